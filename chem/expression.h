@@ -1,0 +1,54 @@
+#pragma once
+// Reading a molecular expression: normalising it (brackets and dot parts
+// multiplied out, blanks removed, explicit counts) and cutting the normalised
+// text into (symbol, count) pairs.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace combicalc {
+
+// Status texts of NormalizeExpression. Callers compare with these values.
+inline constexpr std::string_view kStatusAllRight = "ALLRIGHT";
+inline constexpr std::string_view kStatusBrackets = "ERROR1";
+inline constexpr std::string_view kStatusTooLarge = "ERROR2";
+
+// The longest normalised text the engine accepts. Far beyond any molecule; it
+// keeps an expression such as (CH2)999999999 from exhausting memory.
+inline constexpr size_t kMaxNormalizedBytes = size_t{1} << 20;
+
+// Rewrites text into its normalised form and returns kStatusAllRight:
+//  - bracket groups "(...)n" and dot parts ".n..." are taken out and their
+//    contents appended n times at the end, groups first, then dot parts, each
+//    from left to right (a group or dot without digits after it counts once);
+//  - blanks disappear;
+//  - "1" is inserted after a letter followed by an upper-case letter, and
+//    appended after a final letter.
+// Returns kStatusBrackets, leaving text unchanged, when the numbers of "(" and ")"
+// differ or a "(" has no ")" after it. Returns kStatusTooLarge, leaving text
+// unchanged, when a multiplier leaves the 32-bit signed range or the result would
+// be longer than kMaxNormalizedBytes.
+std::string_view NormalizeExpression(std::string& text);
+
+struct Pair {
+  std::string_view symbol;
+  int32_t count;
+};
+
+struct PairReading {
+  std::vector<std::string_view> pieces;  // the text cut into pieces, in order
+  std::vector<Pair> pairs;               // (piece 2k, count of piece 2k+1)
+  bool tooLarge = false;                 // a count leaves the 32-bit signed range
+};
+
+// Cuts text between a letter and a digit and between a digit and an upper-case
+// letter. The pieces alternate symbol and count; a last symbol without a count
+// is ignored. A count is the number formed by the leading digits of its piece
+// (0 without any). The views point into text. Reuses the storage of out.
+void ReadPairs(std::string_view text, PairReading& out);
+PairReading ReadPairs(std::string_view text);
+
+}  // namespace combicalc

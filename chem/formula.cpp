@@ -1,0 +1,187 @@
+#include "formula.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "expression.h"
+
+namespace combicalc {
+namespace {
+
+bool FitsInt32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+void AppendNumber(std::string& out, int64_t v) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, result.ptr);
+}
+
+struct Entry {
+  std::string_view symbol;
+  int64_t count;
+  bool merged = false;  // added into an earlier entry of the same symbol
+};
+
+// Adds every later entry of a symbol into its first entry, which keeps its
+// place; the later ones drop to 0 and are marked. Short lists are searched
+// directly; long ones (an expression can hold many thousands of pairs) go
+// through a hash map.
+void MergeBySymbol(std::vector<Entry>& entries) {
+  auto mergeInto = [](Entry& first, Entry& later) {
+    first.count += later.count;
+    later.count = 0;
+    later.merged = true;
+  };
+  constexpr size_t kDirectLimit = 48;
+  if (entries.size() <= kDirectLimit) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (!entries[j].merged && entries[j].symbol == entries[i].symbol) {
+          mergeInto(entries[j], entries[i]);
+          break;
+        }
+      }
+    }
+    return;
+  }
+  std::unordered_map<std::string_view, size_t> first;
+  first.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto [it, inserted] = first.try_emplace(entries[i].symbol, i);
+    if (!inserted) mergeInto(entries[it->second], entries[i]);
+  }
+}
+
+constexpr std::string_view kCompositionLetters = "CHONS";
+
+}  // namespace
+
+std::optional<std::string> ExpandSymbols(std::string& text) {
+  PairReading reading;
+  ReadPairs(text, reading);
+  if (reading.tooLarge) return std::nullopt;
+  const auto& pairs = reading.pairs;
+
+  const bool begins = !pairs.empty() && IsEndGroup(reading.pieces.front());
+  const bool ends = !pairs.empty() && IsEndGroup(reading.pieces[reading.pieces.size() - 2]);
+
+  std::vector<Entry> list;
+  list.reserve(pairs.size() * 2 + 8);
+  for (const Pair& p : pairs) list.push_back({p.symbol, p.count});
+
+  // Symbol form: the pairs merged by symbol, as written; a total of 0 is written.
+  std::vector<Entry> merged = list;
+  MergeBySymbol(merged);
+  std::string symbolForm;
+  for (const Entry& e : merged) {
+    if (e.merged) continue;
+    if (!FitsInt32(e.count)) return std::nullopt;
+    symbolForm.append(e.symbol);
+    if (e.count != 1) AppendNumber(symbolForm, e.count);
+  }
+
+  // Expansion: each amino-acid or group symbol appends its element counts and
+  // keeps its place with count 0.
+  int64_t residues = 0;
+  const size_t pairCount = list.size();
+  for (size_t i = 0; i < pairCount; ++i) {
+    const int row = FindResidue(list[i].symbol);
+    if (row < 0) continue;
+    const ResidueRow& residue = ResidueTable[static_cast<size_t>(row)];
+    const int64_t times = list[i].count;
+    if (IsAminoAcid(row)) {
+      residues += times;
+      if (!FitsInt32(residues)) return std::nullopt;
+    }
+    for (size_t k = 0; k < residue.letters.size(); ++k) {
+      const int64_t count = times * residue.counts[k];
+      if (!FitsInt32(count)) return std::nullopt;
+      const size_t letter = kCompositionLetters.find(residue.letters[k]);
+      list.push_back({kCompositionLetters.substr(letter, 1), count});
+    }
+    list[i].count = 0;
+  }
+
+  MergeBySymbol(list);
+
+  // Peptide water rule: one water per bond between amino acids, plus one for an
+  // element or group symbol at either end. Applied to the hydrogen and oxygen
+  // totals even when that element stands in one entry only, so that Gly3 is the
+  // tripeptide, like GlyGlyGly.
+  if (residues != 0) {
+    const int64_t waters = residues - 1 + (begins ? 1 : 0) + (ends ? 1 : 0);
+    bool hydrogenDone = false;
+    bool oxygenDone = false;
+    for (Entry& e : list) {
+      if (!hydrogenDone && e.symbol == "H") {
+        e.count -= 2 * waters;
+        hydrogenDone = true;
+      } else if (!oxygenDone && e.symbol == "O") {
+        e.count -= waters;
+        oxygenDone = true;
+      }
+    }
+  }
+
+  std::string elementFormula;
+  for (const Entry& e : list) {
+    if (e.count == 0) continue;
+    if (!FitsInt32(e.count)) return std::nullopt;
+    elementFormula.append(e.symbol);
+    AppendNumber(elementFormula, e.count);
+  }
+  text = std::move(elementFormula);
+  return symbolForm;
+}
+
+double WeighFormula(std::string& text, ResultQuantity quantity, std::string& badSymbol) {
+  PairReading reading;
+  ReadPairs(text, reading);
+  if (reading.tooLarge) return kTooLargeValue;
+
+  float sum = 0.0f;
+  std::string canonical;
+  canonical.reserve(text.size());
+  for (const Pair& p : reading.pairs) {
+    const int element = FindElement(p.symbol);
+    if (element < 0) {
+      badSymbol.assign(p.symbol);
+      return kBadSymbolValue;
+    }
+    // The product in double precision, then rounded; the sum is rounded to
+    // single precision after every addition.
+    const float product = static_cast<float>(static_cast<double>(p.count) * ElementValue(element, quantity));
+    sum = sum + product;
+    canonical.append(p.symbol);
+    if (p.count != 1) AppendNumber(canonical, p.count);
+  }
+  text = std::move(canonical);
+  return static_cast<double>(sum);
+}
+
+std::optional<std::string> RemoveWater(std::string& text, int32_t n) {
+  PairReading reading;
+  ReadPairs(text, reading);
+  if (reading.tooLarge) return std::nullopt;
+
+  std::string out;
+  out.reserve(text.size());
+  for (const Pair& p : reading.pairs) {
+    int64_t count = p.count;
+    if (p.symbol == "H") count -= 2 * static_cast<int64_t>(n);
+    if (p.symbol == "O") count -= n;
+    if (!FitsInt32(count)) return std::nullopt;
+    if (count == 0) continue;
+    out.append(p.symbol);
+    AppendNumber(out, count);
+  }
+  text = std::move(out);
+  return text;
+}
+
+}  // namespace combicalc

@@ -1,0 +1,71 @@
+#include "gbk.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace combicalc {
+namespace {
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(m_cd);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts as much as it can; returns the number of input bytes consumed.
+  size_t Convert(std::string_view in, std::string& out) {
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      size_t outLeft = sizeof buffer;
+      const size_t rc = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, sizeof buffer - outLeft);
+      if (rc == static_cast<size_t>(-1) && errno != E2BIG) break;
+    }
+    return in.size() - inLeft;
+  }
+
+ private:
+  iconv_t m_cd;
+};
+
+}  // namespace
+
+std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
+  Iconv cd("GBK", "UTF-8");
+  if (!cd.ok()) return std::nullopt;
+  std::string out;
+  out.reserve(utf8.size());
+  if (cd.Convert(utf8, out) != utf8.size()) return std::nullopt;
+  return out;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  Iconv cd("UTF-8", "GBK");
+  std::string out;
+  out.reserve(gbk.size() + gbk.size() / 2);
+  while (!gbk.empty()) {
+    if (!cd.ok()) {
+      out.append("\xEF\xBF\xBD");
+      gbk.remove_prefix(1);
+      continue;
+    }
+    const size_t used = cd.Convert(gbk, out);
+    gbk.remove_prefix(used);
+    if (!gbk.empty()) {
+      // An invalid or truncated sequence: replace one byte and go on.
+      out.append("\xEF\xBF\xBD");
+      gbk.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+}  // namespace combicalc

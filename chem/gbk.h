@@ -1,0 +1,45 @@
+#pragma once
+// GBK text helpers. All texts inside the program are 8-bit GBK strings; these
+// functions classify their bytes and convert at the terminal and window boundaries.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace combicalc {
+
+// A GBK lead byte, 0x81 to 0xFE.
+constexpr bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// A byte that may follow a lead byte to make one double-byte character.
+constexpr bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+constexpr bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsAsciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Walks a text left to right and tells, for each byte, whether it is the second
+// byte of a double-byte character. Such a byte can look like an ASCII letter
+// (GBK trail bytes include 0x41-0x5A and 0x61-0x7A) but is never one.
+class GbkWalker {
+ public:
+  // Call once per byte, in order; returns true when the byte is a trail byte.
+  bool Next(unsigned char c) {
+    const bool trail = m_pendingLead && IsGbkTrailByte(c);
+    m_pendingLead = !trail && IsGbkLeadByte(c);
+    return trail;
+  }
+
+ private:
+  bool m_pendingLead = false;
+};
+
+// Converts UTF-8 to GBK. Returns nothing when the text is not valid UTF-8 or
+// holds a character that GBK cannot represent.
+std::optional<std::string> Utf8ToGbk(std::string_view utf8);
+
+// Converts GBK to UTF-8. A byte that does not start a valid GBK character
+// becomes U+FFFD, so the conversion always succeeds.
+std::string GbkToUtf8(std::string_view gbk);
+
+}  // namespace combicalc

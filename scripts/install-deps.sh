@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what combicalc needs to build, test and run on Debian 12 (run as root).
+# Everything the build or the tests use is listed here; nothing is assumed to be present.
+set -euo pipefail
+
+packages=(
+  # compiler, build tools and test libraries
+  g++ cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the desktop program: Qt 6 Widgets and one CJK font so the Chinese interface renders
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
+  # packaging and its checks: man page from --help, desktop entry validation
+  help2man desktop-file-utils dpkg-dev file
+  # a virtual display for running the desktop program on a machine without one
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt_get=(apt-get -o DPkg::Lock::Timeout=600 -y)
+  "${apt_get[@]}" update
+  "${apt_get[@]}" install --no-install-recommends "${missing[@]}"
+fi
