@@ -35,9 +35,44 @@ bool AppendCopies(std::string& tail, std::string_view piece, int64_t count) {
 
 }  // namespace
 
+namespace {
+
+// Step of the normalisation that needs no structure: "1" after a letter that is
+// followed by an upper-case letter, and after a final letter.
+bool InsertExplicitCounts(std::string_view s, std::string& out) {
+  out.clear();
+  out.reserve(s.size() + s.size() / 2 + 1);
+  GbkWalker walker;
+  bool lastWasLetter = false;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool trail = walker.Next(c);
+    const bool letter = !trail && IsAsciiLetter(c);
+    if (lastWasLetter && letter && IsAsciiUpper(c)) out.push_back('1');
+    out.push_back(ch);
+    lastWasLetter = letter;
+  }
+  if (lastWasLetter) out.push_back('1');
+  return out.size() <= kMaxNormalizedBytes;
+}
+
+}  // namespace
+
 std::string_view NormalizeExpression(std::string& text) {
-  if (std::count(text.begin(), text.end(), '(') != std::count(text.begin(), text.end(), ')')) {
-    return kStatusBrackets;
+  size_t opening = 0, closing = 0;
+  bool structured = false;  // brackets, dots or blanks to take out
+  for (const char c : text) {
+    opening += c == '(' ? 1 : 0;
+    closing += c == ')' ? 1 : 0;
+    structured |= c == '(' || c == '.' || c == ' ';
+  }
+  if (opening != closing) return kStatusBrackets;
+
+  std::string out;
+  if (!structured) {
+    if (!InsertExplicitCounts(text, out)) return kStatusTooLarge;
+    text = std::move(out);
+    return kStatusAllRight;
   }
 
   // Work on a copy so that an error leaves the text as it was. Parts that are
@@ -47,22 +82,17 @@ std::string_view NormalizeExpression(std::string& text) {
   const size_t n = s.size();
 
   // Bracket groups. Brackets do not nest: a group ends at the first ")".
-  for (size_t i = 0; i < n;) {
-    if (s[i] != '(') {
-      ++i;
-      continue;
-    }
+  for (size_t i = s.find('('); i != std::string::npos && i < n;) {
     const size_t close = s.find(')', i + 1);
     if (close == std::string::npos) return kStatusBrackets;
-    const std::string content = s.substr(i + 1, close - i - 1);
     int64_t multiplier = 1;
     size_t next = close + 1;
     if (next < n && IsAsciiDigit(static_cast<unsigned char>(s[next]))) {
       next = ReadDigits(s, next, multiplier);
     }
-    if (!AppendCopies(tail, content, multiplier)) return kStatusTooLarge;
+    if (!AppendCopies(tail, std::string_view(s).substr(i + 1, close - i - 1), multiplier)) return kStatusTooLarge;
     std::fill(s.begin() + static_cast<ptrdiff_t>(i), s.begin() + static_cast<ptrdiff_t>(next), ' ');
-    i = next;
+    i = s.find('(', next);
   }
 
   // Dot parts: ".5H2O" stands for five copies of H2O, up to the next "." or the end.
@@ -83,33 +113,40 @@ std::string_view NormalizeExpression(std::string& text) {
 
   s += tail;
   std::erase(s, ' ');
-  if (s.size() > kMaxNormalizedBytes) return kStatusTooLarge;
-
-  // Explicit counts: a letter directly followed by an upper-case letter, or a
-  // final letter, gets the count 1.
-  std::string out;
-  out.reserve(s.size() + s.size() / 2 + 1);
-  GbkWalker walker;
-  bool lastWasLetter = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const bool trail = walker.Next(c);
-    const bool letter = !trail && IsAsciiLetter(c);
-    if (lastWasLetter && letter && IsAsciiUpper(c)) out.push_back('1');
-    out.push_back(s[i]);
-    lastWasLetter = letter;
-  }
-  if (lastWasLetter) out.push_back('1');
-  if (out.size() > kMaxNormalizedBytes) return kStatusTooLarge;
-
+  if (s.size() > kMaxNormalizedBytes || !InsertExplicitCounts(s, out)) return kStatusTooLarge;
   text = std::move(out);
   return kStatusAllRight;
 }
 
-void ReadPairs(std::string_view text, PairReading& out) {
+void ReadPairs(std::string_view text, PairReading& out, bool keepPieces) {
   out.pieces.clear();
   out.pairs.clear();
+  out.pieceCount = 0;
+  out.pieceBeforeLast = {};
   out.tooLarge = false;
+  // A pair takes at least two bytes; reserving avoids regrowth.
+  out.pairs.reserve(text.size() / 2 + 1);
+  if (keepPieces) out.pieces.reserve(text.size() + 1);
+
+  std::string_view previous;  // the piece before the current one
+  std::string_view symbol;    // the symbol waiting for its count
+  auto endPiece = [&](std::string_view piece) {
+    if (keepPieces) out.pieces.push_back(piece);
+    if (out.pieceCount % 2 == 0) {
+      symbol = piece;
+    } else {
+      int64_t count = 0;
+      ReadDigits(piece, 0, count);
+      if (count > kInt32Max) {
+        out.tooLarge = true;
+        count = 0;
+      }
+      out.pairs.push_back({symbol, static_cast<int32_t>(count)});
+    }
+    ++out.pieceCount;
+    out.pieceBeforeLast = previous;
+    previous = piece;
+  };
 
   // Cut between p and p+1 when p is a letter and p+1 a digit, or p a digit and
   // p+1 an upper-case letter. The second byte of a double-byte character is
@@ -123,29 +160,19 @@ void ReadPairs(std::string_view text, PairReading& out) {
     const bool trail = walker.Next(c);
     const bool letter = !trail && IsAsciiLetter(c);
     const bool digit = IsAsciiDigit(c);
-    if (p > 0 && ((prevLetter && digit) || (prevDigit && letter && IsAsciiUpper(c)))) {
-      out.pieces.push_back(text.substr(start, p - start));
+    if ((prevLetter && digit) || (prevDigit && letter && IsAsciiUpper(c))) {
+      endPiece(text.substr(start, p - start));
       start = p;
     }
     prevLetter = letter;
     prevDigit = digit;
   }
-  out.pieces.push_back(text.substr(start));
-
-  for (size_t k = 0; k + 1 < out.pieces.size(); k += 2) {
-    int64_t count = 0;
-    ReadDigits(out.pieces[k + 1], 0, count);
-    if (count > kInt32Max) {
-      out.tooLarge = true;
-      count = 0;
-    }
-    out.pairs.push_back({out.pieces[k], static_cast<int32_t>(count)});
-  }
+  endPiece(text.substr(start));
 }
 
 PairReading ReadPairs(std::string_view text) {
   PairReading reading;
-  ReadPairs(text, reading);
+  ReadPairs(text, reading, true);
   return reading;
 }
 

@@ -39,16 +39,19 @@ struct Pair {
 };
 
 struct PairReading {
-  std::vector<std::string_view> pieces;  // the text cut into pieces, in order
+  std::vector<std::string_view> pieces;  // the text cut into pieces, in order (when asked for)
   std::vector<Pair> pairs;               // (piece 2k, count of piece 2k+1)
+  size_t pieceCount = 0;
+  std::string_view pieceBeforeLast;      // the second-last piece, empty with fewer than two
   bool tooLarge = false;                 // a count leaves the 32-bit signed range
 };
 
 // Cuts text between a letter and a digit and between a digit and an upper-case
 // letter. The pieces alternate symbol and count; a last symbol without a count
 // is ignored. A count is the number formed by the leading digits of its piece
-// (0 without any). The views point into text. Reuses the storage of out.
-void ReadPairs(std::string_view text, PairReading& out);
+// (0 without any). The views point into text.
 PairReading ReadPairs(std::string_view text);
+// The same into out, reusing its storage; fills out.pieces only when keepPieces.
+void ReadPairs(std::string_view text, PairReading& out, bool keepPieces);
 
 }  // namespace combicalc

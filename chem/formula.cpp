@@ -11,6 +11,15 @@
 namespace combicalc {
 namespace {
 
+// Symbols are short: comparing them byte by byte beats a call to memcmp.
+bool SameSymbol(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool FitsInt32(int64_t v) {
   return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
@@ -41,7 +50,7 @@ void MergeBySymbol(std::vector<Entry>& entries) {
   if (entries.size() <= kDirectLimit) {
     for (size_t i = 0; i < entries.size(); ++i) {
       for (size_t j = 0; j < i; ++j) {
-        if (!entries[j].merged && entries[j].symbol == entries[i].symbol) {
+        if (!entries[j].merged && SameSymbol(entries[j].symbol, entries[i].symbol)) {
           mergeInto(entries[j], entries[i]);
           break;
         }
@@ -63,27 +72,32 @@ constexpr std::string_view kCompositionLetters = "CHONS";
 
 std::optional<std::string> ExpandSymbols(std::string& text) {
   PairReading reading;
-  ReadPairs(text, reading);
+  ReadPairs(text, reading, false);
   if (reading.tooLarge) return std::nullopt;
   const auto& pairs = reading.pairs;
 
-  const bool begins = !pairs.empty() && IsEndGroup(reading.pieces.front());
-  const bool ends = !pairs.empty() && IsEndGroup(reading.pieces[reading.pieces.size() - 2]);
+  // The first piece is the first symbol; the second-last piece is the last
+  // symbol, or a count when the text ends in a symbol without a count.
+  const bool begins = !pairs.empty() && IsEndGroup(pairs.front().symbol);
+  const bool ends = !pairs.empty() && IsEndGroup(reading.pieceBeforeLast);
 
+  // Each amino acid or group adds up to five entries.
   std::vector<Entry> list;
-  list.reserve(pairs.size() * 2 + 8);
+  list.reserve(pairs.size() * 6);
   for (const Pair& p : pairs) list.push_back({p.symbol, p.count});
 
   // Symbol form: the pairs merged by symbol, as written; a total of 0 is written.
-  std::vector<Entry> merged = list;
-  MergeBySymbol(merged);
+  MergeBySymbol(list);
   std::string symbolForm;
-  for (const Entry& e : merged) {
+  symbolForm.reserve(text.size());
+  for (const Entry& e : list) {
     if (e.merged) continue;
     if (!FitsInt32(e.count)) return std::nullopt;
     symbolForm.append(e.symbol);
     if (e.count != 1) AppendNumber(symbolForm, e.count);
   }
+  // The expansion starts again from the pairs with their own counts.
+  for (size_t i = 0; i < pairs.size(); ++i) list[i] = {pairs[i].symbol, pairs[i].count};
 
   // Expansion: each amino-acid or group symbol appends its element counts and
   // keeps its place with count 0.
@@ -129,6 +143,7 @@ std::optional<std::string> ExpandSymbols(std::string& text) {
   }
 
   std::string elementFormula;
+  elementFormula.reserve(text.size() + 16);
   for (const Entry& e : list) {
     if (e.count == 0) continue;
     if (!FitsInt32(e.count)) return std::nullopt;
@@ -141,7 +156,7 @@ std::optional<std::string> ExpandSymbols(std::string& text) {
 
 double WeighFormula(std::string& text, ResultQuantity quantity, std::string& badSymbol) {
   PairReading reading;
-  ReadPairs(text, reading);
+  ReadPairs(text, reading, false);
   if (reading.tooLarge) return kTooLargeValue;
 
   float sum = 0.0f;
@@ -166,7 +181,7 @@ double WeighFormula(std::string& text, ResultQuantity quantity, std::string& bad
 
 std::optional<std::string> RemoveWater(std::string& text, int32_t n) {
   PairReading reading;
-  ReadPairs(text, reading);
+  ReadPairs(text, reading, false);
   if (reading.tooLarge) return std::nullopt;
 
   std::string out;

@@ -69,3 +69,12 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 }  // namespace combicalc
+
+namespace combicalc {
+
+std::string TextGbk(std::string_view utf8) {
+  auto gbk = Utf8ToGbk(utf8);
+  return gbk ? std::move(*gbk) : std::string(utf8);
+}
+
+}  // namespace combicalc

@@ -43,3 +43,12 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
 
 }  // namespace combicalc
+
+namespace combicalc {
+
+// Converts one of the program's own texts, written in UTF-8 in the source, to
+// the GBK bytes that the program works with. Every such text is representable
+// in GBK (the tests check each table); a text that is not comes back unchanged.
+std::string TextGbk(std::string_view utf8);
+
+}  // namespace combicalc

@@ -143,6 +143,10 @@ TEST(ReadPairs, Examples) {
       EXPECT_EQ(r.pairs[i].count, c.pairs[i].second);
     }
     EXPECT_FALSE(r.tooLarge);
+    EXPECT_EQ(r.pieceCount, c.pieces.size());
+    if (c.pieces.size() >= 2) {
+      EXPECT_EQ(r.pieceBeforeLast, c.pieces[c.pieces.size() - 2]);
+    }
   }
 }
 

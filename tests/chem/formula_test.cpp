@@ -79,6 +79,29 @@ TEST(ExpandSymbols, LoneEntryIsCorrected) {
   for (const auto& c : cases) CheckWeigh(c);
 }
 
+// The end flag looks at the piece before the last one: after an ignored last
+// piece that is a count, so a trailing symbol without a count does not count.
+TEST(ExpandSymbols, EndGroupFlags) {
+  struct Case {
+    std::string normalized;
+    std::string elementFormula;
+  };
+  const Case cases[] = {
+      {"Gly1H1", "H4C2O1N1"},         // ends with H: one water
+      {"H1Gly1", "H4C2O1N1"},         // begins with H: one water
+      {"H1Gly1H1", "H3C2N1"},         // both: two waters, O reaches 0 and vanishes
+      {"Gly1H\xD6\xD0", "C2H5O2N1"},  // "H中" has no count: ignored, and no end group
+      {"Gly1Ala1", "C5H10O3N2"},      // amino acids at both ends: one bond only
+      {"Me1Gly1", "C3H6O1N1"},        // a group counts as an end group
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.normalized);
+    std::string text = c.normalized;
+    ASSERT_TRUE(ExpandSymbols(text).has_value());
+    EXPECT_EQ(text, c.elementFormula);
+  }
+}
+
 TEST(ExpandSymbols, CountsBeyondInt32AreRefused) {
   for (const char* e : {"C2147483648", "Gly1000000000", "C2000000000C2000000000", "Trp200000000",
                         "Gly1Gly2147483647", "H2147483647O1Gly2"}) {

@@ -1,0 +1,17 @@
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.h"
+
+#ifdef COMBICALC_WITH_GUI
+#include "ui/calcapp.h"
+#endif
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+#ifdef COMBICALC_WITH_GUI
+  if (!combicalc::IsCliInvocation(args)) return combicalc::RunDesktop(argc, argv);
+#endif
+  return combicalc::RunCli(args, std::cout, std::cerr);
+}

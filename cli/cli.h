@@ -1,0 +1,30 @@
+#pragma once
+// The command-line tool: "combicalc weigh" and "combicalc run", on the same
+// engine as the desktop program. Arguments are UTF-8; output to a terminal is
+// UTF-8; files are GBK.
+
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+namespace combicalc {
+
+// Exit statuses of the command-line tool.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;   // usage error, or a file that cannot be read or written
+inline constexpr int kExitFailed = 2;  // an expression or a run failed
+
+// Whether the arguments (without the program name) ask for the command-line
+// tool rather than the desktop program.
+bool IsCliInvocation(const std::vector<std::string_view>& args);
+
+// Runs the command-line tool; returns the exit status.
+int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+
+int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+
+// The help texts (also the source of the man page).
+std::string_view MainHelp();
+std::string_view WeighHelp();
+
+}  // namespace combicalc
