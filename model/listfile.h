@@ -1,0 +1,56 @@
+#pragma once
+// List text files (one expression per line, GBK, CR LF) and the file access
+// that the program's reads and saves share.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace combicalc {
+
+// Splits the bytes of a list file into lines: a line ends at LF and a CR right
+// before that LF is dropped (any other CR stays in the line); a byte 0x1A ends the
+// file; a last line without a line end is still a line. Empty lines are kept.
+std::vector<std::string> SplitListLines(std::string_view bytes);
+
+// The bytes of a list file: every entry followed by CR LF; no entries, no bytes.
+std::string FormatListFile(const std::vector<std::string>& entries);
+
+// Reads a whole file into bytes. Returns false, with the reason in words, when it
+// cannot be opened or read (a missing file, a folder, no permission, a read error).
+[[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& reason);
+
+// Writes a file so that a failure never leaves it half-written: a regular file
+// (or a new one) is written to a temporary file beside it, which then replaces it;
+// a device or a pipe (/dev/null, /dev/full, /dev/stdout) is written directly.
+// A read-only target is refused rather than replaced. Every call returns false
+// with the reason in words when it fails; after a failure the old file is whole
+// and the temporary file is gone.
+class CSafeFileWriter {
+ public:
+  CSafeFileWriter() = default;
+  ~CSafeFileWriter();
+  CSafeFileWriter(const CSafeFileWriter&) = delete;
+  CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
+
+  [[nodiscard]] bool Open(const std::string& path);
+  [[nodiscard]] bool Write(std::string_view bytes);
+  // Finishes the file: flushes, and puts the temporary file in place.
+  [[nodiscard]] bool Commit();
+
+  const std::string& Reason() const { return m_reason; }
+
+ private:
+  bool Fail(int error);
+  void Discard();
+
+  std::string m_path;
+  std::string m_tempPath;  // empty when writing directly
+  int m_fd = -1;
+  std::string m_reason;
+};
+
+// Writes bytes to path through CSafeFileWriter.
+[[nodiscard]] bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string& reason);
+
+}  // namespace combicalc

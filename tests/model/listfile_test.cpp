@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "model/listfile.h"
+
+namespace combicalc {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+TEST(ListFile, SplitLines) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\nC\r\n", {"A", "B", "C"}},
+      {"A\nB", {"A", "B"}},                      // LF alone, and a last line without a line end
+      {"", {}},
+      {"\r\n", {""}},
+      {"A\r\n\r\nB\r\n", {"A", "", "B"}},
+      {"A\rB\r\n", {"A\rB"}},                    // a CR elsewhere stays
+      {"A\r\r\n", {"A\r"}},                      // CR CR LF keeps one CR
+      {"A\r", {"A\r"}},
+      {"A\r\nB\x1A" "C\r\n", {"A", "B"}},        // 0x1A ends the file
+      {"\x1A" "A", {}},
+      {std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+      {" Gly Ala \r\n", {" Gly Ala "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(SplitListLines(c.bytes), c.lines);
+  }
+}
+
+TEST(ListFile, FormatAndReadBack) {
+  EXPECT_EQ(FormatListFile({"A", "B", "C"}), "A\r\nB\r\nC\r\n");
+  EXPECT_EQ(FormatListFile({}), "");
+  const Lines entries = {"CuSO4.5H2O", " spaced ", "\xD6\xD0"};
+  EXPECT_EQ(SplitListLines(FormatListFile(entries)), entries);
+}
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("combicalc-files-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  size_t FilesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+
+  fs::path dir;
+};
+
+TEST_F(Files, ReadErrorsNameTheReason) {
+  Put(Path("plain"), "x");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Path("missing"), "No such file or directory"},
+      {dir.string(), "Is a directory"},
+      {Path("plain") + "/below", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "old", reason;
+    EXPECT_FALSE(ReadFileBytes(c.path, bytes, reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_TRUE(bytes.empty());
+  }
+  std::string bytes, reason;
+  ASSERT_TRUE(ReadFileBytes(Path("plain"), bytes, reason));
+  EXPECT_EQ(bytes, "x");
+}
+
+TEST_F(Files, SafeWriteReplacesAndKeepsTheMode) {
+  const std::string path = Path("list.txt");
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(path, "first\r\n", reason)) << reason;
+  EXPECT_EQ(Contents(path), "first\r\n");
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(WriteFileSafely(path, "second\r\n", reason)) << reason;
+  EXPECT_EQ(Contents(path), "second\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
+}
+
+TEST_F(Files, FailedWritesLeaveWhatWasThere) {
+  const std::string readOnly = Path("readonly.txt");
+  Put(readOnly, "keep me");
+  ::chmod(readOnly.c_str(), 0444);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {readOnly, "Permission denied"},
+      {Path("missing/out.txt"), "No such file or directory"},
+      {dir.string(), "Is a directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string reason;
+    EXPECT_FALSE(WriteFileSafely(c.path, std::string(100000, 'x'), reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+  EXPECT_EQ(Contents(readOnly), "keep me");
+  EXPECT_EQ(FilesInDir(), 1u);
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));  // written directly, never replaced
+}
+
+TEST_F(Files, DevicesAreWrittenDirectly) {
+  std::string reason;
+  EXPECT_TRUE(WriteFileSafely("/dev/null", "bytes", reason)) << reason;
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+}  // namespace
+}  // namespace combicalc
