@@ -43,6 +43,7 @@ int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::os
   }
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (args[0] == "weigh") return RunWeigh(rest, out, err);
+  if (args[0] == "run") return RunRun(rest, out, err);
   err << "combicalc: unknown command " << args[0] << "\n\n" << MainHelp();
   return kExitUsage;
 }

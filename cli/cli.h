@@ -22,9 +22,15 @@ bool IsCliInvocation(const std::vector<std::string_view>& args);
 int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
 int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
 // The help texts (also the source of the man page).
 std::string_view MainHelp();
 std::string_view WeighHelp();
+std::string_view RunHelp();
+
+// Whether a report saved under this name is the HTML report: the name, with its
+// Latin letters in lower case, ends in "html" or "htm".
+bool IsHtmlReportName(std::string_view path);
 
 }  // namespace combicalc

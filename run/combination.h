@@ -1,0 +1,110 @@
+#pragma once
+// The combination run: checks the lists and options, numbers and prepares every
+// entry, and enumerates the products in the chosen order, each with its number,
+// its display texts and its weight or mass.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chem/tables.h"
+#include "model/calcmodel.h"
+#include "model/dialogservices.h"
+
+namespace combicalc {
+
+// At most this many entries per list take part in a run.
+inline constexpr size_t kMaxEntriesPerList = 99;
+
+// One entry after preparation.
+struct CPreparedEntry {
+  std::string formula;     // the canonical formula (GBK)
+  std::string symbolForm;  // the expression merged by symbol, as written
+  std::string number;      // empty in an unnumbered run
+
+  // The formula as (element position, count) pairs, and the symbol form as
+  // (symbol id, count) pairs when it reads back as itself; they let a product be
+  // made without reading its text again.
+  std::vector<std::pair<uint8_t, int32_t>> elements;
+  std::vector<std::pair<uint32_t, int32_t>> symbols;
+  bool regularFormula = false;
+  bool regularSymbolForm = false;
+};
+
+// One product. The views stay valid only during the visit that receives it.
+struct CProductRow {
+  int32_t row = 0;  // 1 for the first product
+  int parts = 0;    // 2 or 3
+  std::array<std::string_view, 3> partNumbers;
+  std::string_view productNumber;  // the part numbers joined without separator
+  std::array<std::string_view, 3> partTexts;  // symbol forms or formulas of the parts
+  std::string_view productText;
+  double value = 0;     // the weight or mass
+  bool weighed = true;  // false when the product cannot be weighed (hydrogen or
+                        // oxygen below zero after the water is taken off, or
+                        // counts beyond the 32-bit range)
+};
+
+// Told of the enumeration: once with the number of rows before the first
+// product, then once after each product.
+class IProgressNotices {
+ public:
+  virtual ~IProgressNotices() = default;
+  virtual void OnStart(int32_t rows) = 0;
+  virtual void OnStep() = 0;
+};
+
+// A finished run: the prepared entries and the options. The products are made
+// when they are enumerated, as often as needed, in the same order every time.
+class CCombinationResult {
+ public:
+  bool Numbered() const { return m_numbered; }
+  int Parts() const { return m_parts; }
+  ResultQuantity Quantity() const { return m_quantity; }
+  int DecimalPlaces() const { return m_decimals; }
+  SymbolDisplay Display() const { return m_display; }
+  int32_t RowCount() const;
+  const std::vector<CPreparedEntry>& Prepared(ListKind kind) const { return m_prepared[Index(kind)]; }
+  // The lists of a product, in part order (the first is the outer loop).
+  const std::array<ListKind, 3>& PartKinds() const { return m_partKinds; }
+
+  // Makes every product in enumeration order and hands it to visit; gives the
+  // notices when progress is not null.
+  void ForEachRow(const std::function<void(const CProductRow&)>& visit, IProgressNotices* progress = nullptr) const;
+
+ private:
+  friend std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services);
+
+  bool m_numbered = false;
+  int m_parts = 2;
+  ResultQuantity m_quantity = ResultQuantity::Weight;
+  int m_decimals = 4;
+  SymbolDisplay m_display = SymbolDisplay::NonSymbol;
+  std::array<ListKind, 3> m_partKinds{};
+  std::array<std::vector<CPreparedEntry>, 3> m_prepared;
+  std::vector<std::string> m_symbolNames;  // symbol ids of the symbol forms
+};
+
+// Checks the lists and options, then numbers and prepares every entry. Notes are
+// shown and the run goes on; a stop shows its message, moves to the page and
+// field concerned and returns nothing. Code numbering steps the start numbers
+// held in the model; a faulty entry becomes its list's selection and expression text.
+std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services);
+
+// The product made by following the steps literally: the parts' texts joined,
+// normalised, expanded, reduced by the water and weighed. The run takes this way
+// when a product does not fit the prepared fast way; the tests compare the two.
+struct LiteralProduct {
+  std::string formula;
+  std::string symbolText;  // the product text for the symbol display
+  double value = 0;
+  bool weighed = true;
+};
+LiteralProduct MakeProductLiteral(const std::vector<const CPreparedEntry*>& parts, ResultQuantity quantity,
+                                  bool withSymbolText);
+
+}  // namespace combicalc

@@ -1,0 +1,232 @@
+#include "report.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "chem/gbk.h"
+#include "model/calcmodel.h"
+
+namespace combicalc {
+namespace {
+
+constexpr size_t kFlushBytes = size_t{1} << 20;
+
+struct StringSink : IReportSink {
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+// Right-aligns text in a field of width bytes; a longer text is written whole.
+void AppendPadded(std::string& out, std::string_view text, size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+void AppendSubscriptTags(std::string& out, std::string_view s) {
+  size_t copied = 0;
+  GbkWalker walker;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const bool letter = !walker.Next(c) && IsAsciiLetter(c);
+    if (!letter || i + 1 >= s.size() || !IsAsciiDigit(static_cast<unsigned char>(s[i + 1]))) continue;
+    size_t j = i + 1;
+    while (j < s.size() && IsAsciiDigit(static_cast<unsigned char>(s[j]))) ++j;
+    out.append(s.substr(copied, i + 1 - copied));
+    out.append("<sub>");
+    out.append(s.substr(i + 1, j - i - 1));
+    out.append("</sub>");
+    copied = j;
+    i = j - 1;
+    walker = GbkWalker();  // a digit ends any double-byte character
+  }
+  out.append(s.substr(copied));
+}
+
+// The fixed pieces of the layout, in GBK.
+struct Layout {
+  explicit Layout(const CCombinationResult& result) {
+    const bool mass = result.Quantity() != ResultQuantity::Weight;
+    const bool numbered = result.Numbered();
+    const std::string quantity = TextGbk(mass ? "组合分子质量" : "组合分子重量");
+    std::string topRule, underRule;
+    for (int i = 0; i < 48; ++i) {
+      topRule += TextGbk("━");
+      underRule += TextGbk("─");
+    }
+    const std::string header =
+        numbered ? TextGbk("序号") + std::string(5, ' ') + TextGbk("分子编号表达式") + std::string(21, ' ') +
+                       TextGbk("分子组合表达式") + std::string(24, ' ') + quantity
+                 : TextGbk("序号") + std::string(30, ' ') + TextGbk("分子组合表达式") + std::string(18, ' ') + quantity;
+    plainStart = topRule + "\r\n" + header + "\r\n" + underRule + "\r\n";
+    plainEnd = topRule + "\r\n";
+
+    const std::string table =
+        "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF>";
+    if (numbered) {
+      htmlStart = table + TextGbk("<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> "
+                                  "<td width=69%>分子组合反应式</td> <td width=36%>") +
+                  quantity + "</td> </tr>";
+    } else {
+      htmlStart = table + TextGbk(mass ? " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>"
+                                       : " <tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>") +
+                  quantity + "</td></tr>";
+    }
+    htmlEnd = "</table>";
+
+    arrow = TextGbk("—>");
+    marker = TextGbk(kNotWeighedMarker);
+  }
+
+  std::string plainStart, plainEnd, htmlStart, htmlEnd, arrow, marker;
+};
+
+class CReportWriter {
+ public:
+  CReportWriter(const CCombinationResult& result, IReportSink* plain, IReportSink* html)
+      : m_layout(result),
+        m_plainSink(plain),
+        m_htmlSink(html),
+        m_threeParts(result.Parts() == 3),
+        m_numbered(result.Numbered()),
+        m_decimals(result.DecimalPlaces()) {
+    if (m_plainSink) m_plain = m_layout.plainStart;
+    if (m_htmlSink) m_html = m_layout.htmlStart;
+  }
+
+  void Row(const CProductRow& row) {
+    m_rowNumber.clear();
+    AppendPadded(m_rowNumber, Number(row.row), 3);
+    m_numbers.clear();
+    if (m_numbered) {
+      AppendPadded(m_numbers, row.partNumbers[0], 5);
+      const std::string_view sep = m_threeParts ? "+" : " + ";
+      m_numbers += sep;
+      m_numbers += row.partNumbers[1];
+      if (m_threeParts) {
+        m_numbers += sep;
+        m_numbers += row.partNumbers[2];
+        m_numbers += m_layout.arrow;
+      } else {
+        m_numbers += ' ';
+        m_numbers += m_layout.arrow;
+        m_numbers += ' ';
+      }
+      m_numbers += row.productNumber;
+    }
+    m_value.clear();
+    if (row.weighed) {
+      char buffer[400];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, row.value, std::chars_format::fixed, m_decimals);
+      AppendPadded(m_value, std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), m_threeParts ? 20 : 22);
+    } else {
+      AppendPadded(m_value, m_layout.marker, m_threeParts ? 20 : 22);
+    }
+    m_value += "\r\n";
+
+    if (m_plainSink) PlainRow(row);
+    if (m_htmlSink) HtmlRow(row);
+  }
+
+  void Finish() {
+    if (m_plainSink) {
+      m_plain += m_layout.plainEnd;
+      m_plainSink->Write(m_plain);
+    }
+    if (m_htmlSink) {
+      m_html += m_layout.htmlEnd;
+      m_htmlSink->Write(m_html);
+    }
+  }
+
+ private:
+  std::string_view Number(int32_t n) {
+    const auto r = std::to_chars(m_numberBuffer, m_numberBuffer + sizeof m_numberBuffer, n);
+    return std::string_view(m_numberBuffer, static_cast<size_t>(r.ptr - m_numberBuffer));
+  }
+
+  void PlainRow(const CProductRow& row) {
+    std::string& out = m_plain;
+    out += m_rowNumber;
+    out += m_numbers;
+    AppendPadded(out, row.partTexts[0], 13);
+    out += " + ";
+    AppendPadded(out, row.partTexts[1], 10);
+    if (m_threeParts) {
+      out += " + ";
+      AppendPadded(out, row.partTexts[2], 10);
+    }
+    out += ' ';
+    out += m_layout.arrow;
+    out += ' ';
+    AppendPadded(out, row.productText, 15);
+    out += m_value;
+    if (out.size() >= kFlushBytes) {
+      m_plainSink->Write(out);
+      out.clear();
+    }
+  }
+
+  void HtmlRow(const CProductRow& row) {
+    std::string& out = m_html;
+    out += "<tr><td>";
+    out += m_rowNumber;
+    out += "</td>";
+    if (m_numbered) {
+      out += "<td>";
+      out += m_numbers;
+      out += "</td>";
+    }
+    out += "<td>";
+    AppendSubscriptTags(out, row.partTexts[0]);
+    out += " + ";
+    AppendSubscriptTags(out, row.partTexts[1]);
+    if (m_threeParts) {
+      out += " + ";
+      AppendSubscriptTags(out, row.partTexts[2]);
+    }
+    out += " ----> ";
+    m_padded.clear();
+    AppendPadded(m_padded, row.productText, 15);
+    AppendSubscriptTags(out, m_padded);
+    out += "</td><td>";
+    out += m_value;
+    out += "</td></tr>";
+    if (out.size() >= kFlushBytes) {
+      m_htmlSink->Write(out);
+      out.clear();
+    }
+  }
+
+  Layout m_layout;
+  IReportSink* m_plainSink;
+  IReportSink* m_htmlSink;
+  bool m_threeParts;
+  bool m_numbered;
+  int m_decimals;
+  std::string m_plain, m_html;
+  std::string m_rowNumber, m_numbers, m_value, m_padded;
+  char m_numberBuffer[16];
+};
+
+}  // namespace
+
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
+  CReportWriter writer(result, plain, html);
+  result.ForEachRow([&writer](const CProductRow& row) { writer.Row(row); }, progress);
+  writer.Finish();
+}
+
+ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress) {
+  StringSink plain, html;
+  WriteReport(result, &plain, &html, progress);
+  return {std::move(plain.text), std::move(html.text)};
+}
+
+std::string AddSubscriptTags(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  AppendSubscriptTags(out, text);
+  return out;
+}
+
+}  // namespace combicalc

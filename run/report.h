@@ -1,0 +1,39 @@
+#pragma once
+// The report of a run, laid out twice from the same rows: a plain-text table
+// (the one shown and copied) and an HTML table with subscript counts. Both are
+// GBK bytes; every plain line ends in CR LF.
+
+#include <string>
+#include <string_view>
+
+#include "combination.h"
+
+namespace combicalc {
+
+// Receives a report in pieces, in order.
+class IReportSink {
+ public:
+  virtual ~IReportSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Writes the plain-text report to plain and the HTML report to html (either may
+// be null), enumerating the products once and giving the progress notices. The
+// sinks receive pieces of about a megabyte, each ending at a row.
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
+                 IProgressNotices* progress = nullptr);
+
+struct ReportTexts {
+  std::string plain;
+  std::string html;
+};
+ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress = nullptr);
+
+// A copy of text in which every run of digits that directly follows a letter is
+// wrapped in <sub> and </sub>: C6H12O6 becomes C<sub>6</sub>H<sub>12</sub>O<sub>6</sub>.
+std::string AddSubscriptTags(std::string_view text);
+
+// What the value column shows for a product that cannot be weighed (UTF-8).
+inline constexpr std::string_view kNotWeighedMarker = "无法计算";
+
+}  // namespace combicalc
