@@ -1,0 +1,51 @@
+#pragma once
+// The result dialog: shows the plain-text report of one run, selects all of it,
+// copies the selection to the clipboard as plain text, and saves the HTML or the
+// plain report, chosen by the file name's ending.
+
+#include <QDialog>
+#include <string>
+
+#include "run/combination.h"
+
+class QPushButton;
+
+namespace combicalc {
+
+class CReportView;
+
+class CResultDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CResultDlg(QWidget* parent = nullptr);
+  ~CResultDlg() override;
+
+  // The HTML report is written from the run's rows when it is saved; result must
+  // outlive the dialog. (A report given with SetReportHtml is saved as it is.)
+  void SetResult(const CCombinationResult* result);
+  void SetReportHtml(std::string htmlGbk);
+  // The plain-text report (GBK), shown in the view.
+  void SetReportText(std::string plainGbk);
+
+  CReportView* View() const;
+
+  // "全选": selects the whole report and keeps the selection highlighted.
+  void OnSelectAll();
+  // "复制": copies the selection as plain text; nothing selected, nothing copied.
+  void OnCopy();
+  // "另存为...": asks for a file name and saves.
+  void OnSaveAs();
+  // Saves to path without asking: the HTML report when the name, in lower case,
+  // ends in "html" or "htm", otherwise the plain report; lines end in CR LF as in
+  // the report. A failure is shown in a message box naming the file and the
+  // reason, and the old file stays whole. Returns whether it was saved.
+  bool SaveTo(const QString& path);
+
+ private:
+  CReportView* m_view = nullptr;
+  const CCombinationResult* m_result = nullptr;
+  std::string m_strReportHtml;
+  bool m_haveHtml = false;
+};
+
+}  // namespace combicalc
