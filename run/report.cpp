@@ -115,9 +115,7 @@ class CReportWriter {
     }
     m_value.clear();
     if (row.weighed) {
-      char buffer[400];
-      const auto r = std::to_chars(buffer, buffer + sizeof buffer, row.value, std::chars_format::fixed, m_decimals);
-      AppendPadded(m_value, std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), m_threeParts ? 20 : 22);
+      AppendReportValue(m_value, row.value, m_decimals, m_threeParts ? 20 : 22);
     } else {
       AppendPadded(m_value, m_layout.marker, m_threeParts ? 20 : 22);
     }
@@ -209,6 +207,13 @@ class CReportWriter {
 };
 
 }  // namespace
+
+void AppendReportValue(std::string& out, double value, int decimals, size_t width) {
+  // Exact and correctly rounded, like printf; far faster per row.
+  char buffer[400];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  AppendPadded(out, std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), width);
+}
 
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
   CReportWriter writer(result, plain, html);

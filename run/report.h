@@ -33,6 +33,10 @@ ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* prog
 // wrapped in <sub> and </sub>: C6H12O6 becomes C<sub>6</sub>H<sub>12</sub>O<sub>6</sub>.
 std::string AddSubscriptTags(std::string_view text);
 
+// Appends value in fixed-point notation with decimals places, right-aligned in
+// width columns, as printf's "%*.*f" writes it.
+void AppendReportValue(std::string& out, double value, int decimals, size_t width);
+
 // What the value column shows for a product that cannot be weighed (UTF-8).
 inline constexpr std::string_view kNotWeighedMarker = "无法计算";
 

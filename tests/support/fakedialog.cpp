@@ -92,6 +92,17 @@ void CFakeDialog::ClickDirection(ListKind kind, NumberingDirection direction) {
   m_model.List(kind).direction = direction;
 }
 
+// Radios change the model at once, as in the dialog.
+void CFakeDialog::ClickSymbolDisplay(SymbolDisplay display) {
+  m_symbolDisplay = display;
+  m_model.symbolDisplay = display;
+}
+
+void CFakeDialog::ClickQuantity(ResultQuantity quantity) {
+  m_quantity = quantity;
+  m_model.resultQuantity = quantity;
+}
+
 std::vector<std::string> CFakeDialog::TakeLog() {
   std::vector<std::string> log;
   log.swap(m_log);

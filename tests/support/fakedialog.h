@@ -30,6 +30,9 @@ class CFakeDialog : public IDialogServices {
   void FocusByUser(ControlId field) { FocusField(field); }
   void ChooseOrder(std::string_view utf8);              // picks an item of the order box if it offers it
   void ClickDirection(ListKind kind, NumberingDirection direction);
+  void ClickSymbolDisplay(SymbolDisplay display);
+  void ClickQuantity(ResultQuantity quantity);
+  void ChooseDecimals(int decimals) { m_decimals = decimals; }
   void AnswerNext(AskAnswer answer) { m_answers.push_back(answer); }
 
   // Controls.
