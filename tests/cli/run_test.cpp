@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chem/gbk.h"
+#include "cli/cli.h"
+
+namespace combicalc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class RunCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("combicalc-run-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Put("t.txt", "H2O\r\nCH4\r\n");
+    Put("b1.txt", "NH3\n\nCO2");  // LF only, an empty line, no final line end
+    Put("b2.txt", "Gly\r\n");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  Result Invoke(std::vector<std::string> args) const {
+    std::vector<std::string_view> views = {"run"};
+    for (const std::string& a : args) views.push_back(a);
+    std::ostringstream out, err;
+    const int status = RunCli(views, out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  fs::path dir;
+};
+
+TEST_F(RunCommand, PlainReportOnStandardOutputInUtf8) {
+  const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--start-template", "1",
+                           "--start-block1", "A", "--direction-block1", "increase"});
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_EQ(r.err, "提示: 没有构建单元二，输出结果中将缺少构件单元二！\n");
+  std::istringstream lines(r.out);
+  std::string line;
+  std::vector<std::string> all;
+  while (std::getline(lines, line)) all.push_back(line);
+  ASSERT_EQ(all.size(), 8u);  // two templates x two entries of block one, the empty line skipped
+  EXPECT_TRUE(all[1].starts_with("序号     分子编号表达式")) << all[1];
+  EXPECT_TRUE(all[3].starts_with("  1    1 + A —> 1A ")) << all[3];
+  EXPECT_NE(all[3].find(" H3N "), std::string::npos);
+  EXPECT_TRUE(all[6].starts_with("  4    1 + B —> 1B ")) << all[6];
+  EXPECT_NE(all[6].find(" C2H2O "), std::string::npos);
+}
+
+TEST_F(RunCommand, OutputFileIsGbkAndTheNameChoosesTheLayout) {
+  struct Case {
+    std::string name;
+    bool html;
+  };
+  const Case cases[] = {{"r.html", true}, {"r.HTM", true}, {"r.shtml", true}, {"myhtm", true},
+                        {"r.txt", false}, {"r", false},    {"r.htmx", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
+                             "--output", Path(c.name)});
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.out, "");
+    const std::string bytes = Contents(c.name);
+    EXPECT_EQ(bytes.starts_with("<table "), c.html);
+    EXPECT_EQ(bytes.ends_with(c.html ? "</table>" : TextGbk("━") + "\r\n"), true);
+    EXPECT_EQ(bytes.find("\r\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find(TextGbk("组合分子重量")), std::string::npos);  // GBK, not UTF-8
+  }
+}
+
+TEST_F(RunCommand, OptionsReachTheRun) {
+  const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
+                           "--order", "B1+B2+T", "--symbols", "--mass", "--decimals", "0"});
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_NE(r.out.find("组合分子质量"), std::string::npos);
+  // Building block one first and in the outer loop, the template last and inner.
+  EXPECT_NE(r.out.find("  1          NH3 +        Gly +        H2O —>     N1H1Gly1O-1                  74\r\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("  2          NH3 +        Gly +        CH4 —>      N1H3Gly1C1                  72\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RunCommand, AStopExitsTwoAndLeavesTheOutputAlone) {
+  Put("bad.txt", "H2O\r\nCa(OH2\r\n");
+  Put("old.txt", "old report");
+  const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("bad.txt"), "--output", Path("old.txt")});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_NE(r.err.find("错误: “Ca(OH2”中缺少了“（”或“）”\n"), std::string::npos);
+  EXPECT_EQ(Contents("old.txt"), "old report");
+}
+
+TEST_F(RunCommand, UsageAndFileErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string t = Path("t.txt"), b1 = Path("b1.txt");
+  const Case cases[] = {
+      {{"--block1", b1}, "combicalc run: --template FILE is required"},
+      {{"--template", t}, "combicalc run: --block1 FILE is required"},
+      {{"--template", t, "--block1", b1, "--order", "T+B2"}, "combicalc run: --order: one of"},
+      {{"--template", t, "--block1", b1, "--decimals", "10"}, "combicalc run: --decimals: a number from 0 to 9"},
+      {{"--template", t, "--block1", b1, "--start-block1", "A123456B"}, "combicalc run: --start-block1: at most 7 characters"},
+      {{"--template", t, "--block1", b1, "--direction-template", "up"}, "combicalc run: --direction-template: increase"},
+      {{"--template", t, "--block1", b1, "--colour"}, "combicalc run: option --colour needs a value"},
+      {{"--template", t, "--block1", b1, "extra"}, "combicalc run: unexpected argument extra"},
+      {{"--template", Path("missing.txt"), "--block1", b1},
+       "combicalc run: cannot read " + Path("missing.txt") + ": No such file or directory"},
+      {{"--template", t, "--block1", dir.string()}, "combicalc run: cannot read " + dir.string() + ": Is a directory"},
+      {{"--template", t, "--block1", b1, "--output", Path("no/such/dir/r.txt")},
+       "combicalc run: cannot write " + Path("no/such/dir/r.txt") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Result r = Invoke(c.args);
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_NE(r.err.find(c.err), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Invoke({"--help"}).out, std::string(RunHelp()));
+}
+
+}  // namespace
+}  // namespace combicalc
