@@ -12,7 +12,7 @@ packages=(
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # packaging and its checks: man page from --help, desktop entry validation
-  help2man desktop-file-utils dpkg-dev file
+  help2man desktop-file-utils dpkg-dev file librsvg2-bin man-db
   # a virtual display for running the desktop program on a machine without one
   xvfb xauth
 )
