@@ -15,6 +15,7 @@
 
 #include "chem/gbk.h"
 #include "model/calcmodel.h"
+#include "model/headlessservices.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"
@@ -24,20 +25,11 @@ namespace {
 
 using namespace combicalc;
 
-class Quiet : public IDialogServices {
+class Quiet : public CHeadlessServices {
  public:
-  bool ReadFields() override { return true; }
-  void ShowFields() override {}
   void Message(std::string_view text, std::string_view, MessageIcon) override {
     std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
   }
-  AskAnswer Ask(std::string_view, AskButtons) override { return AskAnswer::No; }
-  void FocusField(ControlId) override {}
-  void SelectAllText(ControlId) override {}
-  void EnableListButtons(ListKind, bool) override {}
-  void SetDefaultButton(ControlId) override {}
-  void SelectTab(ListKind) override {}
-  void ShowPage(ListKind) override {}
 };
 
 struct CountingSink : IReportSink {

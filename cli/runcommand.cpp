@@ -4,6 +4,7 @@
 #include "chem/gbk.h"
 #include "cli.h"
 #include "model/calcmodel.h"
+#include "model/headlessservices.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"
@@ -12,27 +13,14 @@
 namespace combicalc {
 namespace {
 
-// The dialog services of a run without a window: messages go to the error
-// stream, and the fields are already in the model.
-class CConsoleServices : public IDialogServices {
+// Messages of the run go to the error stream.
+class CConsoleServices : public CHeadlessServices {
  public:
   explicit CConsoleServices(std::ostream& err) : m_err(err) {}
 
-  bool ReadFields() override { return true; }
-  void ShowFields() override {}
   void Message(std::string_view text, std::string_view caption, MessageIcon) override {
     m_err << GbkToUtf8(caption) << ": " << GbkToUtf8(text) << '\n';
   }
-  AskAnswer Ask(std::string_view text, AskButtons) override {
-    m_err << GbkToUtf8(text) << '\n';
-    return AskAnswer::No;
-  }
-  void FocusField(ControlId) override {}
-  void SelectAllText(ControlId) override {}
-  void EnableListButtons(ListKind, bool) override {}
-  void SetDefaultButton(ControlId) override {}
-  void SelectTab(ListKind) override {}
-  void ShowPage(ListKind) override {}
 
  private:
   std::ostream& m_err;
