@@ -32,7 +32,9 @@ bool IsCliInvocation(const std::vector<std::string_view>& args) {
   return !args.empty();
 }
 
-int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     out << MainHelp();
     return kExitOk;
@@ -46,6 +48,21 @@ int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::os
   if (args[0] == "run") return RunRun(rest, out, err);
   err << "combicalc: unknown command " << args[0] << "\n\n" << MainHelp();
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  const int status = Dispatch(args, out, err);
+  // Standard output on a full disk fails only when its buffer is written, often
+  // at the final flush: what did not reach the reader is a failed write, never
+  // a success.
+  out.flush();
+  if (!out) {
+    err << "combicalc: cannot write to standard output\n";
+    return kExitUsage;
+  }
+  return status;
 }
 
 }  // namespace combicalc

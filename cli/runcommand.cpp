@@ -13,13 +13,51 @@
 namespace combicalc {
 namespace {
 
+// A message as the terminal shows it, in UTF-8. A message quotes the entry at
+// fault as the list file holds it: its control bytes are written as \xNN, so
+// that a CR or an escape sequence from the file cannot move the cursor over the
+// message, and the middle of a very long message (an entry of megabytes) is
+// left out.
+std::string ConsoleText(std::string_view gbk) {
+  constexpr size_t kHead = 240;
+  constexpr size_t kTail = 120;
+  const std::string utf8 = GbkToUtf8(gbk);
+  std::string out;
+  auto append = [&out](std::string_view s) {
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x20 && c != 0x7F) {
+        out += ch;
+        continue;
+      }
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  };
+  if (utf8.size() <= kHead + kTail + 64) {
+    append(utf8);
+    return out;
+  }
+  // Cut between characters: never before a UTF-8 continuation byte.
+  size_t head = kHead;
+  while (head > 0 && (static_cast<unsigned char>(utf8[head]) & 0xC0) == 0x80) --head;
+  size_t tail = utf8.size() - kTail;
+  while (tail < utf8.size() && (static_cast<unsigned char>(utf8[tail]) & 0xC0) == 0x80) ++tail;
+  append(std::string_view(utf8).substr(0, head));
+  out += " [... " + std::to_string(tail - head) + " bytes left out ...] ";
+  append(std::string_view(utf8).substr(tail));
+  return out;
+}
+
 // Messages of the run go to the error stream.
 class CConsoleServices : public CHeadlessServices {
  public:
   explicit CConsoleServices(std::ostream& err) : m_err(err) {}
 
   void Message(std::string_view text, std::string_view caption, MessageIcon) override {
-    m_err << GbkToUtf8(caption) << ": " << GbkToUtf8(text) << '\n';
+    m_err << ConsoleText(caption) << ": " << ConsoleText(text) << '\n';
   }
 
  private:

@@ -1,0 +1,370 @@
+// Hostile input through the command-line tool: counts far beyond any molecule,
+// huge and broken list files, bytes that mean something to a terminal, outputs
+// that cannot be written. Every row runs in process through RunCli and again as
+// a child process of the built program, whose exit status and standard streams
+// are the real ones; each must end with its message and exit status and leave
+// what was already on disk as it was.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "chem/gbk.h"
+#include "cli/cli.h"
+
+extern char** environ;
+
+namespace combicalc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A stream that refuses every byte, as standard output on a full disk does.
+class CFullBuffer : public std::streambuf {
+ protected:
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Row {
+  std::string what = {};
+  std::vector<std::pair<std::string, std::string>> files = {};  // made for the row, besides the three lists
+  std::vector<std::string> args = {};
+  int status = 0;
+  std::optional<std::string> err = {};   // the whole standard error (UTF-8)
+  std::vector<std::string> outHas = {};  // pieces of standard output; none: nothing is written
+  bool fullStdout = false;               // standard output refuses every byte (/dev/full for the child)
+  bool childOnly = false;                // needs a process of its own (a pipe as standard input)
+  std::string stdinBytes = {};           // written to the child's standard input through a pipe
+  std::function<void()> setUp = {};      // after the files are made
+  std::function<void(const Outcome&)> checkOutcome = {};
+  std::function<void()> checkDisk = {};  // after the row ran both ways
+};
+
+class Hostile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("combicalc-hostile-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override {
+    // Read-only files inside are removed with their folder.
+    fs::remove_all(dir);
+  }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  // A fresh folder with three small lists and the row's own files.
+  void Prepare(const Row& row) const {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Put("t.txt", "H2O\r\nCH4\r\n");
+    Put("b1.txt", "NH3\r\n");
+    Put("b2.txt", "Gly\r\n");
+    for (const auto& [name, bytes] : row.files) Put(name, bytes);
+  }
+
+  static Outcome InProcess(const Row& row) {
+    std::vector<std::string_view> args(row.args.begin(), row.args.end());
+    std::ostringstream out, err;
+    CFullBuffer full;
+    std::ostream fullOut(&full);
+    Outcome o;
+    o.status = RunCli(args, row.fullStdout ? fullOut : out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+
+  // Runs the built program with the row's arguments; standard output and error
+  // go to files of the test, or standard output to /dev/full.
+  Outcome Child(const Row& row) const {
+    const std::string outPath = row.fullStdout ? "/dev/full" : Path("child.out");
+    const std::string errPath = Path("child.err");
+    std::vector<std::string> argv = {COMBICALC_BINARY};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    std::vector<char*> argp;
+    for (std::string& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    int pipeFds[2] = {-1, -1};
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+    Outcome o;
+    if (spawned != 0) {
+      ::close(pipeFds[1]);
+      ADD_FAILURE() << "cannot start " << argp[0];
+      return o;
+    }
+    std::string_view input = row.stdinBytes;
+    while (!input.empty()) {
+      const ssize_t n = ::write(pipeFds[1], input.data(), input.size());
+      if (n <= 0) break;
+      input.remove_prefix(static_cast<size_t>(n));
+    }
+    ::close(pipeFds[1]);
+
+    // A hang is a failure, not a test that never ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wstatus, 0);
+        ADD_FAILURE() << "the program did not finish";
+        return o;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    o.out = row.fullStdout ? std::string() : ReadAll(outPath);
+    o.err = ReadAll(errPath);
+    fs::remove(Path("child.out"));
+    fs::remove(errPath);
+    return o;
+  }
+
+  void Check(const Row& row, const Outcome& o, const char* how) const {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(o.status, row.status);
+    if (row.err) {
+      EXPECT_EQ(o.err, *row.err);
+    }
+    if (row.outHas.empty()) {
+      EXPECT_EQ(o.out, "");
+    }
+    for (const std::string& piece : row.outHas) EXPECT_NE(o.out.find(piece), std::string::npos) << piece;
+    if (row.checkOutcome) row.checkOutcome(o);
+  }
+
+  void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      Prepare(row);
+      if (row.setUp) row.setUp();
+      if (!row.childOnly) Check(row, InProcess(row), "in process");
+      Check(row, Child(row), "child process");
+      if (row.checkDisk) row.checkDisk();
+      // A failed or finished save leaves no temporary file behind.
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+      }
+    }
+  }
+
+  // The arguments of a numbered three-list run (numbering keeps its note out).
+  std::vector<std::string> RunArgs(const std::string& t, const std::string& b1 = "b1.txt",
+                                   std::vector<std::string> more = {}) const {
+    std::vector<std::string> args = {"run",          "--template",     Path(t), "--block1",       Path(b1),
+                                     "--block2",     Path("b2.txt"),   "--start-template", "1",
+                                     "--start-block1", "1",            "--start-block2",   "1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  static std::string Lines(size_t n, const std::string& line) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes += line + "\r\n";
+    return bytes;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Hostile, WeighRefusesCountsBeyondAnyMolecule) {
+  const std::string tooLarge = "”中的数目太大，请更正！\n";
+  RunRows({
+      {"a multiplier that would need gigabytes", {}, {"weigh", "(CH2)999999999"}, kExitFailed, "",
+       {"(CH2)999999999  “(CH2)999999999" + tooLarge}},
+      {"a count beyond 32 bits", {}, {"weigh", "C99999999999"}, kExitFailed, "", {"C99999999999  “C99999999999" + tooLarge}},
+      {"a residue count whose atoms pass 32 bits", {}, {"weigh", "Gly1000000000"}, kExitFailed, "",
+       {"Gly1000000000  “Gly1000000000" + tooLarge}},
+      {"a multiplied-out text of exactly the 1 MB limit", {}, {"weigh", "(H)524288"}, kExitOk, "",
+       {"(H)524288  symbols H524288  formula H524288  weight 528429.8750\n"}},
+      {"one copy more than the limit", {}, {"weigh", "(H)524289"}, kExitFailed, "",
+       {"(H)524289  “(H)524289" + tooLarge}},
+      {"output that cannot be written", {}, {"weigh", "H2O"}, kExitUsage,
+       "combicalc: cannot write to standard output\n", {}, true},
+  });
+}
+
+TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
+  RunRows({
+      {"a multiplier that would need gigabytes", {{"x.txt", "H2O\r\n(CH2)999999999\r\n"}}, RunArgs("x.txt"),
+       kExitFailed, "错误: “(CH2)999999999”中的数目太大，请更正！\n"},
+      {"a count beyond 32 bits", {{"x.txt", "C99999999999\r\n"}}, RunArgs("t.txt", "x.txt"), kExitFailed,
+       "错误: “C99999999999”中的数目太大，请更正！\n"},
+      {"a residue count whose atoms pass 32 bits", {{"x.txt", "Gly1000000000\r\n"}}, RunArgs("t.txt", "x.txt"),
+       kExitFailed, "错误: “Gly1000000000”中的数目太大，请更正！\n"},
+      {"products whose counts add up past 32 bits", {{"x.txt", "C1000000000\r\n"}},
+       {"run", "--template", Path("x.txt"), "--block1", Path("x.txt"), "--block2", Path("x.txt"), "--start-template",
+        "1", "--start-block1", "1", "--start-block2", "1"},
+       kExitOk, "", {"无法计算\r\n"}},
+      {.what = "a 10 MB line: its message leaves the middle out",
+       .files = {{"x.txt", std::string(10 * 1024 * 1024, 'H')}},
+       .args = RunArgs("x.txt"),
+       .status = kExitFailed,
+       .checkOutcome =
+           [](const Outcome& o) {
+             EXPECT_TRUE(o.err.starts_with("错误: “HHHHHHHH")) << o.err.substr(0, 80);
+             EXPECT_TRUE(o.err.ends_with("HHHHHHHH”中的数目太大，请更正！\n")) << o.err.substr(0, 80);
+             EXPECT_NE(o.err.find(" bytes left out "), std::string::npos);
+             EXPECT_LT(o.err.size(), 1000u);
+           }},
+      {"NUL bytes", {{"x.txt", std::string("C\0H4\r\n", 6)}}, RunArgs("x.txt"), kExitFailed,
+       "错误: “C\\x00H4”中符号为“C\\x00H”的元素是错误的，请更正！\n"},
+      {"a GBK lead byte with a byte that cannot follow it", {{"x.txt", "\x81\x7FH2O\r\n"}}, RunArgs("x.txt"),
+       kExitFailed, "错误: “\xEF\xBF\xBD\\x7fH2O”中符号为“\xEF\xBF\xBD\\x7fH”的元素是错误的，请更正！\n"},
+      {"a GBK lead byte at the end of a line", {{"x.txt", "CH4\x81\r\n"}}, RunArgs("x.txt"), kExitOk, "",
+       {"  1    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"}},
+      {"a byte 0x1A ends the list", {{"x.txt", "H2O\r\n\x1AXx3\r\n"}}, RunArgs("x.txt"), kExitOk, "",
+       {"  1    1+1+1—>111          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"}},
+      {"CR-only line ends keep the file one line", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitFailed,
+       "错误: “H2O\\x0dNaCl\\x0d”中符号为“O\\x0dNa”的元素是错误的，请更正！\n"},
+  });
+}
+
+TEST_F(Hostile, RunRefusesListsOfMoreThan99Entries) {
+  RunRows({
+      {"99 templates", {{"x.txt", Lines(99, "H2O")}}, RunArgs("x.txt"), kExitOk, "", {"\n 99 "}},
+      {"100 templates", {{"x.txt", Lines(100, "H2O")}}, RunArgs("x.txt"), kExitFailed,
+       "错误: 模板分子数目不能超过99！\n"},
+      {"10,000 entries of building block one", {{"x.txt", Lines(10000, "NH3")}}, RunArgs("t.txt", "x.txt"),
+       kExitFailed, "错误: 构件单元一数目不能超过99！\n"},
+      {"an empty template file", {{"x.txt", ""}}, RunArgs("x.txt"), kExitFailed,
+       "错误: 没有模板分子，必须输入模板分子！\n"},
+      {"a template file that ends at its first byte", {{"x.txt", "\x1AH2O\r\n"}}, RunArgs("x.txt"), kExitFailed,
+       "错误: 没有模板分子，必须输入模板分子！\n"},
+      {"a file of empty lines for building block one", {{"x.txt", "\r\n\r\n"}}, RunArgs("t.txt", "x.txt"),
+       kExitFailed, "警告: 没有构建单元一，必须输入构建单元一！\n"},
+  });
+}
+
+TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
+  struct stat devFull {};
+  ASSERT_EQ(::stat("/dev/full", &devFull), 0);
+  const std::string old = "old report\r\n";
+  RunRows({
+      {"a folder as a list", {}, RunArgs("t.txt", "."), kExitUsage,
+       "combicalc run: cannot read " + Path(".") + ": Is a directory\n"},
+      {"a list below a regular file", {}, RunArgs("t.txt/list.txt"), kExitUsage,
+       "combicalc run: cannot read " + Path("t.txt/list.txt") + ": Not a directory\n"},
+      {.what = "a list from a pipe",
+       .args = {"run", "--template", "/dev/stdin", "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
+                "--start-template", "1", "--start-block1", "1", "--start-block2", "1"},
+       .status = kExitOk,
+       .err = "",
+       .outHas = {"  2    1+1+1—>111     C4H8O3N2 +        NH3 +    C2H5O2N —>       C6H12O3N4            188.1858\r\n"},
+       .childOnly = true,
+       .stdinBytes = "CH4\r\nGlyGly\r\n"},
+      {.what = "/dev/full as the output",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", "/dev/full"}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write /dev/full: No space left on device\n",
+       .checkDisk =
+           [&devFull] {
+             struct stat st {};
+             ASSERT_EQ(::stat("/dev/full", &st), 0);
+             EXPECT_TRUE(S_ISCHR(st.st_mode));
+             EXPECT_EQ(st.st_rdev, devFull.st_rdev);
+           }},
+      {.what = "standard output on a full disk",
+       .args = RunArgs("t.txt"),
+       .status = kExitUsage,
+       .err = "combicalc: cannot write to standard output\n",
+       .fullStdout = true},
+      {.what = "an output in a missing folder",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("missing/r.txt")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write " + Path("missing/r.txt") + ": No such file or directory\n",
+       .checkDisk = [this] { EXPECT_FALSE(fs::exists(Path("missing"))); }},
+      {"a folder as the output", {}, RunArgs("t.txt", "b1.txt", {"--output", Path(".")}), kExitUsage,
+       "combicalc run: cannot write " + Path(".") + ": Is a directory\n"},
+      {.what = "a read-only output",
+       .files = {{"r.txt", old}},
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("r.txt")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write " + Path("r.txt") + ": Permission denied\n",
+       .setUp = [this] { ASSERT_EQ(::chmod(Path("r.txt").c_str(), 0444), 0); },
+       .checkDisk =
+           [this, old] {
+             EXPECT_EQ(ReadAll(Path("r.txt")), old);
+             struct stat st {};
+             ASSERT_EQ(::stat(Path("r.txt").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0444u);
+           }},
+  });
+}
+
+TEST_F(Hostile, AnExistingOutputIsReplacedOnlyBySuccess) {
+  const std::string old = "old report\r\n";
+  struct stat before {};
+  RunRows({
+      {.what = "a run that stops",
+       .files = {{"r.txt", old}, {"x.txt", "Xx3\r\n"}},
+       .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
+       .status = kExitFailed,
+       .err = "错误: “Xx3”中符号为“Xx”的元素是错误的，请更正！\n",
+       .setUp = [this, &before] { ASSERT_EQ(::stat(Path("r.txt").c_str(), &before), 0); },
+       .checkDisk =
+           [this, &before, old] {
+             EXPECT_EQ(ReadAll(Path("r.txt")), old);
+             struct stat st {};
+             ASSERT_EQ(::stat(Path("r.txt").c_str(), &st), 0);
+             // Not even replaced by a copy of itself.
+             EXPECT_EQ(st.st_ino, before.st_ino);
+             EXPECT_EQ(st.st_mtim.tv_sec, before.st_mtim.tv_sec);
+             EXPECT_EQ(st.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+           }},
+      {.what = "a run that succeeds",
+       .files = {{"r.txt", old}},
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("r.txt")}),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk =
+           [this] {
+             const std::string report = ReadAll(Path("r.txt"));
+             EXPECT_TRUE(report.starts_with(TextGbk("━"))) << report.substr(0, 40);
+             EXPECT_TRUE(report.ends_with(TextGbk("━") + "\r\n"));
+             EXPECT_EQ(report.find("old report"), std::string::npos);
+           }},
+  });
+}
+
+}  // namespace
+}  // namespace combicalc
