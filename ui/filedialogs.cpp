@@ -1,15 +1,166 @@
 #include "filedialogs.h"
 
-// Placeholder until the file dialogs are finished.
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <string_view>
+
+#include "gbkstring.h"
+
 namespace combicalc {
+namespace {
 
-CFileDialogBase::CFileDialogBase(bool, const QString&, const QString&, const QStringList&, QWidget* parent)
-    : QFileDialog(parent) {}
+// The file dialogs' texts.
+constexpr std::string_view kOpenTitle = "打开";
+constexpr std::string_view kSaveTitle = "另存为";
+constexpr std::string_view kOpenButton = "打开(&O)";
+constexpr std::string_view kSaveButton = "保存(&S)";
+constexpr std::string_view kCancelButton = "取消";
+constexpr std::string_view kLookIn = "查找范围(&I):";
+constexpr std::string_view kSaveIn = "保存在(&I):";
+constexpr std::string_view kFileName = "文件名(&N):";
+constexpr std::string_view kOpenFileType = "文件类型(&T):";
+constexpr std::string_view kSaveFileType = "保存类型(&T):";
+constexpr std::string_view kReplaceQuestion = "%1 已存在。\n要替换它吗？";
+constexpr std::string_view kYes = "是(&Y)";
+constexpr std::string_view kNo = "否(&N)";
 
-std::optional<QString> CFileDialogBase::Choose() { return std::nullopt; }
+constexpr std::string_view kListFilters[] = {"文本文件 (*.txt)|*.txt", "所有的文件 (*.*)|*.*"};
+constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm", "文本文件 (*.txt)|*.txt",
+                                               "所有的文件 (*.*)|*.*"};
 
-CFileRead::CFileRead(QWidget* parent) : CFileDialogBase(true, "txt", "*.txt", {}, parent) {}
-CFileSave::CFileSave(QWidget* parent) : CFileDialogBase(false, "txt", "*.txt", {}, parent) {}
-CFileSave1::CFileSave1(QWidget* parent) : CFileDialogBase(false, "html", "", {}, parent) {}
+template <std::size_t N>
+QStringList Filters(const std::string_view (&filters)[N]) {
+  QStringList list;
+  for (std::string_view f : filters) list << UiText(f);
+  return list;
+}
+
+// Name patterns separated by ';' or blanks; "*.*" lists every file, as on
+// Windows, where Qt's "*.*" would leave out the names without a dot.
+QStringList SplitPatterns(const QString& text) {
+  QStringList patterns;
+  for (const QString& p : text.split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts)) {
+    patterns << (p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+  }
+  if (patterns.isEmpty()) patterns << QStringLiteral("*");
+  return patterns;
+}
+
+QStringList PatternsOf(const QString& filter) {
+  const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+  if (bar >= 0) return SplitPatterns(filter.mid(bar + 1));
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = filter.indexOf(QLatin1Char(')'), open);
+  if (open < 0 || close < 0) return SplitPatterns(QString());
+  return SplitPatterns(filter.mid(open + 1, close - open - 1));
+}
+
+}  // namespace
+
+CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, const QString& initialName,
+                                 const QStringList& filters, QWidget* parent)
+    : QFileDialog(parent), m_open(open) {
+  // Qt's own dialog on every platform: it takes the labels and patterns below,
+  // and the tests can drive it without a desktop.
+  setOption(QFileDialog::DontUseNativeDialog);
+  // Qt's overwrite question is in English; accept() asks in Chinese instead.
+  setOption(QFileDialog::DontConfirmOverwrite);
+  setAcceptMode(open ? AcceptOpen : AcceptSave);
+  setFileMode(AnyFile);
+  setDefaultSuffix(defaultExtension);
+  setWindowTitle(UiText(open ? kOpenTitle : kSaveTitle));
+  setLabelText(Accept, UiText(open ? kOpenButton : kSaveButton));
+  setLabelText(Reject, UiText(kCancelButton));
+  setLabelText(LookIn, UiText(open ? kLookIn : kSaveIn));
+  setLabelText(FileName, UiText(kFileName));
+  setLabelText(FileType, UiText(open ? kOpenFileType : kSaveFileType));
+
+  // The parts of Qt's dialog that the filters and the wildcard names need.
+  m_nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  m_typeBox = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  m_model = findChild<QFileSystemModel*>();
+
+  QStringList labels;
+  for (const QString& filter : filters) {
+    labels << filter.section(QLatin1Char('|'), 0, 0);
+    m_patterns.push_back(PatternsOf(filter));
+  }
+  setNameFilters(labels);
+  ApplyFilter(0);
+  if (m_typeBox != nullptr) {
+    // Emitted before Qt reacts to the new choice, so the name is still the user's.
+    connect(m_typeBox, &QComboBox::currentIndexChanged, this, [this] {
+      if (m_nameEdit != nullptr) m_nameBeforeFilterChange = m_nameEdit->text();
+    });
+    connect(this, &QFileDialog::filterSelected, this, [this] { ApplyFilter(m_typeBox->currentIndex()); });
+  }
+  if (!initialName.isEmpty()) selectFile(initialName);
+}
+
+void CFileDialogBase::ApplyFilter(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_patterns.size()) return;
+  const QStringList& patterns = m_patterns[static_cast<std::size_t>(index)];
+  ApplyPatterns(patterns);
+  // In save mode Qt gives the typed name the extension of the new filter's
+  // first pattern, and for "*.*" that turns "a.txt" into "a.*". Choosing every
+  // file keeps the name as the user left it.
+  if (!m_open && m_nameEdit != nullptr && patterns == QStringList{QStringLiteral("*")} &&
+      m_nameEdit->text() != m_nameBeforeFilterChange) {
+    m_nameEdit->setText(m_nameBeforeFilterChange);
+  }
+}
+
+void CFileDialogBase::ApplyPatterns(const QStringList& patterns) {
+  if (m_model != nullptr) m_model->setNameFilters(patterns);
+}
+
+bool CFileDialogBase::ConfirmOverwrite(const QString& fileName) {
+  QMessageBox box(QMessageBox::Warning, windowTitle(), UiText(kReplaceQuestion).arg(fileName), QMessageBox::NoButton,
+                  this);
+  QPushButton* yes = box.addButton(UiText(kYes), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(UiText(kNo), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+void CFileDialogBase::accept() {
+  const QString typed = m_nameEdit != nullptr ? m_nameEdit->text() : QString();
+  if (typed.contains(QLatin1Char('*')) || typed.contains(QLatin1Char('?'))) {
+    ApplyPatterns(SplitPatterns(typed));
+    return;
+  }
+  if (!m_open) {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo info(files.first());
+      // A folder is entered by QFileDialog::accept, not overwritten.
+      if (info.exists() && !info.isDir() && !ConfirmOverwrite(info.fileName())) return;
+    }
+  }
+  QFileDialog::accept();
+}
+
+std::optional<QString> CFileDialogBase::Choose() {
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+CFileRead::CFileRead(QWidget* parent)
+    : CFileDialogBase(true, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(kListFilters), parent) {}
+
+CFileSave::CFileSave(QWidget* parent)
+    : CFileDialogBase(false, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(kListFilters), parent) {}
+
+CFileSave1::CFileSave1(QWidget* parent)
+    : CFileDialogBase(false, QStringLiteral("html"), QString(), Filters(kReportFilters), parent) {}
 
 }  // namespace combicalc

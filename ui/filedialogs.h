@@ -5,14 +5,28 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
+
+class QComboBox;
+class QFileSystemModel;
+class QLineEdit;
 
 namespace combicalc {
 
 // A file dialog with the settings of one of the program's uses: open or save
 // mode, a default extension added to a name typed without one, an initial file
 // name, the filters (the first one chosen at the start), a confirmation before
-// an existing file is overwritten, and no read-only box.
+// an existing file is overwritten, and no read-only box. It is Qt's own dialog,
+// not the platform's, with Chinese labels.
+//
+// Each filter is written as in the classic filter strings, "text|patterns", or
+// as the text alone: the text is what the file-type box shows, the patterns
+// (separated by ';') are the files it lists, "*.*" meaning every file. Without
+// "|patterns" the patterns are those in the text's parentheses. A name typed
+// with * or ? (such as the initial "*.txt") lists the files it matches instead
+// of being chosen.
 class CFileDialogBase : public QFileDialog {
   Q_OBJECT
  public:
@@ -20,6 +34,24 @@ class CFileDialogBase : public QFileDialog {
                   QWidget* parent);
   // Runs the dialog modally; the chosen full path, or nothing on cancel.
   std::optional<QString> Choose();
+
+ protected:
+  // Confirms the typed or selected name: a name with wildcards becomes the
+  // listing's pattern and the dialog stays; in save mode an existing file is
+  // overwritten only when the user agrees.
+  void accept() override;
+
+ private:
+  void ApplyFilter(int index);
+  void ApplyPatterns(const QStringList& patterns);
+  [[nodiscard]] bool ConfirmOverwrite(const QString& fileName);
+
+  bool m_open = false;
+  std::vector<QStringList> m_patterns;  // per entry of the file-type box
+  QLineEdit* m_nameEdit = nullptr;
+  QComboBox* m_typeBox = nullptr;
+  QFileSystemModel* m_model = nullptr;
+  QString m_nameBeforeFilterChange;
 };
 
 // Import: open mode, "txt", "*.txt", list filters.

@@ -13,6 +13,7 @@ class QPushButton;
 namespace combicalc {
 
 class CReportView;
+class CSafeFileWriter;
 
 class CResultDlg : public QDialog {
   Q_OBJECT
@@ -42,6 +43,10 @@ class CResultDlg : public QDialog {
   bool SaveTo(const QString& path);
 
  private:
+  // Writes the HTML or the plain report; false when a write failed.
+  [[nodiscard]] bool WriteReportTo(CSafeFileWriter& writer, bool html) const;
+  void ShowSaveError(const QString& path, const std::string& reason);
+
   CReportView* m_view = nullptr;
   const CCombinationResult* m_result = nullptr;
   std::string m_strReportHtml;

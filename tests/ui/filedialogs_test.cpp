@@ -1,0 +1,271 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "tests/ui/modalanswerer.h"
+#include "ui/filedialogs.h"
+
+using combicalc::CFileDialogBase;
+using combicalc::test::CModalAnswerer;
+using combicalc::test::SeenBox;
+
+namespace {
+
+enum class Kind { Read, Save, Save1 };
+
+std::unique_ptr<CFileDialogBase> Make(Kind kind) {
+  switch (kind) {
+    case Kind::Read: return std::make_unique<combicalc::CFileRead>();
+    case Kind::Save: return std::make_unique<combicalc::CFileSave>();
+    case Kind::Save1: return std::make_unique<combicalc::CFileSave1>();
+  }
+  return nullptr;
+}
+
+QLineEdit* NameEdit(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+QComboBox* TypeBox(QFileDialog& dialog) { return dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); }
+
+// The names the dialog lists in its current folder, sorted.
+QStringList Listed(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+  QStringList names;
+  const QAbstractItemModel* model = view->model();
+  for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+    names << model->index(row, 0, view->rootIndex()).data().toString();
+  }
+  names.sort();
+  return names;
+}
+
+// Chooses an entry of the file-type box with the arrow keys, as a user would.
+void ChooseFilter(QFileDialog& dialog, int index) {
+  QComboBox* box = TypeBox(dialog);
+  while (box->currentIndex() < index) QTest::keyClick(box, Qt::Key_Down);
+  while (box->currentIndex() > index) QTest::keyClick(box, Qt::Key_Up);
+}
+
+bool Touch(const QString& path, const QByteArray& bytes = {}) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A folder with one file of each kind that the filters tell apart, and a subfolder.
+struct Folder {
+  Folder() {
+    for (const char* name : {"a.htm", "B.HTM", "c.html", "d.txt", "e", "f.dat"}) ok = ok && Touch(dir.filePath(name));
+    ok = ok && QDir(dir.path()).mkdir(QStringLiteral("sub"));
+  }
+  QTemporaryDir dir;
+  bool ok = dir.isValid();
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class FileDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup();
+
+  void settings_data();
+  void settings();
+  void filtersList_data();
+  void filtersList();
+  void everyFileKeepsTypedName();
+  void wildcardNameListsInsteadOfChoosing();
+  void choose_data();
+  void choose();
+  void overwrite_data();
+  void overwrite();
+};
+
+void FileDialogsTest::cleanup() {
+  QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open");
+}
+
+void FileDialogsTest::settings_data() {
+  QTest::addColumn<Kind>("kind");
+  QTest::addColumn<bool>("open");
+  QTest::addColumn<QString>("suffix");
+  QTest::addColumn<QString>("initialName");
+  QTest::addColumn<QStringList>("filters");
+  QTest::addColumn<QString>("title");
+
+  const QStringList list = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有的文件 (*.*)")};
+  const QStringList report = {QStringLiteral("Web 页(*.htm;*.html)"), QStringLiteral("文本文件 (*.txt)"),
+                              QStringLiteral("所有的文件 (*.*)")};
+  QTest::newRow("CFileRead") << Kind::Read << true << "txt" << "*.txt" << list << QStringLiteral("打开");
+  QTest::newRow("CFileSave") << Kind::Save << false << "txt" << "*.txt" << list << QStringLiteral("另存为");
+  QTest::newRow("CFileSave1") << Kind::Save1 << false << "html" << "" << report << QStringLiteral("另存为");
+}
+
+void FileDialogsTest::settings() {
+  QFETCH(Kind, kind);
+  QFETCH(bool, open);
+  QFETCH(QString, suffix);
+  QFETCH(QString, initialName);
+  QFETCH(QStringList, filters);
+  QFETCH(QString, title);
+
+  const auto dialog = Make(kind);
+  QCOMPARE(dialog->acceptMode(), open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  QCOMPARE(dialog->defaultSuffix(), suffix);
+  QCOMPARE(NameEdit(*dialog)->text(), initialName);
+  QCOMPARE(dialog->nameFilters(), filters);
+  QCOMPARE(dialog->selectedNameFilter(), filters.first());
+  QCOMPARE(dialog->windowTitle(), title);
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+void FileDialogsTest::filtersList_data() {
+  QTest::addColumn<Kind>("kind");
+  QTest::addColumn<int>("filter");
+  QTest::addColumn<QStringList>("listed");
+
+  const QStringList all = {"B.HTM", "a.htm", "c.html", "d.txt", "e", "f.dat", "sub"};
+  QTest::newRow("report: Web 页 lists *.htm") << Kind::Save1 << 0 << QStringList{"B.HTM", "a.htm", "sub"};
+  QTest::newRow("report: text files") << Kind::Save1 << 1 << QStringList{"d.txt", "sub"};
+  QTest::newRow("report: every file") << Kind::Save1 << 2 << all;
+  QTest::newRow("import: text files") << Kind::Read << 0 << QStringList{"d.txt", "sub"};
+  QTest::newRow("import: every file") << Kind::Read << 1 << all;
+  QTest::newRow("export: every file") << Kind::Save << 1 << all;
+}
+
+void FileDialogsTest::filtersList() {
+  QFETCH(Kind, kind);
+  QFETCH(int, filter);
+  QFETCH(QStringList, listed);
+
+  Folder folder;
+  QVERIFY(folder.ok);
+  const auto dialog = Make(kind);
+  dialog->setDirectory(folder.dir.path());
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+  ChooseFilter(*dialog, filter);
+  QCOMPARE(TypeBox(*dialog)->currentIndex(), filter);
+  QTRY_COMPARE(Listed(*dialog), listed);
+}
+
+void FileDialogsTest::everyFileKeepsTypedName() {
+  Folder folder;
+  QVERIFY(folder.ok);
+  combicalc::CFileSave1 dialog;
+  dialog.setDirectory(folder.dir.path());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QTest::keyClicks(NameEdit(dialog), QStringLiteral("report.txt"));
+  ChooseFilter(dialog, 2);
+  QCOMPARE(NameEdit(dialog)->text(), QStringLiteral("report.txt"));
+  QCOMPARE(dialog.selectedFiles(), QStringList{folder.dir.filePath("report.txt")});
+}
+
+void FileDialogsTest::wildcardNameListsInsteadOfChoosing() {
+  Folder folder;
+  QVERIFY(folder.ok);
+  combicalc::CFileSave dialog;
+  dialog.setDirectory(folder.dir.path());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  ChooseFilter(dialog, 1);
+  QTRY_COMPARE(Listed(dialog).size(), 7);
+
+  // The initial "*.txt" is still in the name field.
+  combicalc::test::ClickAccept(&dialog);
+  QVERIFY(dialog.isVisible());
+  QTRY_COMPARE(Listed(dialog), (QStringList{"d.txt", "sub"}));
+
+  NameEdit(dialog)->clear();
+  QTest::keyClicks(NameEdit(dialog), QStringLiteral("*.dat;?.htm"));
+  combicalc::test::ClickAccept(&dialog);
+  QVERIFY(dialog.isVisible());
+  QTRY_COMPARE(Listed(dialog), (QStringList{"B.HTM", "a.htm", "f.dat", "sub"}));
+  QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files).size(), 6);
+}
+
+void FileDialogsTest::choose_data() {
+  QTest::addColumn<Kind>("kind");
+  QTest::addColumn<QString>("typed");  // empty: the user cancels
+  QTest::addColumn<QString>("chosen");
+
+  QTest::newRow("import an existing file") << Kind::Read << "d.txt" << "d.txt";
+  QTest::newRow("import: txt added to a name without extension") << Kind::Read << "d" << "d.txt";
+  QTest::newRow("export: txt added") << Kind::Save << "notes" << "notes.txt";
+  QTest::newRow("export: extension kept") << Kind::Save << "notes.lst" << "notes.lst";
+  QTest::newRow("report: html added") << Kind::Save1 << "result" << "result.html";
+  QTest::newRow("cancel") << Kind::Save << "" << "";
+}
+
+void FileDialogsTest::choose() {
+  QFETCH(Kind, kind);
+  QFETCH(QString, typed);
+  QFETCH(QString, chosen);
+
+  Folder folder;
+  QVERIFY(folder.ok);
+  const QString path = folder.dir.path();
+  CModalAnswerer answerer({typed.isEmpty() ? combicalc::test::CancelFileDialog()
+                                           : combicalc::test::ChooseFile(path, typed)});
+  const std::optional<QString> result = Make(kind)->Choose();
+
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  if (chosen.isEmpty()) {
+    QVERIFY(!result.has_value());
+  } else {
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, folder.dir.filePath(chosen));
+  }
+  QCOMPARE(QDir(path).entryList(QDir::Files).size(), 6);
+}
+
+void FileDialogsTest::overwrite_data() {
+  QTest::addColumn<Kind>("kind");
+  QTest::addColumn<QString>("answer");  // empty: no question expected
+  QTest::addColumn<bool>("chosen");
+
+  QTest::newRow("report: 是 replaces") << Kind::Save1 << QStringLiteral("是(&Y)") << true;
+  QTest::newRow("report: 否 returns to the dialog") << Kind::Save1 << QStringLiteral("否(&N)") << false;
+  QTest::newRow("export: 是 replaces") << Kind::Save << QStringLiteral("是(&Y)") << true;
+  QTest::newRow("import: no question") << Kind::Read << QString() << true;
+}
+
+void FileDialogsTest::overwrite() {
+  QFETCH(Kind, kind);
+  QFETCH(QString, answer);
+  QFETCH(bool, chosen);
+
+  Folder folder;
+  QVERIFY(folder.ok);
+  const QString path = folder.dir.path();
+  SeenBox seen;
+  std::vector<CModalAnswerer::Step> steps = {combicalc::test::ChooseFile(path, QStringLiteral("d.txt"))};
+  if (!answer.isEmpty()) steps.push_back(combicalc::test::AnswerBox(seen, answer));
+  if (!chosen) steps.push_back(combicalc::test::CancelFileDialog());
+  CModalAnswerer answerer(std::move(steps));
+  const auto dialog = Make(kind);
+  const std::optional<QString> result = dialog->Choose();
+
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  QCOMPARE(result.has_value(), chosen);
+  if (chosen) QCOMPARE(*result, folder.dir.filePath("d.txt"));
+  if (!answer.isEmpty()) {
+    QCOMPARE(seen.title, QStringLiteral("另存为"));
+    QCOMPARE(seen.text, QStringLiteral("d.txt 已存在。\n要替换它吗？"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, (QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}));
+  }
+}
+
+QTEST_MAIN(FileDialogsTest)
+#include "filedialogs_test.moc"

@@ -1,0 +1,461 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+#include "model/calcmodel.h"
+#include "run/combination.h"
+#include "run/report.h"
+#include "tests/support/fakedialog.h"
+#include "tests/ui/modalanswerer.h"
+#include "ui/filedialogs.h"
+#include "ui/gbkstring.h"
+#include "ui/reportview.h"
+#include "ui/resultdlg.h"
+
+using combicalc::CResultDlg;
+using combicalc::test::CModalAnswerer;
+using combicalc::test::SeenBox;
+
+namespace {
+
+// A small plain report as a run lays it out: rules, a Chinese header, rows,
+// every line ending in CR LF.
+const QString kPlain = QStringLiteral(
+    "━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━\r\n"
+    "序号     分子编号表达式                     分子组合表达式                        组合分子重量\r\n"
+    "────────────────────────────────────────────────\r\n"
+    "  1    1+1+1—>111      C2H5NO2 +    C3H7NO2 +       CH4O —>       C6H14N2O3            162.1870\r\n"
+    "  2    1+2+1—>121      C2H5NO2 +     GlyAla +       CH4O —>       C8H17N3O4            219.2390\r\n"
+    "━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━━\r\n");
+
+// Its HTML counterpart: one table, subscripts, CR LF inside the value cells.
+const QString kHtml = QStringLiteral(
+    "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF>"
+    "<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> <td width=69%>分子组合反应式</td> "
+    "<td width=36%>组合分子重量</td> </tr>"
+    "<tr><td>  1</td><td>    1+1+1—>111</td><td>C<sub>2</sub>H<sub>5</sub>NO<sub>2</sub> + "
+    "C<sub>3</sub>H<sub>7</sub>NO<sub>2</sub> + CH<sub>4</sub>O ---->       "
+    "C<sub>6</sub>H<sub>14</sub>N<sub>2</sub>O<sub>3</sub></td><td>            162.1870\r\n</td></tr>"
+    "</table>");
+
+std::string Gbk(const QString& text) { return combicalc::QStringToGbk(text); }
+
+QByteArray Bytes(const std::string& bytes) { return QByteArray::fromStdString(bytes); }
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<cannot read " + path.toUtf8() + ">";
+  return file.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QPushButton* Button(const CResultDlg& dlg, int id) { return dlg.findChild<QPushButton*>(QString::number(id)); }
+
+// Dialog units to pixels as the Windows dialog manager converts them: a quarter
+// of the average width of the Latin letters across, an eighth of the character
+// height down; both edges are converted and rounded.
+QRect DialogRect(const QFont& font, int x, int y, int width, int height) {
+  const QFontMetrics metrics(font);
+  const int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const int baseY = metrics.height();
+  const auto across = [baseX](int units) { return static_cast<int>(std::lround(units * baseX / 4.0)); };
+  const auto down = [baseY](int units) { return static_cast<int>(std::lround(units * baseY / 8.0)); };
+  return QRect(QPoint(across(x), down(y)), QPoint(across(x + width) - 1, down(y + height) - 1));
+}
+
+// A small run through the dialog services, as "确定" makes one: two templates,
+// two entries of building block one (one of them symbols), one of building
+// block two, numbered, symbols shown.
+struct SmallRun {
+  SmallRun() {
+    dialog.Open();
+    for (const char* e : {"C2H5NO2", "CH3COOH"}) model.List(combicalc::ListKind::Template).Append(combicalc::test::Gbk(e));
+    for (const char* e : {"C3H7NO2", "GlyAla"}) model.List(combicalc::ListKind::Block1).Append(combicalc::test::Gbk(e));
+    model.List(combicalc::ListKind::Block2).Append(combicalc::test::Gbk("CH4O"));
+    for (combicalc::ListKind kind : combicalc::kAllKinds) {
+      dialog.Type(combicalc::StartField(kind), "1");
+      dialog.ClickDirection(kind, combicalc::NumberingDirection::Increase);
+    }
+    dialog.ClickSymbolDisplay(combicalc::SymbolDisplay::Symbol);
+    dialog.FocusByUser(combicalc::ControlId::OrderBox);
+    dialog.ChooseOrder("模板分子 + 构件一 + 构件二 —> 组合分子");
+    dialog.FocusByUser(combicalc::ControlId::Ok);
+    result = combicalc::RunCombination(model, dialog);
+    if (result) texts = combicalc::WriteReport(*result);
+  }
+
+  combicalc::CCalcModel model;
+  combicalc::test::CFakeDialog dialog{model};
+  std::optional<combicalc::CCombinationResult> result;
+  combicalc::ReportTexts texts;
+};
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+class ResultDlgTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void layout_data();
+  void layout();
+  void focusStartsOnBackAndFollowsTabOrder();
+  void closes_data();
+  void closes();
+  void copy_data();
+  void copy();
+  void selectionStaysHighlighted();
+  void saveAs_data();
+  void saveAs();
+  void saveAsCancelled();
+  void saveToChoosesReportByName_data();
+  void saveToChoosesReportByName();
+  void saveToWritesRunReport();
+  void saveErrors_data();
+  void saveErrors();
+
+ private:
+  const QString kSentinel = QStringLiteral("clipboard before the test");
+};
+
+void ResultDlgTest::init() { QGuiApplication::clipboard()->setText(kSentinel); }
+
+void ResultDlgTest::cleanup() {
+  QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open");
+}
+
+void ResultDlgTest::layout_data() {
+  QTest::addColumn<QString>("name");  // object name; empty for the label
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QRect>("units");   // position and size in dialog units
+
+  QTest::newRow("返回") << "2" << QStringLiteral("返回") << QRect(317, 275, 62, 14);
+  QTest::newRow("view") << "1014" << QString() << QRect(7, 22, 373, 245);
+  QTest::newRow("label") << QString() << QStringLiteral("组合结果如下：") << QRect(9, 6, 65, 9);
+  QTest::newRow("全选") << "1042" << QStringLiteral("全选") << QRect(189, 275, 62, 14);
+  QTest::newRow("复制") << "1043" << QStringLiteral("复制") << QRect(253, 275, 62, 14);
+  QTest::newRow("另存为") << "1044" << QStringLiteral("另存为...") << QRect(125, 275, 62, 14);
+}
+
+void ResultDlgTest::layout() {
+  QFETCH(QString, name);
+  QFETCH(QString, text);
+  QFETCH(QRect, units);
+
+  CResultDlg dlg;
+  QCOMPARE(dlg.windowTitle(), QStringLiteral("组合结果"));
+  QCOMPARE(QFontInfo(dlg.font()).family(), QStringLiteral("WenQuanYi Zen Hei"));
+  QCOMPARE(dlg.font().pointSize(), 9);
+  QCOMPARE(dlg.size(), DialogRect(dlg.font(), 0, 0, 388, 295).size());
+  QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+
+  QWidget* control = nullptr;
+  if (name.isEmpty()) {
+    const auto labels = dlg.findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 1);
+    control = labels.first();
+    QCOMPARE(labels.first()->text(), text);
+  } else {
+    control = dlg.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), text);
+  }
+  QCOMPARE(control->geometry(), DialogRect(dlg.font(), units.x(), units.y(), units.width(), units.height()));
+}
+
+void ResultDlgTest::focusStartsOnBackAndFollowsTabOrder() {
+  CResultDlg dlg;
+  dlg.SetReportText(Gbk(kPlain));
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dlg));
+  QTRY_COMPARE(QApplication::focusWidget(), Button(dlg, 2));
+
+  const QStringList expected = {"1014", "1042", "1043", "1044", "2"};
+  QStringList order;
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(order, expected);
+}
+
+void ResultDlgTest::closes_data() {
+  QTest::addColumn<int>("how");
+  QTest::newRow("返回") << 0;
+  QTest::newRow("Escape") << 1;
+  QTest::newRow("close box") << 2;
+}
+
+void ResultDlgTest::closes() {
+  QFETCH(int, how);
+
+  CResultDlg dlg;
+  dlg.SetReportText(Gbk(kPlain));
+  CModalAnswerer answerer({[&](CModalAnswerer& self, QWidget* modal) {
+    if (modal != &dlg) {
+      self.Fail(QStringLiteral("the result dialog is not the modal window"));
+      modal->close();
+      return;
+    }
+    switch (how) {
+      case 0: Button(dlg, 2)->click(); break;
+      case 1: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape); break;
+      case 2: dlg.windowHandle()->close(); break;
+    }
+  }});
+  QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  QVERIFY(!dlg.isVisible());
+}
+
+void ResultDlgTest::copy_data() {
+  QTest::addColumn<bool>("selectAll");
+  QTest::addColumn<bool>("copied");
+  QTest::newRow("全选 then 复制") << true << true;
+  QTest::newRow("复制 with nothing selected") << false << false;
+}
+
+void ResultDlgTest::copy() {
+  QFETCH(bool, selectAll);
+  QFETCH(bool, copied);
+
+  CResultDlg dlg;
+  dlg.SetReportHtml(Gbk(kHtml));
+  dlg.SetReportText(Gbk(kPlain));
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  if (selectAll) QTest::mouseClick(Button(dlg, 1042), Qt::LeftButton);
+  QTest::mouseClick(Button(dlg, 1043), Qt::LeftButton);
+
+  QCOMPARE(QGuiApplication::clipboard()->text(), copied ? kPlain : kSentinel);
+}
+
+void ResultDlgTest::selectionStaysHighlighted() {
+  const QColor activeHighlight(0xC0, 0x10, 0x10);
+  const QColor inactiveHighlight(0x10, 0xA0, 0x10);
+  CResultDlg dlg;
+  dlg.SetReportText(Gbk(kPlain));
+  combicalc::CReportView* view = dlg.View();
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Active, QPalette::Highlight, activeHighlight);
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, inactiveHighlight);
+  palette.setColor(QPalette::Base, Qt::white);
+  view->setPalette(palette);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+  // A blank cell of the header line: white until selected.
+  const auto colour = [view] {
+    const QImage image = view->viewport()->grab().toImage();
+    return image.pixelColor(view->CellRect({1, 5}).center());
+  };
+  QCOMPARE(colour(), QColor(Qt::white));
+
+  QTest::mouseClick(Button(dlg, 1042), Qt::LeftButton);
+  QTRY_VERIFY(Button(dlg, 1042)->hasFocus());
+  QCOMPARE(colour(), activeHighlight);
+
+  Button(dlg, 1043)->setFocus();
+  QTRY_VERIFY(Button(dlg, 1043)->hasFocus());
+  QCOMPARE(colour(), activeHighlight);
+}
+
+void ResultDlgTest::saveAs_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("saved");
+  QTest::addColumn<bool>("html");
+
+  QTest::newRow(".htm") << "report.htm" << "report.htm" << true;
+  QTest::newRow(".HTML") << "REPORT.HTML" << "REPORT.HTML" << true;
+  QTest::newRow(".txt") << "report.txt" << "report.txt" << false;
+  QTest::newRow("shtml ends in html") << "result.shtml" << "result.shtml" << true;
+  QTest::newRow("htmx is not html") << "result.htmx" << "result.htmx" << false;
+  QTest::newRow("no extension: html added") << "result" << "result.html" << true;
+  QTest::newRow("myhtm: html added") << "myhtm" << "myhtm.html" << true;
+}
+
+void ResultDlgTest::saveAs() {
+  QFETCH(QString, typed);
+  QFETCH(QString, saved);
+  QFETCH(bool, html);
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  CResultDlg dlg;
+  dlg.SetReportHtml(Gbk(kHtml));
+  dlg.SetReportText(Gbk(kPlain));
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+  CModalAnswerer answerer({[&](CModalAnswerer& self, QWidget* modal) {
+    if (qobject_cast<combicalc::CFileSave1*>(modal) == nullptr) self.Fail(QStringLiteral("not a CFileSave1"));
+    combicalc::test::ChooseFile(folder.path(), typed)(self, modal);
+  }});
+  QTest::mouseClick(Button(dlg, 1044), Qt::LeftButton);
+
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
+  QCOMPARE(ReadFile(folder.filePath(saved)), Bytes(Gbk(html ? kHtml : kPlain)));
+  QVERIFY(dlg.isVisible());
+}
+
+void ResultDlgTest::saveAsCancelled() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  CResultDlg dlg;
+  dlg.SetReportHtml(Gbk(kHtml));
+  dlg.SetReportText(Gbk(kPlain));
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+  CModalAnswerer answerer({[&](CModalAnswerer& self, QWidget* modal) {
+    if (QFileDialog* dialog = combicalc::test::AsFileDialog(self, modal)) {
+      combicalc::test::TypeFileName(dialog, folder.path(), QStringLiteral("report.htm"));
+      dialog->reject();
+    }
+  }});
+  QTest::mouseClick(Button(dlg, 1044), Qt::LeftButton);
+
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void ResultDlgTest::saveToChoosesReportByName_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("plain");
+  QTest::addColumn<QString>("html");
+  QTest::addColumn<bool>("htmlExpected");
+
+  QTest::newRow("Result.HTM") << "Result.HTM" << kPlain << kHtml << true;
+  QTest::newRow("ends in htm without a dot") << "myhtm" << kPlain << kHtml << true;
+  QTest::newRow("no extension") << "result" << kPlain << kHtml << false;
+  QTest::newRow("htmx") << "result.htmx" << kPlain << kHtml << false;
+  QTest::newRow("Chinese name") << QStringLiteral("组合结果.html") << kPlain << kHtml << true;
+  QTest::newRow("empty report, html") << "empty.html" << QString() << QString() << true;
+  QTest::newRow("empty report, txt") << "empty.txt" << QString() << QString() << false;
+}
+
+void ResultDlgTest::saveToChoosesReportByName() {
+  QFETCH(QString, name);
+  QFETCH(QString, plain);
+  QFETCH(QString, html);
+  QFETCH(bool, htmlExpected);
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  CResultDlg dlg;
+  dlg.SetReportHtml(Gbk(html));
+  dlg.SetReportText(Gbk(plain));
+  QVERIFY(dlg.SaveTo(folder.filePath(name)));
+  QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+  QCOMPARE(ReadFile(folder.filePath(name)), Bytes(Gbk(htmlExpected ? html : plain)));
+}
+
+void ResultDlgTest::saveToWritesRunReport() {
+  SmallRun run;
+  QVERIFY(run.result.has_value());
+  QCOMPARE(run.result->RowCount(), 4);
+  QVERIFY(Bytes(run.texts.html).startsWith("<table"));
+  QVERIFY(Bytes(run.texts.html).contains("GlyAla"));
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  CResultDlg dlg;
+  dlg.SetResult(&*run.result);
+  dlg.SetReportText(run.texts.plain);
+  QVERIFY(dlg.SaveTo(folder.filePath("run.html")));
+  QVERIFY(dlg.SaveTo(folder.filePath("run.txt")));
+  QCOMPARE(ReadFile(folder.filePath("run.html")), Bytes(run.texts.html));
+  QCOMPARE(ReadFile(folder.filePath("run.txt")), Bytes(run.texts.plain));
+  QVERIFY(!ReadFile(folder.filePath("run.txt")).contains("\r\r\n"));
+}
+
+void ResultDlgTest::saveErrors_data() {
+  QTest::addColumn<QString>("path");  // relative paths lie in a fresh folder
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QString>("setUp");
+
+  QTest::newRow("full device") << "/dev/full" << ENOSPC << "";
+  QTest::newRow("full device under an html name, written from the run") << "full.html" << ENOSPC << "link to /dev/full";
+  QTest::newRow("missing folder") << "missing/report.txt" << ENOENT << "";
+  QTest::newRow("read-only file") << "old.txt" << EACCES << "read-only file";
+  QTest::newRow("folder") << "folder" << EISDIR << "folder";
+}
+
+void ResultDlgTest::saveErrors() {
+  QFETCH(QString, path);
+  QFETCH(int, error);
+  QFETCH(QString, setUp);
+
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString target = QDir::isAbsolutePath(path) ? path : folder.filePath(path);
+  const QByteArray oldBytes = "old contents\r\n";
+  if (setUp == "link to /dev/full") QVERIFY(QFile::link(QStringLiteral("/dev/full"), target));
+  if (setUp == "read-only file") {
+    QVERIFY(WriteFile(target, oldBytes));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  }
+  if (setUp == "folder") QVERIFY(QDir(folder.path()).mkdir(path));
+  const QStringList entriesBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+  SmallRun run;
+  QVERIFY(run.result.has_value());
+  CResultDlg dlg;
+  dlg.SetResult(&*run.result);
+  dlg.SetReportText(run.texts.plain);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+  SeenBox seen;
+  CModalAnswerer answerer({combicalc::test::AnswerBox(seen, QStringLiteral("确定"))});
+  QVERIFY(!dlg.SaveTo(target));
+
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  QCOMPARE(seen.title, QStringLiteral("错误"));
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.text, QStringLiteral("无法保存文件“%1”：%2").arg(target, SystemReason(error)));
+  QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
+  QVERIFY(dlg.isVisible());
+
+  // Nothing was left behind, and what was there is unchanged.
+  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+  if (setUp == "read-only file") QCOMPARE(ReadFile(target), oldBytes);
+  if (setUp == "folder") QVERIFY(QFileInfo(target).isDir());
+  if (path == "/dev/full") {
+    struct stat st {};
+    QCOMPARE(::stat("/dev/full", &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+  }
+}
+
+QTEST_MAIN(ResultDlgTest)
+#include "resultdlg_test.moc"
