@@ -1,0 +1,174 @@
+#pragma once
+// The main dialog: three pages of lists that share one area, the options of
+// the run, and the buttons of the commands. It provides the dialog services
+// through which the editing commands, the run, import and export act on it,
+// and its list widgets follow the model's lists at all times.
+
+#include <QDialog>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QMetaObject>
+#include <QRect>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "model/calcmodel.h"
+#include "model/dialogservices.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace combicalc {
+
+class CCaptionProgressCtrl;
+class CHelpWindow;
+class CTypingLimit;
+
+// The dialog's font: 9 point "WenQuanYi Zen Hei", or another installed CJK
+// font when that one is missing, so that Chinese never shows as empty boxes.
+QFont DialogFont();
+
+// The program's icon, in the sizes that the resources hold.
+QIcon ProgramIcon();
+
+// The base units of a font by which dialog units become pixels, computed as
+// the dialog manager of the program's first platform does: the average width
+// of "A"-"Z" and "a"-"z" in whole pixels, and the font's height.
+struct DialogBaseUnits {
+  int avgCharWidth = 1;
+  int charHeight = 1;
+
+  static DialogBaseUnits Of(const QFont& font);
+  // Horizontal dialog units (a quarter of the average width) and vertical ones
+  // (an eighth of the height) in pixels, rounded to the nearest.
+  int X(int units) const;
+  int Y(int units) const;
+  // A rectangle given in dialog units, each of its four numbers converted.
+  QRect Rect(int x, int y, int width, int height) const;
+};
+
+class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserver {
+  Q_OBJECT
+
+ public:
+  // The dialog as it opens: the Template page shown, the focus in its
+  // expression field, the decimal places 4, the list buttons off.
+  explicit CCalcDlg(QWidget* parent = nullptr);
+  ~CCalcDlg() override;
+
+  CCalcModel& Model() { return m_model; }
+  const CCalcModel& Model() const { return m_model; }
+
+  // The control with an id (its object name is the id in decimal); null for
+  // an id the dialog does not have.
+  QWidget* Control(ControlId id) const;
+  CCaptionProgressCtrl* Progress() const { return m_progress; }
+  // Null until help was asked for.
+  CHelpWindow* HelpWindow() const { return m_help; }
+  const DialogBaseUnits& Units() const { return m_units; }
+
+  // "确定": the combination run. Drives the progress bar while the report is
+  // made, shows the report in a result dialog and returns when that closes.
+  void OnCombine();
+  // "注入": adds the lines of a chosen list file to the current list through
+  // its Add command. A file that cannot be read is reported and nothing changes.
+  void OnImport();
+  // "导出": writes the current list to a chosen file, one entry per line. A
+  // failed write is reported and leaves an existing file as it was.
+  void OnExport();
+  // "帮助": the help window with its contents page.
+  void OnHelp();
+  // F1: the help window with the main dialog's topic.
+  void OnHelpTopic();
+
+  // IDialogServices
+  [[nodiscard]] bool ReadFields() override;
+  void ShowFields() override;
+  void Message(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  AskAnswer Ask(std::string_view text, AskButtons buttons) override;
+  void FocusField(ControlId field) override;
+  void SelectAllText(ControlId field) override;
+  void EnableListButtons(ListKind kind, bool on) override;
+  void SetDefaultButton(ControlId button) override;
+  void SelectTab(ListKind kind) override;
+  void ShowPage(ListKind kind) override;
+
+  // IEntryListObserver
+  void OnEntryInserted(ListKind kind, size_t index) override;
+  void OnEntryReplaced(ListKind kind, size_t index) override;
+  void OnEntryRemoved(ListKind kind, size_t index) override;
+  void OnEntriesCleared(ListKind kind) override;
+  void OnSelectionChanged(ListKind kind) override;
+
+ protected:
+  // Ending the dialog closes the help window as well.
+  void done(int result) override;
+
+ private:
+  // The controls of one page, all placed in the same area as the other pages'.
+  struct Page {
+    QLineEdit* expression = nullptr;
+    QListWidget* list = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* update = nullptr;
+    QPushButton* insert = nullptr;
+    QPushButton* remove = nullptr;
+    QPushButton* removeAll = nullptr;
+    QLineEdit* start = nullptr;
+    CTypingLimit* startLimit = nullptr;
+    QLineEdit* count = nullptr;
+    QButtonGroup* direction = nullptr;  // ids 0 Increase, 1 Unchanged, 2 Decrease
+    std::array<QWidget*, 12> All() const;
+  };
+
+  template <typename W>
+  W* Place(W* widget, ControlId id, int x, int y, int width, int height);
+  template <typename W>
+  W* Place(W* widget, int x, int y, int width, int height);
+  void CreatePage(ListKind kind);
+  void CreateSharedControls();
+
+  // The focus has come to a control of the dialog: runs the control's focus
+  // handling unless the control had the focus already.
+  void FocusArrived(QWidget* widget);
+  void RebuildOrderBox();
+  void SyncSelection(ListKind kind);
+  void OnUserSelection(ListKind kind);
+  void OnTabChanged(int index);
+  void ShowFileError(std::string_view format, const QString& path, const std::string& reason);
+  CHelpWindow* EnsureHelp();
+
+  CCalcModel m_model;
+  DialogBaseUnits m_units;
+  QHash<int, QWidget*> m_controls;
+  std::array<Page, 3> m_pages;
+  QTabWidget* m_tabs = nullptr;
+  QComboBox* m_orderBox = nullptr;
+  QComboBox* m_decimalsBox = nullptr;
+  QButtonGroup* m_symbolDisplay = nullptr;
+  QButtonGroup* m_resultQuantity = nullptr;
+  QLineEdit* m_combinationCount = nullptr;
+  CCaptionProgressCtrl* m_progress = nullptr;
+  QPushButton* m_ok = nullptr;
+  CHelpWindow* m_help = nullptr;
+
+  // The control whose focus handling ran last; a control is not handled again
+  // while the focus only leaves the dialog and comes back (a message box, a
+  // popup list).
+  QWidget* m_focusOwner = nullptr;
+  QMetaObject::Connection m_focusConnection;
+  // Above 0 while the dialog hides or disables controls: the focus that Qt
+  // moves on meanwhile is no arrival, since the command moves it itself.
+  int m_quietFocus = 0;
+  // True while the list widgets are made to follow the model.
+  bool m_syncingLists = false;
+};
+
+}  // namespace combicalc

@@ -1,0 +1,72 @@
+#pragma once
+// The desktop program's own texts: the main dialog's labels and buttons, the
+// buttons of message boxes, file errors and the help window, in UTF-8 as
+// written here; UiText() gives the QString shown. The tab labels and the
+// combination orders are the model's (model/texts.h).
+
+#include <array>
+#include <string_view>
+
+namespace combicalc::uitext {
+
+// The caption bar of the main dialog.
+inline constexpr std::string_view kDialogTitle = "combicalc";
+
+// Buttons of a page.
+inline constexpr std::string_view kAdd = "添加";
+inline constexpr std::string_view kUpdate = "更新";
+inline constexpr std::string_view kInsert = "插入";
+inline constexpr std::string_view kDelete = "删除";
+inline constexpr std::string_view kDeleteAll = "全删";
+
+// Numbering directions, in the order of their radio group.
+inline constexpr std::string_view kIncrease = "增大";
+inline constexpr std::string_view kUnchanged = "不变";
+inline constexpr std::string_view kDecrease = "减小";
+
+// Labels and group boxes.
+inline constexpr std::string_view kStartNumberLabel = "起始编号:";
+inline constexpr std::string_view kCountLabel = "个数:";
+inline constexpr std::string_view kDirectionLabel = "编号方式选择：";
+inline constexpr std::string_view kOrderLabel = "显示方式选择:";
+inline constexpr std::string_view kSymbolGroup = "氨基酸和基团符号选择";
+inline constexpr std::string_view kNonSymbol = "非符号";
+inline constexpr std::string_view kSymbol = "符号";
+inline constexpr std::string_view kCombinationCountLabel = "组合数目:";
+inline constexpr std::string_view kProgressLabel = "进度:";
+inline constexpr std::string_view kQuantityGroup = "组合结果选择";
+inline constexpr std::string_view kWeight = "分子重量";
+inline constexpr std::string_view kMass = "分子质量";
+inline constexpr std::string_view kDecimalsLabel = "分子重量或分子质量保留的小数位：";
+
+// Buttons shared by the pages.
+inline constexpr std::string_view kOk = "确定";
+inline constexpr std::string_view kClose = "关闭";
+inline constexpr std::string_view kHelp = "帮助";
+inline constexpr std::string_view kImport = "注入";
+inline constexpr std::string_view kExport = "导出";
+
+// Buttons of message boxes.
+inline constexpr std::string_view kBoxOk = "确定";
+inline constexpr std::string_view kBoxYes = "是";
+inline constexpr std::string_view kBoxNo = "否";
+inline constexpr std::string_view kBoxCancel = "取消";
+
+// A list file that cannot be read or written: %1 the file, %2 the reason.
+inline constexpr std::string_view kCannotRead = "无法读取文件“%1”：%2";
+inline constexpr std::string_view kCannotWrite = "无法写入文件“%1”：%2";
+
+// The help window.
+inline constexpr std::string_view kHelpTitle = "combicalc 帮助";
+inline constexpr std::string_view kHelpContents = "目录";
+inline constexpr std::string_view kHelpBack = "后退";
+
+// Every text above, for checking that the dialog font can show them.
+inline constexpr std::array kAll = {
+    kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
+    kStartNumberLabel, kCountLabel, kDirectionLabel, kOrderLabel, kSymbolGroup, kNonSymbol, kSymbol,
+    kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
+    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kHelpTitle, kHelpContents, kHelpBack,
+};
+
+}  // namespace combicalc::uitext
