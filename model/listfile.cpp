@@ -1,6 +1,7 @@
 #include "listfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <cstring>
@@ -46,6 +47,13 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& rea
     reason = std::strerror(EISDIR);
     return false;
   }
+  auto fail = [&](int error) {
+    reason = std::strerror(error);
+    ::close(fd);
+    bytes = std::string();
+    return false;
+  };
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return fail(EFBIG);
   if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
@@ -53,11 +61,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& rea
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      reason = std::strerror(errno);
-      ::close(fd);
-      bytes.clear();
-      return false;
+      return fail(errno);
     }
+    // A device or a pipe tells no size; it is read up to the limit.
+    if (bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) return fail(EFBIG);
     bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

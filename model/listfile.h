@@ -2,6 +2,7 @@
 // List text files (one expression per line, GBK, CR LF) and the file access
 // that the program's reads and saves share.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,14 @@ std::vector<std::string> SplitListLines(std::string_view bytes);
 // The bytes of a list file: every entry followed by CR LF; no entries, no bytes.
 std::string FormatListFile(const std::vector<std::string>& entries);
 
-// Reads a whole file into bytes. Returns false, with the reason in words, when it
-// cannot be opened or read (a missing file, a folder, no permission, a read error).
+// The most bytes ReadFileBytes reads. Far beyond any list (a run takes 99
+// entries); it keeps a device without end (/dev/zero) or a huge file from
+// exhausting memory.
+inline constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
+// Reads a whole file into bytes. Returns false, with the reason in words and
+// bytes empty, when it cannot be opened or read (a missing file, a folder, no
+// permission, a read error) or holds more than kMaxFileBytes ("File too large").
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& reason);
 
 // Writes a file so that a failure never leaves it half-written: a regular file

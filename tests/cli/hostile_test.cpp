@@ -284,6 +284,8 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
        "combicalc run: cannot read " + Path(".") + ": Is a directory\n"},
       {"a list below a regular file", {}, RunArgs("t.txt/list.txt"), kExitUsage,
        "combicalc run: cannot read " + Path("t.txt/list.txt") + ": Not a directory\n"},
+      {"a device without end as a list", {}, RunArgs("t.txt", "b1.txt", {"--block2", "/dev/zero"}), kExitUsage,
+       "combicalc run: cannot read /dev/zero: File too large\n"},
       {.what = "a list from a pipe",
        .args = {"run", "--template", "/dev/stdin", "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
                 "--start-template", "1", "--start-block1", "1", "--start-block2", "1"},

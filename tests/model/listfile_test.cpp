@@ -58,7 +58,10 @@ class Files : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  static const std::string& Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
   size_t FilesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
 
   fs::path dir;
@@ -66,6 +69,9 @@ class Files : public ::testing::Test {
 
 TEST_F(Files, ReadErrorsNameTheReason) {
   Put(Path("plain"), "x");
+  // Sparse files: their size costs no disk.
+  fs::resize_file(Put(Path("limit"), ""), kMaxFileBytes);
+  fs::resize_file(Put(Path("huge"), ""), kMaxFileBytes + 1);
   struct Case {
     std::string path;
     std::string reason;
@@ -74,8 +80,11 @@ TEST_F(Files, ReadErrorsNameTheReason) {
       {Path("missing"), "No such file or directory"},
       {dir.string(), "Is a directory"},
       {Path("plain") + "/below", "Not a directory"},
+      {Path("huge"), "File too large"},
+      {"/dev/zero", "File too large"},  // a device without end is read up to the limit only
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     std::string bytes = "old", reason;
     EXPECT_FALSE(ReadFileBytes(c.path, bytes, reason));
     EXPECT_EQ(reason, c.reason);
@@ -84,6 +93,8 @@ TEST_F(Files, ReadErrorsNameTheReason) {
   std::string bytes, reason;
   ASSERT_TRUE(ReadFileBytes(Path("plain"), bytes, reason));
   EXPECT_EQ(bytes, "x");
+  ASSERT_TRUE(ReadFileBytes(Path("limit"), bytes, reason)) << reason;
+  EXPECT_EQ(bytes.size(), kMaxFileBytes);
 }
 
 TEST_F(Files, SafeWriteReplacesAndKeepsTheMode) {
