@@ -22,6 +22,8 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QValidator>
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
