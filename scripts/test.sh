@@ -20,4 +20,7 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
+echo "== fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
+FUZZ_JOBS="$jobs" bash scripts/fuzz.sh
+
 echo "== all tests passed"

@@ -1,0 +1,122 @@
+// The expression engine on arbitrary bytes: weighing and water removal on the
+// raw text, then the steps of a list entry and of a product (normalise, expand,
+// weigh with both quantities, take water off, weigh again), checking after each
+// step what its contract promises.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "check.h"
+#include "chem/chem.h"
+
+namespace combicalc {
+namespace {
+
+// Normalising a text of at most this size adds at most a "1" per byte; the
+// expansion adds at most one entry (a symbol and an 11-character count) per
+// element of the composition tables, and the water changes only the hydrogen
+// and oxygen counts.
+constexpr size_t kGrowthSlack = 5 * 12 + 2 * 12;
+
+bool IsFloat(double v) { return static_cast<double>(static_cast<float>(v)) == v; }
+
+// Weighs text with both quantities; returns the canonical formula when both
+// succeed. Checks that the two agree on everything but the value.
+bool CheckWeighing(const std::string& text, std::string* canonical = nullptr, double* weight = nullptr) {
+  std::string byWeight = text, byMass = text, badWeight, badMass;
+  const double w = WeighFormula(byWeight, ResultQuantity::Weight, badWeight);
+  const double m = WeighFormula(byMass, ResultQuantity::Mass, badMass);
+  // Any quantity other than Weight reads the mass column.
+  std::string byOther = text, badOther;
+  const double other = WeighFormula(byOther, static_cast<ResultQuantity>(7), badOther);
+  FUZZ_CHECK(std::memcmp(&other, &m, sizeof m) == 0 && byOther == byMass && badOther == badMass);
+
+  if (w == kBadSymbolValue || m == kBadSymbolValue) {
+    FUZZ_CHECK(w == kBadSymbolValue && m == kBadSymbolValue);
+    FUZZ_CHECK(byWeight == text && byMass == text);
+    FUZZ_CHECK(!badWeight.empty() && badWeight == badMass);
+    FUZZ_CHECK(FindElement(badWeight) < 0);
+    return false;
+  }
+  if (w == kTooLargeValue || m == kTooLargeValue) {
+    FUZZ_CHECK(w == kTooLargeValue && m == kTooLargeValue);
+    FUZZ_CHECK(byWeight == text && byMass == text);
+    return false;
+  }
+  for (const double v : {w, m}) {
+    FUZZ_CHECK(std::isfinite(v) && v >= 0 && IsFloat(v));
+  }
+  FUZZ_CHECK(byWeight == byMass);
+  FUZZ_CHECK(byWeight.size() <= text.size());
+
+  // The canonical formula is made of element symbols and plain counts: with its
+  // counts of 1 written again it weighs the same and is its own canonical form.
+  std::string again = byWeight;
+  FUZZ_CHECK(NormalizeExpression(again) == kStatusAllRight);
+  std::string bad;
+  const double reweighed = WeighFormula(again, ResultQuantity::Weight, bad);
+  FUZZ_CHECK(std::memcmp(&reweighed, &w, sizeof w) == 0);
+  FUZZ_CHECK(again == byWeight);
+
+  if (canonical) *canonical = std::move(byWeight);
+  if (weight) *weight = w;
+  return true;
+}
+
+void CheckRemoveWater(const std::string& text, int32_t n, size_t limit) {
+  std::string watered = text;
+  const std::optional<std::string> copy = RemoveWater(watered, n);
+  if (!copy) {
+    FUZZ_CHECK(watered == text);
+    return;
+  }
+  FUZZ_CHECK(*copy == watered);
+  FUZZ_CHECK(watered.size() <= limit);
+  // A product without negative counts is weighed from this text.
+  if (watered.find('-') == std::string::npos) CheckWeighing(watered);
+}
+
+}  // namespace
+}  // namespace combicalc
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace combicalc;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+
+  // Reading pairs from whatever bytes there are.
+  CheckWeighing(input);
+  CheckRemoveWater(input, static_cast<int32_t>(size % 5), std::numeric_limits<size_t>::max());
+
+  std::string text = input;
+  const std::string_view status = NormalizeExpression(text);
+  FUZZ_CHECK(status == kStatusAllRight || status == kStatusBrackets || status == kStatusTooLarge);
+  if (status != kStatusAllRight) {
+    FUZZ_CHECK(text == input);  // a refused text stays as it was
+    return 0;
+  }
+  FUZZ_CHECK(text.size() <= kMaxNormalizedBytes);
+  FUZZ_CHECK(text.find(' ') == std::string::npos);
+
+  const std::string normalized = text;
+  const std::optional<std::string> symbolForm = ExpandSymbols(text);
+  if (!symbolForm) {
+    FUZZ_CHECK(text == normalized);
+    return 0;
+  }
+  FUZZ_CHECK(symbolForm->size() <= normalized.size());
+  FUZZ_CHECK(text.size() <= normalized.size() + kGrowthSlack);
+
+  CheckWeighing(text);
+  // A product of two or three parts loses one or two waters; a fuzzed count
+  // tries the limits.
+  const int32_t fuzzedWaters = size >= 4 ? static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
+                                                                static_cast<uint32_t>(data[3]) << 24)
+                                         : 0;
+  for (const int32_t n : {1, 2, fuzzedWaters}) CheckRemoveWater(text, n, normalized.size() + kGrowthSlack);
+  return 0;
+}
