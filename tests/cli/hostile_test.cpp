@@ -8,16 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "chem/gbk.h"
@@ -130,6 +131,8 @@ class Hostile : public ::testing::Test {
       ADD_FAILURE() << "cannot start " << argp[0];
       return o;
     }
+    // A child that ends before reading its input must not end the test with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string_view input = row.stdinBytes;
     while (!input.empty()) {
       const ssize_t n = ::write(pipeFds[1], input.data(), input.size());
@@ -139,17 +142,16 @@ class Hostile : public ::testing::Test {
     ::close(pipeFds[1]);
 
     // A hang is a failure, not a test that never ends.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &wstatus, 0);
-        ADD_FAILURE() << "the program did not finish";
-        return o;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto waited = std::async(std::launch::async, [pid] {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      return status;
+    });
+    if (waited.wait_for(std::chrono::seconds(120)) == std::future_status::timeout) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "the program did not finish";
     }
+    const int wstatus = waited.get();
     EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
     o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     o.out = row.fullStdout ? std::string() : ReadAll(outPath);
@@ -190,9 +192,9 @@ class Hostile : public ::testing::Test {
   // The arguments of a numbered three-list run (numbering keeps its note out).
   std::vector<std::string> RunArgs(const std::string& t, const std::string& b1 = "b1.txt",
                                    std::vector<std::string> more = {}) const {
-    std::vector<std::string> args = {"run",          "--template",     Path(t), "--block1",       Path(b1),
-                                     "--block2",     Path("b2.txt"),   "--start-template", "1",
-                                     "--start-block1", "1",            "--start-block2",   "1"};
+    std::vector<std::string> args = {"run",           "--template",   Path(t),         "--block1", Path(b1),
+                                     "--block2",      Path("b2.txt"), "--start-template", "1",
+                                     "--start-block1", "1",           "--start-block2",   "1"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
