@@ -30,8 +30,4 @@ std::string_view MainHelp();
 std::string_view WeighHelp();
 std::string_view RunHelp();
 
-// Whether a report saved under this name is the HTML report: the name, with its
-// Latin letters in lower case, ends in "html" or "htm".
-bool IsHtmlReportName(std::string_view path);
-
 }  // namespace combicalc

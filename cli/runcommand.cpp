@@ -75,18 +75,6 @@ class CUtf8StreamSink : public IReportSink {
   std::ostream& m_out;
 };
 
-class CFileSink : public IReportSink {
- public:
-  explicit CFileSink(CSafeFileWriter& writer) : m_writer(writer) {}
-  void Write(std::string_view bytes) override {
-    if (m_ok) m_ok = m_writer.Write(bytes);
-  }
-  bool ok() const { return m_ok; }
-
- private:
-  CSafeFileWriter& m_writer;
-  bool m_ok = true;
-};
 
 struct Options {
   std::string files[3];
@@ -176,23 +164,7 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
   return {};
 }
 
-bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  s.remove_prefix(s.size() - suffix.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = (s[i] >= 'A' && s[i] <= 'Z') ? static_cast<char>(s[i] + 32) : s[i];
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-// Whether a report saved under this name is the HTML report: the name, with
-// its Latin letters in lower case, ends in "html" or "htm".
-bool IsHtmlReportName(std::string_view path) {
-  return EndsWithIgnoringCase(path, "html") || EndsWithIgnoringCase(path, "htm");
-}
 
 std::string_view RunHelp() {
   return "Usage: combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
@@ -278,13 +250,13 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     err << "combicalc run: cannot write " << o.output << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
-  CFileSink sink(writer);
+  CFileReportSink sink(writer);
   if (IsHtmlReportName(o.output)) {
     WriteReport(*result, nullptr, &sink);
   } else {
     WriteReport(*result, &sink, nullptr);
   }
-  if (!sink.ok() || !writer.Commit()) {
+  if (!sink.Ok() || !writer.Commit()) {
     err << "combicalc run: cannot write " << o.output << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }

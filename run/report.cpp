@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t kFlushBytes = size_t{1} << 20;
 
-struct StringSink : IReportSink {
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
-
 // Right-aligns text in a field of width bytes; a longer text is written whole.
 void AppendPadded(std::string& out, std::string_view text, size_t width) {
   if (text.size() < width) out.append(width - text.size(), ' ');
@@ -222,9 +217,22 @@ void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSi
 }
 
 ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress) {
-  StringSink plain, html;
+  CStringReportSink plain, html;
   WriteReport(result, &plain, &html, progress);
-  return {std::move(plain.text), std::move(html.text)};
+  return {plain.Take(), html.Take()};
+}
+
+bool IsHtmlReportName(std::string_view path) {
+  auto endsWith = [path](std::string_view suffix) {
+    if (path.size() < suffix.size()) return false;
+    const std::string_view end = path.substr(path.size() - suffix.size());
+    for (size_t i = 0; i < end.size(); ++i) {
+      const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + ('a' - 'A')) : end[i];
+      if (c != suffix[i]) return false;
+    }
+    return true;
+  };
+  return endsWith("html") || endsWith("htm");
 }
 
 std::string AddSubscriptTags(std::string_view text) {

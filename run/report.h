@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "combination.h"
+#include "model/listfile.h"
 
 namespace combicalc {
 
@@ -22,6 +23,36 @@ class IReportSink {
 // sinks receive pieces of about a megabyte, each ending at a row.
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
                  IProgressNotices* progress = nullptr);
+
+// Keeps what it receives in a string.
+class CStringReportSink : public IReportSink {
+ public:
+  void Write(std::string_view bytes) override { m_text.append(bytes); }
+  std::string Take() { return std::move(m_text); }
+
+ private:
+  std::string m_text;
+};
+
+// Writes what it receives through a safe file writer; after the first failed
+// write the rest is dropped, and the writer keeps the reason.
+class CFileReportSink : public IReportSink {
+ public:
+  explicit CFileReportSink(CSafeFileWriter& writer) : m_writer(writer) {}
+  void Write(std::string_view bytes) override {
+    if (m_ok) m_ok = m_writer.Write(bytes);
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  CSafeFileWriter& m_writer;
+  bool m_ok = true;
+};
+
+// Whether a report saved under this name is the HTML report: the name, with
+// its Latin letters in lower case, ends in "html" or "htm". The test reads the
+// end of the whole name, not a parsed extension (so "myhtm" is HTML too).
+bool IsHtmlReportName(std::string_view path);
 
 struct ReportTexts {
   std::string plain;

@@ -42,9 +42,6 @@
 #include "ui/resultdlg.h"
 #include "ui/uitexts.h"
 
-// The resources are linked from a static library; nothing would pull them in
-// without this reference.
-static void InitCombicalcResources() { Q_INIT_RESOURCE(combicalc); }
 
 namespace combicalc {
 
@@ -93,20 +90,6 @@ class CRunProgress : public IProgressNotices {
   CCaptionProgressCtrl* m_bar;
 };
 
-class CStringSink : public IReportSink {
- public:
-  void Write(std::string_view bytes) override { m_text.append(bytes); }
-  std::string Take() { return std::move(m_text); }
-
- private:
-  std::string m_text;
-};
-
-// What the dialog manager's MulDiv does: a * b / c rounded half away from zero.
-int MulDiv(int a, int b, int c) {
-  const long long product = static_cast<long long>(a) * b;
-  return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
 
 void SetTextIfChanged(QLineEdit* edit, const QString& text) {
   // Rewriting the same text would drop the field's selection.
@@ -137,37 +120,6 @@ constexpr std::array<std::string_view, 3> kTabLabels = {modeltext::kTabTemplate,
                                                         modeltext::kTabBlock2};
 
 }  // namespace
-
-QFont DialogFont() {
-  QFont font(QStringList{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                         QStringLiteral("Source Han Sans SC"), QStringLiteral("SimSun"),
-                         QStringLiteral("Droid Sans Fallback")},
-             9);
-  return font;
-}
-
-QIcon ProgramIcon() {
-  InitCombicalcResources();
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/icons/combicalc-%1.png").arg(size), QSize(size, size));
-  }
-  if (QImageReader::supportedImageFormats().contains("svg")) icon.addFile(QStringLiteral(":/combicalc.svg"));
-  return icon;
-}
-
-DialogBaseUnits DialogBaseUnits::Of(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int alphabet = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  DialogBaseUnits units;
-  units.avgCharWidth = (alphabet / 26 + 1) / 2;
-  units.charHeight = metrics.height();
-  return units;
-}
-
-int DialogBaseUnits::X(int units) const { return MulDiv(units, avgCharWidth, 4); }
-int DialogBaseUnits::Y(int units) const { return MulDiv(units, charHeight, 8); }
-QRect DialogBaseUnits::Rect(int x, int y, int width, int height) const { return {X(x), Y(y), X(width), Y(height)}; }
 
 std::array<QWidget*, 12> CCalcDlg::Page::All() const {
   return {expression,  list,  add, update, insert, remove, removeAll, start, count,
@@ -369,7 +321,7 @@ void CCalcDlg::OnCombine() {
   // Disabling the focused OK button would hand the focus on to the next
   // control; it comes back to OK after the run.
   const bool okHadFocus = focusWidget() == m_ok;
-  CStringSink plain;
+  CStringReportSink plain;
   {
     const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
     CRunProgress progress(m_ok, m_progress);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogunits.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
 
@@ -30,29 +31,6 @@ namespace combicalc {
 class CCaptionProgressCtrl;
 class CHelpWindow;
 class CTypingLimit;
-
-// The dialog's font: 9 point "WenQuanYi Zen Hei", or another installed CJK
-// font when that one is missing, so that Chinese never shows as empty boxes.
-QFont DialogFont();
-
-// The program's icon, in the sizes that the resources hold.
-QIcon ProgramIcon();
-
-// The base units of a font by which dialog units become pixels, computed as
-// the dialog manager of the program's first platform does: the average width
-// of "A"-"Z" and "a"-"z" in whole pixels, and the font's height.
-struct DialogBaseUnits {
-  int avgCharWidth = 1;
-  int charHeight = 1;
-
-  static DialogBaseUnits Of(const QFont& font);
-  // Horizontal dialog units (a quarter of the average width) and vertical ones
-  // (an eighth of the height) in pixels, rounded to the nearest.
-  int X(int units) const;
-  int Y(int units) const;
-  // A rectangle given in dialog units, each of its four numbers converted.
-  QRect Rect(int x, int y, int width, int height) const;
-};
 
 class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserver {
   Q_OBJECT

@@ -5,31 +5,21 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <optional>
 #include <string_view>
 
-#include "cli/cli.h"
+#include "dialogunits.h"
 #include "filedialogs.h"
 #include "gbkstring.h"
+#include "messagebox.h"
 #include "model/listfile.h"
 #include "reportview.h"
 #include "run/report.h"
+#include "uitexts.h"
 
 namespace combicalc {
 namespace {
-
-// The dialog's texts.
-constexpr std::string_view kCaption = "组合结果";
-constexpr std::string_view kHeading = "组合结果如下：";
-constexpr std::string_view kBack = "返回";
-constexpr std::string_view kSelectAll = "全选";
-constexpr std::string_view kCopy = "复制";
-constexpr std::string_view kSaveAs = "另存为...";
-constexpr std::string_view kSaveFailed = "无法保存文件“%1”：%2";
-constexpr std::string_view kErrorCaption = "错误";
-constexpr std::string_view kOk = "确定";
 
 // Control ids, which are also the controls' object names.
 constexpr int kIdBack = 2;
@@ -38,67 +28,14 @@ constexpr int kIdSelectAll = 1042;
 constexpr int kIdCopy = 1043;
 constexpr int kIdSaveAs = 1044;
 
-// 9 pt "宋体" of the original dialog font, in a CJK font that Linux systems have.
-QFont DialogFont() {
-  QFont font(QStringLiteral("WenQuanYi Zen Hei"));
-  font.setPointSize(9);
-  return font;
-}
-
-// Dialog units to pixels, as the Windows dialog manager converts them: a
-// horizontal unit is a quarter of the font's average character width, a
-// vertical unit an eighth of its character height. The average width is that
-// of the 52 Latin letters, as Windows measures it; QFontMetrics::averageCharWidth
-// gives the font's own figure, which for a CJK font is narrower than its letters.
-class CDialogUnits {
- public:
-  explicit CDialogUnits(const QFont& font) {
-    const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_baseX = (letters / 26 + 1) / 2;
-    m_baseY = metrics.height();
-  }
-
-  QSize Size(int width, int height) const { return {X(width), Y(height)}; }
-  // Both edges are converted, so neighbouring controls stay as far apart as in units.
-  QRect Rect(int x, int y, int width, int height) const {
-    return QRect(QPoint(X(x), Y(y)), QPoint(X(x + width) - 1, Y(y + height) - 1));
-  }
-
- private:
-  // MulDiv: rounded to the nearest pixel, halves upward.
-  static int Scale(int units, int base, int divisor) { return (2 * units * base + divisor) / (2 * divisor); }
-  int X(int units) const { return Scale(units, m_baseX, 4); }
-  int Y(int units) const { return Scale(units, m_baseY, 8); }
-
-  int m_baseX = 1;
-  int m_baseY = 1;
-};
-
-// Receives the HTML report from WriteReport; after the first failed write the
-// rest is dropped, and the writer keeps the reason.
-class CFileSink : public IReportSink {
- public:
-  explicit CFileSink(CSafeFileWriter& writer) : m_writer(writer) {}
-  void Write(std::string_view bytes) override {
-    if (m_ok) m_ok = m_writer.Write(bytes);
-  }
-  bool Ok() const { return m_ok; }
-
- private:
-  CSafeFileWriter& m_writer;
-  bool m_ok = true;
-};
-
 }  // namespace
 
 CResultDlg::CResultDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  setWindowTitle(UiText(kCaption));
+  setWindowTitle(UiText(uitext::kResultTitle));
   setFont(DialogFont());
-  const CDialogUnits units(font());
-  setFixedSize(units.Size(388, 295));
+  const DialogBaseUnits units = DialogBaseUnits::Of(font());
+  setFixedSize(units.X(388), units.Y(295));
 
   const auto button = [this](int id, std::string_view text, QRect rect) {
     auto* b = new QPushButton(UiText(text), this);
@@ -107,16 +44,16 @@ CResultDlg::CResultDlg(QWidget* parent)
     return b;
   };
   // Created in tab order, which is also the order of the focus chain.
-  QPushButton* back = button(kIdBack, kBack, units.Rect(317, 275, 62, 14));
+  QPushButton* back = button(kIdBack, uitext::kBack, units.Rect(317, 275, 62, 14));
   m_view = new CReportView(this);
   m_view->setObjectName(QString::number(kIdView));
   m_view->setGeometry(units.Rect(7, 22, 373, 245));
-  auto* heading = new QLabel(UiText(kHeading), this);
+  auto* heading = new QLabel(UiText(uitext::kResultHeading), this);
   heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   heading->setGeometry(units.Rect(9, 6, 65, 9));
-  QPushButton* selectAll = button(kIdSelectAll, kSelectAll, units.Rect(189, 275, 62, 14));
-  QPushButton* copy = button(kIdCopy, kCopy, units.Rect(253, 275, 62, 14));
-  QPushButton* saveAs = button(kIdSaveAs, kSaveAs, units.Rect(125, 275, 62, 14));
+  QPushButton* selectAll = button(kIdSelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
+  QPushButton* copy = button(kIdCopy, uitext::kCopy, units.Rect(253, 275, 62, 14));
+  QPushButton* saveAs = button(kIdSaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
@@ -164,16 +101,14 @@ bool CResultDlg::SaveTo(const QString& path) {
 bool CResultDlg::WriteReportTo(CSafeFileWriter& writer, bool html) const {
   if (!html) return writer.Write(m_view->Report());
   if (m_haveHtml || m_result == nullptr) return writer.Write(m_strReportHtml);
-  CFileSink sink(writer);
+  CFileReportSink sink(writer);
   WriteReport(*m_result, nullptr, &sink);
   return sink.Ok();
 }
 
 void CResultDlg::ShowSaveError(const QString& path, const std::string& reason) {
-  const QString text = UiText(kSaveFailed).arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason));
-  QMessageBox box(QMessageBox::Critical, UiText(kErrorCaption), text, QMessageBox::NoButton, this);
-  box.addButton(UiText(kOk), QMessageBox::AcceptRole);
-  box.exec();
+  const QString text = UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason));
+  ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
 }
 
 }  // namespace combicalc

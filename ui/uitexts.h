@@ -56,6 +56,17 @@ inline constexpr std::string_view kBoxCancel = "取消";
 inline constexpr std::string_view kCannotRead = "无法读取文件“%1”：%2";
 inline constexpr std::string_view kCannotWrite = "无法写入文件“%1”：%2";
 
+// The result dialog.
+inline constexpr std::string_view kResultTitle = "组合结果";
+inline constexpr std::string_view kResultHeading = "组合结果如下：";
+inline constexpr std::string_view kBack = "返回";
+inline constexpr std::string_view kSelectAll = "全选";
+inline constexpr std::string_view kCopy = "复制";
+inline constexpr std::string_view kSaveAs = "另存为...";
+// A report that cannot be saved: %1 the file, %2 the reason.
+inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
+inline constexpr std::string_view kErrorCaption = "错误";
+
 // The help window.
 inline constexpr std::string_view kHelpTitle = "combicalc 帮助";
 inline constexpr std::string_view kHelpContents = "目录";
@@ -66,7 +77,8 @@ inline constexpr std::array kAll = {
     kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
     kStartNumberLabel, kCountLabel, kDirectionLabel, kOrderLabel, kSymbolGroup, kNonSymbol, kSymbol,
     kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
-    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kHelpTitle, kHelpContents, kHelpBack,
+    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kResultTitle,
+    kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
 };
 
 }  // namespace combicalc::uitext

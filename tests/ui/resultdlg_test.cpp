@@ -72,14 +72,14 @@ QPushButton* Button(const CResultDlg& dlg, int id) { return dlg.findChild<QPushB
 
 // Dialog units to pixels as the Windows dialog manager converts them: a quarter
 // of the average width of the Latin letters across, an eighth of the character
-// height down; both edges are converted and rounded.
+// height down; position and size are each converted and rounded.
 QRect DialogRect(const QFont& font, int x, int y, int width, int height) {
   const QFontMetrics metrics(font);
   const int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
   const int baseY = metrics.height();
   const auto across = [baseX](int units) { return static_cast<int>(std::lround(units * baseX / 4.0)); };
   const auto down = [baseY](int units) { return static_cast<int>(std::lround(units * baseY / 8.0)); };
-  return QRect(QPoint(across(x), down(y)), QPoint(across(x + width) - 1, down(y + height) - 1));
+  return QRect(across(x), down(y), across(width), down(height));
 }
 
 // A small run through the dialog services, as "确定" makes one: two templates,
