@@ -10,7 +10,7 @@ rm -f "$build"/combicalc_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/combicalc_*.deb)
 echo "== package $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,/Description:/p'
+dpkg-deb -f "$deb" Package Version Depends
 
 if dpkg -s combicalc >/dev/null 2>&1; then
   echo "combicalc is already installed on this machine; not touching it" >&2

@@ -23,4 +23,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
 FUZZ_JOBS="$jobs" bash scripts/fuzz.sh
 
+echo "== Debian package: build, install, check, remove"
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/test-package.sh build/release
+else
+  echo "not root: the package is built but not installed"
+  (cd build/release && cpack -G DEB)
+fi
+
 echo "== all tests passed"
