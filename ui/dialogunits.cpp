@@ -29,6 +29,14 @@ QFont DialogFont() {
   return font;
 }
 
+QFont ReportFont() {
+  QFont font(QStringList{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC"),
+                         QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("monospace")},
+             9);
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
 QIcon ProgramIcon() {
   InitCombicalcResources();
   QIcon icon;

@@ -12,6 +12,10 @@ namespace combicalc {
 // font when that one is missing, so that Chinese never shows as empty boxes.
 QFont DialogFont();
 
+// The font of the report view: the monospaced cut of the dialogs' CJK font, so
+// that Latin letters fill their half-width cells as the Chinese ones fill two.
+QFont ReportFont();
+
 // The program's icon, in the sizes that the resources hold.
 QIcon ProgramIcon();
 

@@ -47,6 +47,7 @@ CResultDlg::CResultDlg(QWidget* parent)
   QPushButton* back = button(kIdBack, uitext::kBack, units.Rect(317, 275, 62, 14));
   m_view = new CReportView(this);
   m_view->setObjectName(QString::number(kIdView));
+  m_view->setFont(ReportFont());
   m_view->setGeometry(units.Rect(7, 22, 373, 245));
   auto* heading = new QLabel(UiText(uitext::kResultHeading), this);
   heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
