@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <cstring>
 #include <fcntl.h>
@@ -90,17 +91,30 @@ bool CSafeFileWriter::Open(const std::string& path) {
   Discard();
   m_path = path;
   m_reason.clear();
+  // A name in /dev or /proc stands for a device or an open file (/dev/stdout is
+  // a link to the file standard output goes to): renaming onto it would put a
+  // new file in place of the system's link.
+  const bool deviceName = path.starts_with("/dev/") || path.starts_with("/proc/");
+  // Renaming onto a symbolic link would put a file in the link's place and
+  // leave the file it points to as it was: the file itself is replaced.
+  struct stat link {};
+  if (!deviceName && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      m_path = real;
+      std::free(real);
+    }
+  }
   struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool exists = ::stat(m_path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (deviceName || (exists && !S_ISREG(st.st_mode))) {
     // A device or a pipe cannot be replaced by renaming; it is written as it is.
-    m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return m_fd >= 0 ? true : Fail(errno);
   }
   // Renaming would replace a read-only file; refuse it as opening would, also
   // for the superuser, whom the permission bits do not stop.
-  if (exists && ::access(path.c_str(), W_OK) != 0) return Fail(errno);
+  if (exists && ::access(m_path.c_str(), W_OK) != 0) return Fail(errno);
   if (exists && (st.st_mode & 0222) == 0) return Fail(EACCES);
 
   // A new file gets the usual mode (0666 less the umask); a replacement gets
@@ -109,7 +123,7 @@ bool CSafeFileWriter::Open(const std::string& path) {
   for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    m_tempPath = path + suffix;
+    m_tempPath = m_path + suffix;
     m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_fd < 0 && errno != EEXIST) break;
   }

@@ -29,10 +29,11 @@ inline constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
 // Writes a file so that a failure never leaves it half-written: a regular file
 // (or a new one) is written to a temporary file beside it, which then replaces it;
-// a device or a pipe (/dev/null, /dev/full, /dev/stdout) is written directly.
-// A read-only target is refused rather than replaced. Every call returns false
-// with the reason in words when it fails; after a failure the old file is whole
-// and the temporary file is gone.
+// a device or a pipe, and any name in /dev or /proc (/dev/null, /dev/full,
+// /dev/stdout), is written directly. A read-only target is refused rather than
+// replaced; through a symbolic link the file it points to is replaced and the
+// link stays. Every call returns false with the reason in words when it fails;
+// after a failure the old file is whole and the temporary file is gone.
 class CSafeFileWriter {
  public:
   CSafeFileWriter() = default;

@@ -111,6 +111,22 @@ TEST_F(Files, SafeWriteReplacesAndKeepsTheMode) {
   EXPECT_EQ(FilesInDir(), 1u);  // no temporary file left behind
 }
 
+TEST_F(Files, SafeWriteThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  const std::string real = Path("real.txt"), link = Path("link.txt");
+  Put(real, "old");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink("real.txt", link);
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(link, "new", reason)) << reason;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "real.txt");
+  EXPECT_EQ(Contents(real), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesInDir(), 2u);
+}
+
 TEST_F(Files, FailedWritesLeaveWhatWasThere) {
   const std::string readOnly = Path("readonly.txt");
   Put(readOnly, "keep me");
