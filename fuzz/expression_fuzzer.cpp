@@ -1,7 +1,7 @@
-// The expression engine on arbitrary bytes: weighing and water removal on the
-// raw text, then the steps of a list entry and of a product (normalise, expand,
-// weigh with both quantities, take water off, weigh again), checking after each
-// step what its contract promises.
+// The expression engine on arbitrary bytes: the GBK conversion of messages,
+// weighing and water removal on the raw text, then the steps of a list entry
+// and of a product (normalise, expand, weigh with both quantities, take water
+// off, weigh again), checking after each step what its contract promises.
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "check.h"
 #include "chem/chem.h"
@@ -81,6 +82,36 @@ void CheckRemoveWater(const std::string& text, int32_t n, size_t limit) {
   if (watered.find('-') == std::string::npos) CheckWeighing(watered);
 }
 
+// Whether text is well-formed UTF-8 (shortest forms, no surrogates).
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = length == 1 ? c : c & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      code = code << 6 | (t & 0x3F);
+    }
+    constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The messages of an entry show its bytes through this conversion: it always
+// gives UTF-8, and a text it converts without replacing anything comes back.
+void CheckGbkConversion(const std::string& gbk) {
+  const std::string utf8 = GbkToUtf8(gbk);
+  FUZZ_CHECK(IsUtf8(utf8));
+  if (utf8.find("\xEF\xBF\xBD") == std::string::npos) {
+    const std::optional<std::string> back = Utf8ToGbk(utf8);
+    FUZZ_CHECK(back && *back == gbk);
+  }
+}
+
 }  // namespace
 }  // namespace combicalc
 
@@ -88,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace combicalc;
   const std::string input(reinterpret_cast<const char*>(data), size);
 
+  CheckGbkConversion(input);
   // Reading pairs from whatever bytes there are.
   CheckWeighing(input);
   CheckRemoveWater(input, static_cast<int32_t>(size % 5), std::numeric_limits<size_t>::max());
