@@ -237,15 +237,20 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
        {"run", "--template", Path("x.txt"), "--block1", Path("x.txt"), "--block2", Path("x.txt"), "--start-template",
         "1", "--start-block1", "1", "--start-block2", "1"},
        kExitOk, "", {"无法计算\r\n"}},
-      {.what = "a 10 MB line: its message leaves the middle out",
-       .files = {{"x.txt", std::string(10 * 1024 * 1024, 'H')}},
+      {.what = "a 10 MB line: its message leaves the middle out, between characters",
+       .files = {{"x.txt", [] {
+                    std::string line;
+                    for (int i = 0; i < 5 * 1024 * 1024; ++i) line += "\xD6\xD0";  // 中
+                    return line;
+                  }()}},
        .args = RunArgs("x.txt"),
        .status = kExitFailed,
        .checkOutcome =
            [](const Outcome& o) {
-             EXPECT_TRUE(o.err.starts_with("错误: “HHHHHHHH")) << o.err.substr(0, 80);
-             EXPECT_TRUE(o.err.ends_with("HHHHHHHH”中的数目太大，请更正！\n")) << o.err.substr(0, 80);
-             EXPECT_NE(o.err.find(" bytes left out "), std::string::npos);
+             EXPECT_TRUE(o.err.starts_with("错误: “中中中")) << o.err.substr(0, 80);
+             EXPECT_TRUE(o.err.ends_with("中中中”中的数目太大，请更正！\n")) << o.err.substr(0, 80);
+             EXPECT_NE(o.err.find("中 [... "), std::string::npos);
+             EXPECT_NE(o.err.find(" bytes left out ...] 中"), std::string::npos);
              EXPECT_LT(o.err.size(), 1000u);
            }},
       {"NUL bytes", {{"x.txt", std::string("C\0H4\r\n", 6)}}, RunArgs("x.txt"), kExitFailed,
