@@ -13,11 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "chem/gbk.h"
-#include "model/calcmodel.h"
+#include "benchsupport.h"
 #include "model/headlessservices.h"
-#include "model/listfile.h"
-#include "model/texts.h"
 #include "run/combination.h"
 #include "run/report.h"
 
@@ -49,26 +46,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int repeats = argc > 4 ? std::atoi(argv[4]) : 3;
-  const char* starts[3] = {"1", "A1", "1"};
   double best[3] = {1e9, 1e9, 1e9};
   size_t plainBytes = 0, htmlBytes = 0;
   int32_t rows = 0;
   for (int r = 0; r < repeats; ++r) {
     CCalcModel model;
-    for (ListKind kind : kAllKinds) {
-      std::string bytes, reason;
-      if (!ReadFileBytes(argv[1 + Index(kind)], bytes, reason)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1 + Index(kind)], reason.c_str());
-        return 1;
-      }
-      for (std::string& line : SplitListLines(bytes)) {
-        if (!line.empty()) model.List(kind).Append(std::move(line));
-      }
-      model.List(kind).startNumber = starts[Index(kind)];
-      model.List(kind).direction = NumberingDirection::Increase;
-    }
-    model.combinationOrder = TextGbk(modeltext::kOrderTB1B2);
-    model.symbolDisplay = SymbolDisplay::Symbol;
+    if (!bench::LoadBenchLibrary(model, argv + 1)) return 1;
     Quiet services;
 
     auto t0 = std::chrono::steady_clock::now();

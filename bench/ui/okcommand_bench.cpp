@@ -17,13 +17,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
-#include "model/listfile.h"
+#include "bench/benchsupport.h"
+#include "bench/ui/paintcounter.h"
 #include "ui/calcdlg.h"
 #include "ui/captionprogressctrl.h"
 #include "ui/gbkstring.h"
@@ -33,37 +31,9 @@
 namespace {
 
 using namespace combicalc;
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double StatusMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) return std::stod(line.substr(length + 1)) / 1024.0;
-  }
-  return -1;
-}
-
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
-
-void WaitForPaint(PaintCounter& paints, int before) {
-  while (paints.count == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::PaintCounter;
 
 }  // namespace
 
@@ -77,17 +47,9 @@ int main(int argc, char** argv) {
 
   CCalcDlg dlg;
   dlg.show();
-  const char* starts[3] = {"1", "A1", "1"};
+  if (!bench::LoadLists(dlg.Model(), argv + 1)) return 1;
   for (ListKind kind : kAllKinds) {
-    std::string bytes, reason;
-    if (!ReadFileBytes(argv[1 + Index(kind)], bytes, reason)) {
-      std::fprintf(stderr, "%s: %s\n", argv[1 + Index(kind)], reason.c_str());
-      return 1;
-    }
-    for (std::string& line : SplitListLines(bytes)) {
-      if (!line.empty()) dlg.Model().List(kind).Append(std::move(line));
-    }
-    static_cast<QLineEdit*>(dlg.Control(StartField(kind)))->setText(QString::fromLatin1(starts[Index(kind)]));
+    static_cast<QLineEdit*>(dlg.Control(StartField(kind)))->setText(QString::fromLatin1(bench::kBenchStarts[Index(kind)]));
     static_cast<QRadioButton*>(dlg.Control(IncreaseRadio(kind)))->click();
   }
   auto* order = static_cast<QComboBox*>(dlg.Control(ControlId::OrderBox));
@@ -107,7 +69,7 @@ int main(int argc, char** argv) {
     if (result == nullptr) return;
     poll.stop();
     PaintCounter paints(result->View()->viewport());
-    WaitForPaint(paints, 0);
+    paints.WaitForPaint(0);
     std::printf("click on 确定 to the first lines shown: %8.1f ms  (%zu lines, %d paints of the bar)\n",
                 MillisecondsSince(clicked), result->View()->LineCount(), barPaints.count);
 
@@ -115,7 +77,7 @@ int main(int argc, char** argv) {
     int before = paints.count;
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(result->View(), &end);
-    WaitForPaint(paints, before);
+    paints.WaitForPaint(before);
     std::printf("Ctrl+End to the last lines shown:       %8.1f ms  (scroll bar at %d of %d)\n",
                 MillisecondsSince(start), result->View()->verticalScrollBar()->value(),
                 result->View()->verticalScrollBar()->maximum());
@@ -132,6 +94,6 @@ int main(int argc, char** argv) {
   clicked = Clock::now();
   static_cast<QPushButton*>(dlg.Control(ControlId::Ok))->click();
   std::printf("OK command returned after:              %8.1f ms\n", MillisecondsSince(clicked));
-  std::printf("peak RSS (VmHWM):                       %8.1f MB\n", StatusMegabytes("VmHWM:"));
+  std::printf("peak RSS (VmHWM):                       %8.1f MB\n", bench::StatusMegabytes("VmHWM:"));
   return 0;
 }

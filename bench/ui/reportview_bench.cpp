@@ -19,27 +19,15 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "bench/benchsupport.h"
 #include "chem/gbk.h"
 #include "ui/reportview.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Resident and peak resident set size in MB, from /proc/self/status.
-double StatusMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) return std::stod(line.substr(length + 1)) / 1024.0;
-  }
-  return -1;
-}
+using combicalc::bench::Clock;
+using combicalc::bench::MillisecondsSince;
+using combicalc::bench::StatusMegabytes;
 
 struct Block {
   const char* formula;

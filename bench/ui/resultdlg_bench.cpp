@@ -25,10 +25,9 @@
 #include <string>
 
 #include "chem/gbk.h"
-#include "model/calcmodel.h"
 #include "model/headlessservices.h"
-#include "model/listfile.h"
-#include "model/texts.h"
+#include "bench/benchsupport.h"
+#include "bench/ui/paintcounter.h"
 #include "run/combination.h"
 #include "run/report.h"
 #include "ui/reportview.h"
@@ -37,22 +36,10 @@
 namespace {
 
 using namespace combicalc;
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Resident set size figures in MB, from /proc/self/status.
-double StatusMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) return std::stod(line.substr(length + 1)) / 1024.0;
-  }
-  return -1;
-}
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::PaintCounter;
+using bench::StatusMegabytes;
 
 class Quiet : public CHeadlessServices {
  public:
@@ -61,41 +48,9 @@ class Quiet : public CHeadlessServices {
   }
 };
 
-struct StringSink : IReportSink {
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
-
 std::optional<CCombinationResult> Run(char** lists) {
-  const char* starts[3] = {"1", "A1", "1"};
   CCalcModel model;
-  for (ListKind kind : kAllKinds) {
-    std::string bytes, reason;
-    if (!ReadFileBytes(lists[Index(kind)], bytes, reason)) {
-      std::fprintf(stderr, "%s: %s\n", lists[Index(kind)], reason.c_str());
-      return std::nullopt;
-    }
-    for (std::string& line : SplitListLines(bytes)) {
-      if (!line.empty()) model.List(kind).Append(std::move(line));
-    }
-    model.List(kind).startNumber = starts[Index(kind)];
-    model.List(kind).direction = NumberingDirection::Increase;
-  }
-  model.combinationOrder = TextGbk(modeltext::kOrderTB1B2);
-  model.symbolDisplay = SymbolDisplay::Symbol;
+  if (!bench::LoadBenchLibrary(model, lists)) return std::nullopt;
   Quiet services;
   return RunCombination(model, services);
 }
@@ -128,9 +83,10 @@ int main(int argc, char** argv) {
 
   start = Clock::now();
   // Only the plain report is kept; the dialog writes the HTML one when it is saved.
-  StringSink plain;
+  CStringReportSink plain;
   WriteReport(*result, &plain, nullptr);
-  const std::size_t plainBytes = plain.text.size();
+  std::string plainText = plain.Take();
+  const std::size_t plainBytes = plainText.size();
   std::printf("plain report written:                %8.1f ms  (%d rows, %zu bytes)\n", MillisecondsSince(start),
               result->RowCount(), plainBytes);
   std::printf("RSS with the plain report:           %8.1f MB\n", StatusMegabytes("VmRSS:"));
@@ -138,10 +94,10 @@ int main(int argc, char** argv) {
   start = Clock::now();
   CResultDlg dlg;
   dlg.SetResult(&*result);
-  dlg.SetReportText(std::move(plain.text));
+  dlg.SetReportText(std::move(plainText));
   PaintCounter paints(dlg.View()->viewport());
   dlg.show();
-  while (paints.count == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  paints.WaitForPaint(0);
   std::printf("dialog constructed to first paint:   %8.1f ms  (%zu lines)\n", MillisecondsSince(start),
               dlg.View()->LineCount());
   if (grabPath != nullptr) {
