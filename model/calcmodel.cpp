@@ -23,16 +23,39 @@ bool EqualIgnoringLatinCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// FNV-1a over the text with the Latin letters in lower case, the second bytes
+// of double-byte characters as they are: texts that EqualIgnoringLatinCase finds
+// equal have the same key.
+uint64_t FoldedKey(std::string_view text) {
+  uint64_t key = 14695981039346656037u;
+  GbkWalker walker;
+  for (const char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!walker.Next(c) && IsAsciiUpper(c)) c = static_cast<unsigned char>(c | 0x20);
+    key = (key ^ c) * 1099511628211u;
+  }
+  return key;
+}
+
 }  // namespace
 
 std::optional<size_t> CEntryList::FindExact(std::string_view text) const {
+  if (!m_keyCounts.contains(FoldedKey(text))) return std::nullopt;
   for (size_t i = 0; i < m_entries.size(); ++i) {
     if (EqualIgnoringLatinCase(m_entries[i], text)) return i;
   }
   return std::nullopt;
 }
 
+void CEntryList::CountKey(std::string_view entry) { ++m_keyCounts[FoldedKey(entry)]; }
+
+void CEntryList::UncountKey(std::string_view entry) {
+  const auto found = m_keyCounts.find(FoldedKey(entry));
+  if (found != m_keyCounts.end() && --found->second == 0) m_keyCounts.erase(found);
+}
+
 size_t CEntryList::Append(std::string text) {
+  CountKey(text);
   m_entries.push_back(std::move(text));
   if (m_observer) m_observer->OnEntryInserted(m_kind, m_entries.size() - 1);
   return m_entries.size() - 1;
@@ -40,6 +63,7 @@ size_t CEntryList::Append(std::string text) {
 
 void CEntryList::InsertAt(size_t index, std::string text) {
   if (index > m_entries.size()) return;
+  CountKey(text);
   m_entries.insert(m_entries.begin() + static_cast<ptrdiff_t>(index), std::move(text));
   if (m_selection && *m_selection >= index) ++*m_selection;
   if (m_observer) m_observer->OnEntryInserted(m_kind, index);
@@ -47,12 +71,15 @@ void CEntryList::InsertAt(size_t index, std::string text) {
 
 void CEntryList::ReplaceAt(size_t index, std::string text) {
   if (index >= m_entries.size()) return;
+  UncountKey(m_entries[index]);
+  CountKey(text);
   m_entries[index] = std::move(text);
   if (m_observer) m_observer->OnEntryReplaced(m_kind, index);
 }
 
 void CEntryList::RemoveAt(size_t index) {
   if (index >= m_entries.size()) return;
+  UncountKey(m_entries[index]);
   m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(index));
   if (m_selection) {
     if (*m_selection == index) {
@@ -66,6 +93,7 @@ void CEntryList::RemoveAt(size_t index) {
 
 void CEntryList::Clear() {
   m_entries.clear();
+  m_keyCounts.clear();
   m_selection.reset();
   if (m_observer) m_observer->OnEntriesCleared(m_kind);
 }

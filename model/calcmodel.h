@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "chem/tables.h"
@@ -43,7 +44,8 @@ class CEntryList {
   const std::vector<std::string>& Entries() const { return m_entries; }
 
   // The index of the first entry equal to text, ignoring the case of Latin
-  // letters (nh3 finds NH3); nothing when there is none.
+  // letters (nh3 finds NH3); nothing when there is none. A text that no entry
+  // equals is told in the time of reading it, whatever the length of the list.
   std::optional<size_t> FindExact(std::string_view text) const;
 
   // Adds text after the last entry; returns its index.
@@ -68,8 +70,16 @@ class CEntryList {
   std::string countText;  // as last set by RefreshCounts
 
  private:
+  void CountKey(std::string_view entry);
+  void UncountKey(std::string_view entry);
+
   ListKind m_kind;
   std::vector<std::string> m_entries;
+  // How many entries have each key, a hash that entries equal but for the
+  // case of Latin letters share: the duplicate check of each added line would
+  // otherwise compare it with every entry, an import of n lines taking time in
+  // n squared.
+  std::unordered_map<uint64_t, size_t> m_keyCounts;
   std::optional<size_t> m_selection;
   IEntryListObserver* m_observer = nullptr;
 };

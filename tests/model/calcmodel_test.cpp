@@ -82,6 +82,30 @@ TEST(EntryList, FindExactIgnoresLatinCaseOnly) {
   EXPECT_EQ(list.FindExact("NH3 "), std::nullopt);
 }
 
+// The duplicate check keeps a count of keys beside the entries; after every
+// kind of edit it must still find exactly the entries the list holds.
+TEST(EntryList, FindExactFollowsEveryEdit) {
+  CEntryList list(ListKind::Block2);
+  list.Append("NH3");
+  list.Append("nh3");
+  list.Append("CO");
+  list.InsertAt(0, "H2O");
+  list.ReplaceAt(3, "\x81\x41");  // CO becomes 丄
+  list.RemoveAt(1);  // one of the two NH3 goes, the other stays
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"H2O", "nh3", "\x81\x41"}));
+  EXPECT_EQ(list.FindExact("NH3"), 1u);
+  EXPECT_EQ(list.FindExact("h2o"), 0u);
+  EXPECT_EQ(list.FindExact("co"), std::nullopt);
+  EXPECT_EQ(list.FindExact("\x81\x61"), std::nullopt);
+  EXPECT_EQ(list.FindExact("\x81\x41"), 2u);
+  list.RemoveAt(1);
+  EXPECT_EQ(list.FindExact("NH3"), std::nullopt);
+  list.Clear();
+  EXPECT_EQ(list.FindExact("H2O"), std::nullopt);
+  list.Append("H2O");
+  EXPECT_EQ(list.FindExact("H2O"), 0u);
+}
+
 TEST(EntryList, OperationsOutsideTheListDoNothing) {
   CEntryList list(ListKind::Block1);
   list.Append("A");
