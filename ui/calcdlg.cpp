@@ -114,6 +114,22 @@ QRadioButton* FitRadio(QRadioButton* radio) {
   return radio;
 }
 
+// The text of an entry's row. To measure or paint a row Qt lays out its whole
+// text, which takes seconds for an imported line of megabytes, on every
+// repaint; such an entry shows its beginning and "…" while its list keeps it
+// whole. The cut falls between characters.
+constexpr size_t kMaxRowBytes = 4096;
+
+QString RowText(std::string_view entry) {
+  if (entry.size() <= kMaxRowBytes) return GbkToQString(entry);
+  GbkWalker walker;
+  size_t cut = 0;
+  for (size_t i = 0; i <= kMaxRowBytes; ++i) {
+    if (!walker.Next(static_cast<unsigned char>(entry[i]))) cut = i;
+  }
+  return GbkToQString(entry.substr(0, cut)) + QChar(0x2026);
+}
+
 ControlId Offset(ControlId id, int by) { return static_cast<ControlId>(static_cast<int>(id) + by); }
 
 constexpr std::array<std::string_view, 3> kTabLabels = {modeltext::kTabTemplate, modeltext::kTabBlock1,
@@ -353,7 +369,14 @@ void CCalcDlg::OnImport() {
     ShowFileError(uitext::kCannotRead, *path, reason);
     return;
   }
-  ImportListLines(m_model, *this, SplitListLines(bytes));
+  {
+    // Each line selects the entry it adds; a list widget lays out all its rows
+    // to show a selection after an insertion, which made an import of n lines
+    // take time in n squared. The last selection is shown once.
+    const QScopedValueRollback hold(m_holdSelections, m_holdSelections + 1);
+    ImportListLines(m_model, *this, SplitListLines(bytes));
+  }
+  ShowHeldSelections();
 }
 
 void CCalcDlg::OnExport() {
@@ -388,7 +411,13 @@ void CCalcDlg::done(int result) {
 
 bool CCalcDlg::ReadFields() {
   for (ListKind kind : kAllKinds) {
-    m_model.List(kind).expressionText = QStringToGbk(m_pages[Index(kind)].expression->text());
+    // A field holds at most 32767 characters, and the bytes of a list file
+    // that are no GBK come back from it as '?': an imported line of megabytes
+    // or with such bytes would be cut or changed on its way to the list. What
+    // the user has not changed is taken from the model as it was shown.
+    const Page& page = m_pages[Index(kind)];
+    const QString text = page.expression->text();
+    m_model.List(kind).expressionText = text == page.shownExpressionText ? page.shownExpression : QStringToGbk(text);
   }
   for (ListKind kind : kAllKinds) {
     std::string start = QStringToGbk(m_pages[Index(kind)].start->text());
@@ -416,9 +445,11 @@ bool CCalcDlg::ReadFields() {
 
 void CCalcDlg::ShowFields() {
   for (ListKind kind : kAllKinds) {
-    const Page& page = m_pages[Index(kind)];
+    Page& page = m_pages[Index(kind)];
     const CEntryList& list = m_model.List(kind);
     SetTextIfChanged(page.expression, GbkToQString(list.expressionText));
+    page.shownExpression = list.expressionText;
+    page.shownExpressionText = page.expression->text();
     const QString start = GbkToQString(list.startNumber);
     page.startLimit->Allow(start);
     SetTextIfChanged(page.start, start);
@@ -441,10 +472,12 @@ void CCalcDlg::ShowFields() {
 }
 
 void CCalcDlg::Message(std::string_view text, std::string_view caption, MessageIcon icon) {
+  ShowHeldSelections();
   ShowMessageBox(this, GbkToQString(text), GbkToQString(caption), icon);
 }
 
 AskAnswer CCalcDlg::Ask(std::string_view text, AskButtons buttons) {
+  ShowHeldSelections();
   return AskQuestionBox(this, GbkToQString(text), UiText(modeltext::kAppName), buttons);
 }
 
@@ -524,6 +557,21 @@ void CCalcDlg::OnUserSelection(ListKind kind) {
 }
 
 void CCalcDlg::SyncSelection(ListKind kind) {
+  if (m_holdSelections > 0) {
+    m_selectionHeld[Index(kind)] = true;
+    return;
+  }
+  ApplySelection(kind);
+}
+
+void CCalcDlg::ShowHeldSelections() {
+  for (ListKind kind : kAllKinds) {
+    if (!std::exchange(m_selectionHeld[Index(kind)], false)) continue;
+    ApplySelection(kind);
+  }
+}
+
+void CCalcDlg::ApplySelection(ListKind kind) {
   const QScopedValueRollback syncing(m_syncingLists, true);
   QListWidget* list = m_pages[Index(kind)].list;
   if (const std::optional<size_t> selection = m_model.List(kind).Selection()) {
@@ -538,14 +586,14 @@ void CCalcDlg::SyncSelection(ListKind kind) {
 void CCalcDlg::OnEntryInserted(ListKind kind, size_t index) {
   {
     const QScopedValueRollback syncing(m_syncingLists, true);
-    m_pages[Index(kind)].list->insertItem(static_cast<int>(index), GbkToQString(m_model.List(kind).Entry(index)));
+    m_pages[Index(kind)].list->insertItem(static_cast<int>(index), RowText(m_model.List(kind).Entry(index)));
   }
   SyncSelection(kind);
 }
 
 void CCalcDlg::OnEntryReplaced(ListKind kind, size_t index) {
   if (QListWidgetItem* item = m_pages[Index(kind)].list->item(static_cast<int>(index))) {
-    item->setText(GbkToQString(m_model.List(kind).Entry(index)));
+    item->setText(RowText(m_model.List(kind).Entry(index)));
   }
 }
 

@@ -2,7 +2,8 @@
 // The main dialog: three pages of lists that share one area, the options of
 // the run, and the buttons of the commands. It provides the dialog services
 // through which the editing commands, the run, import and export act on it,
-// and its list widgets follow the model's lists at all times.
+// and its list widgets follow the model's lists at all times (a row shows the
+// beginning of an entry of megabytes; an import shows its selection once).
 
 #include <QDialog>
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QRect>
+#include <QString>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -103,6 +105,11 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
     CTypingLimit* startLimit = nullptr;
     QLineEdit* count = nullptr;
     QButtonGroup* direction = nullptr;  // ids 0 Increase, 1 Unchanged, 2 Decrease
+    // The expression text ShowFields last put into the field, and what the
+    // field made of it: while the field still holds that, ReadFields keeps the
+    // bytes, which the field may not hold whole (see ReadFields).
+    std::string shownExpression;
+    QString shownExpressionText;
     std::array<QWidget*, 12> All() const;
   };
 
@@ -117,7 +124,11 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   // handling unless the control had the focus already.
   void FocusArrived(QWidget* widget);
   void RebuildOrderBox();
+  // Shows the model's selection of a list in its widget, or notes it for
+  // ShowHeldSelections while selections are held.
   void SyncSelection(ListKind kind);
+  void ShowHeldSelections();
+  void ApplySelection(ListKind kind);
   void OnUserSelection(ListKind kind);
   void OnTabChanged(int index);
   void ShowFileError(std::string_view format, const QString& path, const std::string& reason);
@@ -147,6 +158,11 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   int m_quietFocus = 0;
   // True while the list widgets are made to follow the model.
   bool m_syncingLists = false;
+  // Above 0 while the widgets take the model's entries but leave its
+  // selections to ShowHeldSelections, which also runs before every box, so
+  // that a box shows the lists as they are; by list, whether one is held.
+  int m_holdSelections = 0;
+  std::array<bool, 3> m_selectionHeld{};
 };
 
 }  // namespace combicalc
