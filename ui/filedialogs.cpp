@@ -122,6 +122,8 @@ void CFileDialogBase::ApplyPatterns(const QStringList& patterns) {
 bool CFileDialogBase::ConfirmOverwrite(const QString& fileName) {
   QMessageBox box(QMessageBox::Warning, windowTitle(), UiText(kReplaceQuestion).arg(fileName), QMessageBox::NoButton,
                   this);
+  // A name such as "<b>a.txt" is a name, not HTML.
+  box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(UiText(kYes), QMessageBox::YesRole);
   QPushButton* no = box.addButton(UiText(kNo), QMessageBox::NoRole);
   box.setDefaultButton(no);

@@ -19,17 +19,34 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// A box lays out its whole text, which takes many seconds for a text of
+// megabytes (a run that stops on an imported line of megabytes quotes it):
+// such a text keeps its beginning and its end, never half a character.
+QString BoxText(const QString& text) {
+  constexpr qsizetype kHead = 240;
+  constexpr qsizetype kTail = 120;
+  if (text.size() <= kHead + kTail + 64) return text;
+  qsizetype head = kHead;
+  if (text.at(head).isLowSurrogate()) --head;
+  qsizetype tail = text.size() - kTail;
+  if (text.at(tail).isLowSurrogate()) ++tail;
+  return text.left(head) + UiText(uitext::kLeftOut).arg(tail - head) + text.mid(tail);
+}
+
 // A box is a window of its own and does not take its parent's font; it gets
-// the dialog's, so that its Chinese shows in the same CJK font.
-void TakeFont(QMessageBox& box, QWidget* parent) {
+// the dialog's, so that its Chinese shows in the same CJK font. Its text is
+// plain: a message quotes entries as a list file holds them, and Qt would
+// take an entry such as "<b>H2O" for HTML and show it without its tag.
+void Prepare(QMessageBox& box, QWidget* parent) {
   if (parent) box.setFont(parent->font());
+  box.setTextFormat(Qt::PlainText);
 }
 
 }  // namespace
 
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) {
-  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::NoButton, parent);
-  TakeFont(box, parent);
+  QMessageBox box(BoxIcon(icon), caption, BoxText(text), QMessageBox::NoButton, parent);
+  Prepare(box, parent);
   QPushButton* ok = box.addButton(UiText(uitext::kBoxOk), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
@@ -37,8 +54,8 @@ void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption
 }
 
 AskAnswer AskQuestionBox(QWidget* parent, const QString& text, const QString& caption, AskButtons buttons) {
-  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
-  TakeFont(box, parent);
+  QMessageBox box(QMessageBox::Warning, caption, BoxText(text), QMessageBox::NoButton, parent);
+  Prepare(box, parent);
   QPushButton* yes = box.addButton(UiText(uitext::kBoxYes), QMessageBox::YesRole);
   QPushButton* no = box.addButton(UiText(uitext::kBoxNo), QMessageBox::NoRole);
   QPushButton* cancel =

@@ -56,6 +56,11 @@ inline constexpr std::string_view kBoxCancel = "取消";
 inline constexpr std::string_view kCannotRead = "无法读取文件“%1”：%2";
 inline constexpr std::string_view kCannotWrite = "无法写入文件“%1”：%2";
 
+// A message box leaves out the middle of a text of more than a few hundred
+// characters (one that quotes an imported line of megabytes): %1 the number
+// of characters left out.
+inline constexpr std::string_view kLeftOut = " [……此处略去 %1 个字符……] ";
+
 // The result dialog.
 inline constexpr std::string_view kResultTitle = "组合结果";
 inline constexpr std::string_view kResultHeading = "组合结果如下：";
@@ -77,7 +82,7 @@ inline constexpr std::array kAll = {
     kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
     kStartNumberLabel, kCountLabel, kDirectionLabel, kOrderLabel, kSymbolGroup, kNonSymbol, kSymbol,
     kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
-    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kResultTitle,
+    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kLeftOut, kResultTitle,
     kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
 };
 
