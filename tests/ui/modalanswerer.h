@@ -19,11 +19,14 @@
 namespace combicalc::test {
 
 // Runs one step for each modal window that becomes active while it lives, in
-// order; a window that becomes active again after a box over it has closed
-// counts as new. Each step runs from a queued call, so a step may start another
-// modal loop (accepting a file dialog that asks before overwriting) while the
-// polling goes on. Steps report problems through Fail() rather than QtTest
-// macros, which cannot end the test from inside a nested event loop.
+// order; a window that becomes active again after a box over it has gone
+// counts as new. While that box is only closing (hidden, its exec() not yet
+// returned) the window below is active for a moment without the user having
+// come back to it, and it is left alone. Each step runs from a queued call, so
+// a step may start another modal loop (accepting a file dialog that asks
+// before overwriting) while the polling goes on. Steps report problems through
+// Fail() rather than QtTest macros, which cannot end the test from inside a
+// nested event loop.
 class CModalAnswerer : public QObject {
  public:
   using Step = std::function<void(CModalAnswerer&, QWidget*)>;
@@ -41,7 +44,9 @@ class CModalAnswerer : public QObject {
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || modal == m_last || Done()) return;
+    if (m_last && m_handled.contains(modal)) return;
     m_last = modal;
+    m_handled << modal;
     Step& step = m_steps[m_next++];
     QTimer::singleShot(0, modal, [this, &step, target = QPointer<QWidget>(modal)] {
       if (target) step(*this, target);
@@ -51,6 +56,7 @@ class CModalAnswerer : public QObject {
   std::vector<Step> m_steps;
   std::size_t m_next = 0;
   QPointer<QWidget> m_last;
+  QList<QPointer<QWidget>> m_handled;  // a window gone becomes null, so its address may come back as new
   QTimer m_timer;
   QStringList m_failures;
 };
@@ -61,6 +67,7 @@ struct SeenBox {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  Qt::TextFormat format = Qt::AutoText;
 };
 
 // A step that notes the message box it gets and clicks the button with the given text.
@@ -72,7 +79,7 @@ inline CModalAnswerer::Step AnswerBox(SeenBox& seen, const QString& button) {
       widget->close();
       return;
     }
-    seen = {box->windowTitle(), box->text(), box->icon(), {}};
+    seen = {box->windowTitle(), box->text(), box->icon(), {}, box->textFormat()};
     QAbstractButton* chosen = nullptr;
     for (QAbstractButton* b : box->buttons()) {
       seen.buttons << b->text();
