@@ -1,0 +1,606 @@
+// Hostile input through the desktop program's file commands: list files that
+// are huge, broken or not files at all through "注入", targets that cannot be
+// written through "导出" and the result dialog's "另存为...". Each row goes
+// through the real dialogs; a failure must end in a message box that names the
+// file and the reason, and the lists and the files already on disk stay as
+// they were.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "chem/gbk.h"
+#include "model/listfile.h"
+#include "model/texts.h"
+#include "run/texts.h"
+#include "tests/ui/modalanswerer.h"
+#include "ui/calcdlg.h"
+#include "ui/gbkstring.h"
+#include "ui/reportview.h"
+#include "ui/resultdlg.h"
+#include "ui/uitexts.h"
+
+namespace combicalc {
+namespace {
+
+using test::CModalAnswerer;
+using test::SeenBox;
+using Lists = std::array<std::vector<std::string>, 3>;
+
+QString U(std::string_view utf8) { return UiText(utf8); }
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The lines of a list file of n distinct alkanes, C1H4 up to CnH2n+2.
+QByteArray Alkanes(int n) {
+  QByteArray bytes;
+  for (int i = 1; i <= n; ++i) bytes += "C" + QByteArray::number(i) + "H" + QByteArray::number(2 * i + 2) + "\r\n";
+  return bytes;
+}
+
+// Where two lists first differ, for a failure message that stays short with
+// entries of megabytes.
+QString FirstDifference(const Lists& actual, const Lists& expected) {
+  for (size_t k = 0; k < 3; ++k) {
+    const auto& a = actual[k];
+    const auto& e = expected[k];
+    if (a.size() != e.size()) {
+      return QStringLiteral("list %1: %2 entries, expected %3").arg(k).arg(a.size()).arg(e.size());
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != e[i]) {
+        return QStringLiteral("list %1, entry %2: %3 bytes \"%4\", expected %5 bytes \"%6\"")
+            .arg(k)
+            .arg(i)
+            .arg(a[i].size())
+            .arg(QString::fromLatin1(QByteArray::fromStdString(a[i].substr(0, 40)).toHex()))
+            .arg(e[i].size())
+            .arg(QString::fromLatin1(QByteArray::fromStdString(e[i].substr(0, 40)).toHex()));
+      }
+    }
+  }
+  return {};
+}
+
+// Whether a box showed the text `full` as a user can read it: whole, or, when
+// long, its beginning and its end around a note that tells how many
+// characters were left out; never more than 1000 characters, and never taken
+// for HTML. Empty when it did, else what is wrong.
+QString BoxShowsReadably(const SeenBox& seen, const QString& full) {
+  if (seen.format != Qt::PlainText && Qt::mightBeRichText(seen.text)) {
+    return QStringLiteral("the box takes its text for HTML: ") + seen.text.left(80);
+  }
+  if (seen.text.size() > 1000) return QStringLiteral("the box holds %1 characters").arg(seen.text.size());
+  if (seen.text == full) return {};
+  const QStringList around = U(uitext::kLeftOut).split(QStringLiteral("%1"));
+  const QRegularExpression note(QRegularExpression::escape(around.first()) + QStringLiteral("(\\d+)") +
+                                QRegularExpression::escape(around.last()));
+  const QRegularExpressionMatch match = note.match(seen.text);
+  if (!match.hasMatch()) return QStringLiteral("the box shows another text: ") + seen.text.left(80);
+  const qsizetype head = match.capturedStart();
+  const qsizetype tail = seen.text.size() - match.capturedEnd();
+  if (head + match.captured(1).toLongLong() + tail != full.size() || seen.text.left(head) != full.left(head) ||
+      seen.text.right(tail) != full.right(tail)) {
+    return QStringLiteral("the shortened text is not the beginning and the end of the message: ") + seen.text;
+  }
+  return {};
+}
+
+// Writes after the limit fail with EFBIG, as on a disk that fills up midway.
+class CFileSizeLimit {
+ public:
+  void Set(rlim_t bytes) {
+    if (m_set) return;
+    m_set = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    if (m_set) ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  void Reset() {
+    if (m_set) ::setrlimit(RLIMIT_FSIZE, &m_old);
+    m_set = false;
+  }
+  ~CFileSizeLimit() { Reset(); }
+
+ private:
+  rlimit m_old {};
+  bool m_set = false;
+};
+
+// The file dialog of a command: types a name in a folder and accepts; `after`
+// runs once the dialog has taken the name, before the command goes on.
+CModalAnswerer::Step ChooseThen(const QString& folder, const QString& name,
+                                std::function<void(CModalAnswerer&)> after = {}) {
+  return [folder, name, after](CModalAnswerer& answerer, QWidget* widget) {
+    QFileDialog* dialog = test::AsFileDialog(answerer, widget);
+    if (dialog == nullptr) return;
+    test::TypeFileName(dialog, folder, name);
+    test::ClickAccept(dialog);
+    if (dialog->isVisible()) {
+      answerer.Fail(QStringLiteral("the file dialog did not take %1").arg(name));
+      dialog->reject();
+      return;
+    }
+    if (after) after(answerer);
+  };
+}
+
+// A message box: notes it (see SeenBox), runs `before` and presses "确定".
+CModalAnswerer::Step NoteBox(SeenBox& seen, std::function<void()> before = {}) {
+  return [&seen, before](CModalAnswerer& answerer, QWidget* widget) {
+    if (before) before();
+    test::AnswerBox(seen, U(uitext::kBoxOk))(answerer, widget);
+  };
+}
+
+// The question before a save dialog replaces an existing file: "是".
+CModalAnswerer::Step ConfirmReplace(SeenBox& seen) { return test::AnswerBox(seen, QStringLiteral("是(&Y)")); }
+
+// An import of 10 MB or of 10,000 lines and a run that stops take about a
+// second on the build machine (up to three under the sanitizers); a box that
+// lays out a text of megabytes takes fifteen. A repaint of a list takes a few
+// milliseconds; with a row of megabytes laid out whole it took seconds.
+constexpr qint64 kQuickMs = 8000;
+constexpr qint64 kPaintMs = 1000;
+
+enum class Target {
+  DevFull,        // a link to /dev/full: the dialogs add an extension to a name without one
+  MissingFolder,  // a name in a folder that does not exist
+  ReadOnly,       // an existing read-only file
+  Folder,         // the chosen file turns into a folder before it is written
+  DiskFills,      // an existing file; writing stops at a file size limit
+  Existing,       // an existing file, written
+  TagName,        // an existing file whose name is a tag of HTML, written
+};
+
+}  // namespace
+
+class HostileTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void import_data();
+  void import();
+  void importTimeFollowsTheLines();
+  void write_data();
+  void write();
+
+ private:
+  QPushButton* Button(ControlId id) const { return qobject_cast<QPushButton*>(m_dlg->Control(id)); }
+  Lists Snapshot() const;
+  // Every list widget shows its list's entries.
+  [[nodiscard]] QString WidgetsDifferFromModel() const;
+  void ClickTab(ListKind kind) const;
+
+  std::unique_ptr<CCalcDlg> m_dlg;
+};
+
+void HostileTest::initTestCase() {
+  // A write past the file size limit fails with EFBIG instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The main dialog with an entry or two in every list, numbered, an order
+// chosen: a run goes straight to the result dialog.
+void HostileTest::init() {
+  m_dlg = std::make_unique<CCalcDlg>();
+  CCalcModel& model = m_dlg->Model();
+  for (const char* e : {"NaCl", "KCl"}) model.List(ListKind::Template).Append(e);
+  model.List(ListKind::Block1).Append("NH3");
+  model.List(ListKind::Block2).Append("CH3OH");
+  for (ListKind kind : kAllKinds) {
+    model.List(kind).startNumber = "1";
+    model.RefreshCounts(kind);
+  }
+  model.combinationOrder = TextGbk(modeltext::kOrderTB1B2);
+  m_dlg->ShowFields();
+  m_dlg->show();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+}
+
+void HostileTest::cleanup() {
+  m_dlg.reset();
+  for (const QWidget* window : QApplication::topLevelWidgets()) {
+    QVERIFY2(!window->isVisible(), qPrintable(QStringLiteral("left open: %1 \"%2\"")
+                                                  .arg(window->metaObject()->className(), window->windowTitle())));
+  }
+}
+
+Lists HostileTest::Snapshot() const {
+  Lists lists;
+  for (ListKind kind : kAllKinds) lists[Index(kind)] = m_dlg->Model().List(kind).Entries();
+  return lists;
+}
+
+QString HostileTest::WidgetsDifferFromModel() const {
+  for (ListKind kind : kAllKinds) {
+    const auto* widget = qobject_cast<QListWidget*>(m_dlg->Control(ListControl(kind)));
+    const std::vector<std::string>& entries = m_dlg->Model().List(kind).Entries();
+    if (widget->count() != static_cast<int>(entries.size())) {
+      return QStringLiteral("list %1: %2 rows for %3 entries")
+          .arg(Index(kind))
+          .arg(widget->count())
+          .arg(entries.size());
+    }
+    for (int row = 0; row < widget->count(); ++row) {
+      // An entry of megabytes shows its beginning and "…"; a short one shows whole.
+      const std::string& entry = entries[static_cast<size_t>(row)];
+      const QString whole = GbkToQString(entry);
+      const QString text = widget->item(row)->text();
+      const bool shortened = entry.size() > 1000 && text.size() < 5000 && text.endsWith(QChar(0x2026)) &&
+                             whole.startsWith(text.chopped(1));
+      if (text != whole && !shortened) {
+        return QStringLiteral("list %1, row %2 (%3 characters) differs from its entry (%4 bytes)")
+            .arg(Index(kind))
+            .arg(row)
+            .arg(text.size())
+            .arg(entry.size());
+      }
+    }
+  }
+  return {};
+}
+
+void HostileTest::ClickTab(ListKind kind) const {
+  QTabBar* bar = qobject_cast<QTabWidget*>(m_dlg->Control(ControlId::Tabs))->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(static_cast<int>(kind)).center());
+}
+
+enum class Source {
+  File,
+  Folder,  // a file that becomes a folder once chosen
+  Missing,
+  TooLarge,  // beyond kMaxFileBytes
+};
+
+void HostileTest::import_data() {
+  QTest::addColumn<int>("source");
+  QTest::addColumn<QByteArray>("bytes");      // the file's contents
+  QTest::addColumn<int>("into");              // the list shown, which takes the lines
+  QTest::addColumn<QByteArrayList>("added");  // the entries the import appends
+  QTest::addColumn<bool>("asks");             // a line already in the list asks, answered 否
+  QTest::addColumn<int>("error");             // the reason of the message; 0: no message
+  QTest::addColumn<QString>("runMessage");    // the message with which a run then stops; empty: no run
+
+  const int t = int(ListKind::Template);
+  const int b1 = int(ListKind::Block1);
+  const QByteArray tenMegabytes = QByteArray::fromStdString(TextGbk("中")).repeated(5 * 1024 * 1024);
+  QByteArrayList hundred = Alkanes(100).split('\n');
+  QByteArrayList tenThousand = Alkanes(10000).split('\n');
+  for (QByteArrayList* lines : {&hundred, &tenThousand}) {
+    lines->removeLast();
+    for (QByteArray& line : *lines) line.chop(1);
+  }
+  const auto file = [](const char* name, const QByteArray& bytes, int into, const QByteArrayList& added,
+                       bool asks = false, const QString& runMessage = {}) {
+    QTest::newRow(name) << int(Source::File) << bytes << into << added << asks << 0 << runMessage;
+  };
+  const auto refused = [](const char* name, Source source, const QByteArray& bytes, int error) {
+    QTest::newRow(name) << int(source) << bytes << int(ListKind::Template) << QByteArrayList{} << false << error
+                        << QString();
+  };
+
+  file("a 10 MB line", tenMegabytes, t, {tenMegabytes}, false,
+       GbkToQString(runtext::TooLargeMessage(tenMegabytes.toStdString())));
+  file("a 10 MB line twice", tenMegabytes + "\r\n" + tenMegabytes, t, {tenMegabytes}, true);
+  file("NUL bytes", QByteArray("C\0H4\r\nH2\0O\r\n", 12), t, {QByteArray("C\0H4", 4), QByteArray("H2\0O", 4)});
+  file("bytes that are no GBK", "\x81\x7FH2O\r\nCH4\x81\r\nN\xFF\r\n", t, {"\x81\x7FH2O", "CH4\x81", "N\xFF"});
+  file("a tag of HTML", "<b>H2O\r\n", t, {"<b>H2O"}, false, GbkToQString(runtext::BadSymbolMessage("<b>H2O", "<b>H")));
+  file("0x1A ends the file", "H2O\r\nCH4\x1AXx3\r\nCO2\r\n", t, {"H2O", "CH4"});
+  file("CR-only line ends: one line", "H2O\rCH4\rCO2\r", t, {"H2O\rCH4\rCO2\r"});
+  file("100 lines", Alkanes(100), t, hundred, false, U(runtext::kTooManyTemplates));
+  file("10,000 lines", Alkanes(10000), b1, tenThousand, false, U(runtext::kTooManyBlock1));
+  file("an empty file", QByteArray(), t, {});
+  refused("a folder", Source::Folder, "H2O\r\n", EISDIR);
+  refused("a missing file", Source::Missing, QByteArray(), ENOENT);
+  refused("over 64 MiB", Source::TooLarge, QByteArray(), EFBIG);
+}
+
+void HostileTest::import() {
+  QFETCH(int, source);
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, into);
+  QFETCH(QByteArrayList, added);
+  QFETCH(bool, asks);
+  QFETCH(int, error);
+  QFETCH(QString, runMessage);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("list.txt"));
+  if (source == int(Source::File) || source == int(Source::Folder)) QVERIFY(WriteAll(path, bytes));
+  if (source == int(Source::TooLarge)) {
+    // Sparse: it takes no disk space.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(static_cast<qint64>(kMaxFileBytes) + 1));
+  }
+  const auto kind = static_cast<ListKind>(into);
+  if (kind != ListKind::Template) ClickTab(kind);
+  const Lists before = Snapshot();
+
+  SeenBox question;
+  SeenBox seen;
+  // Qt's dialog enters a folder rather than choose it: the file becomes one
+  // once chosen.
+  const auto turnIntoFolder = [&](CModalAnswerer& answerer) {
+    if (source == int(Source::Folder) && !(QFile::remove(path) && QDir().mkdir(path))) {
+      answerer.Fail(QStringLiteral("cannot turn the file into a folder"));
+    }
+  };
+  std::vector<CModalAnswerer::Step> steps = {ChooseThen(dir.path(), QStringLiteral("list.txt"), turnIntoFolder)};
+  if (asks) steps.push_back(test::AnswerBox(question, U(uitext::kBoxNo)));
+  if (error != 0) steps.push_back(NoteBox(seen));
+  CModalAnswerer answerer(std::move(steps));
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+  QVERIFY2(answerer.Done(), "a window did not come");
+  QCOMPARE(answerer.Failures(), QStringList());
+
+  if (asks) {
+    const QString full = U(modeltext::kDuplicateBefore) + GbkToQString(added.last().toStdString()) +
+                         U(modeltext::kDuplicateAddAfter);
+    const QString readable = BoxShowsReadably(question, full);
+    QVERIFY2(readable.isEmpty(), qPrintable(readable));
+  }
+  if (error != 0) {
+    QCOMPARE(seen.title, U(modeltext::kCaptionError));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QStringList{U(uitext::kBoxOk)});
+    QCOMPARE(seen.text, U(uitext::kCannotRead).arg(path, ErrnoText(error)));
+    const QString readable = BoxShowsReadably(seen, seen.text);
+    QVERIFY2(readable.isEmpty(), qPrintable(readable));
+  }
+  QVERIFY(m_dlg->isVisible());
+  Lists expected = before;
+  for (const QByteArray& line : added) expected[Index(kind)].push_back(line.toStdString());
+  const Lists after = Snapshot();
+  QVERIFY2(after == expected, qPrintable(FirstDifference(after, expected)));
+  const QString mirror = WidgetsDifferFromModel();
+  QVERIFY2(mirror.isEmpty(), qPrintable(mirror));
+  if (!added.isEmpty()) {
+    // The last line added is the selected entry, in view.
+    auto* list = qobject_cast<QListWidget*>(m_dlg->Control(ListControl(kind)));
+    const size_t last = expected[Index(kind)].size() - 1;
+    QCOMPARE(m_dlg->Model().List(kind).Selection(), std::optional<size_t>(last));
+    QCOMPARE(list->currentRow(), static_cast<int>(last));
+    QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
+  }
+  QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QStringLiteral("the import took %1 ms").arg(timer.elapsed())));
+  // The list shown paints in a moment, also with an entry of megabytes in view.
+  auto* shown = qobject_cast<QListWidget*>(m_dlg->Control(ListControl(kind)));
+  timer.start();
+  shown->viewport()->repaint();
+  QVERIFY2(timer.elapsed() < kPaintMs, qPrintable(QStringLiteral("a repaint took %1 ms").arg(timer.elapsed())));
+
+  if (!runMessage.isEmpty()) {
+    SeenBox stop;
+    CModalAnswerer runAnswerer({NoteBox(stop)});
+    timer.start();
+    QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
+    QVERIFY2(runAnswerer.Done(), "the run showed no message");
+    QCOMPARE(runAnswerer.Failures(), QStringList());
+    QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QStringLiteral("the run took %1 ms").arg(timer.elapsed())));
+    QCOMPARE(stop.title, U(modeltext::kCaptionError));
+    QCOMPARE(stop.icon, QMessageBox::Critical);
+    const QString readable = BoxShowsReadably(stop, runMessage);
+    QVERIFY2(readable.isEmpty(), qPrintable(readable));
+    QVERIFY(Snapshot() == expected);
+  }
+}
+
+// Ten times the lines take about ten times as long, not a hundred: each line
+// used to be compared with every entry, and to make its list widget lay out
+// all its rows. The time runs from the file dialog's close to the end of the
+// import.
+void HostileTest::importTimeFollowsTheLines() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const std::array<std::pair<ListKind, int>, 2> imports = {{{ListKind::Block2, 2000}, {ListKind::Block1, 20000}}};
+  std::array<qint64, 2> ms{};
+  for (size_t i = 0; i < imports.size(); ++i) {
+    const auto [kind, lines] = imports[i];
+    const QString name = QStringLiteral("list%1.txt").arg(lines);
+    QVERIFY(WriteAll(dir.filePath(name), Alkanes(lines)));
+    ClickTab(kind);
+    QElapsedTimer timer;
+    CModalAnswerer answerer({ChooseThen(dir.path(), name, [&](CModalAnswerer&) { timer.start(); })});
+    QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+    ms[i] = timer.elapsed();
+    QVERIFY2(answerer.Done(), "the file dialog did not come");
+    QCOMPARE(answerer.Failures(), QStringList());
+    QCOMPARE(m_dlg->Model().List(kind).Count(), static_cast<size_t>(lines) + 1);
+  }
+  QVERIFY2(ms[1] <= 20 * std::max<qint64>(ms[0], 10),
+           qPrintable(QStringLiteral("2,000 lines in %1 ms, 20,000 in %2 ms").arg(ms[0]).arg(ms[1])));
+}
+
+void HostileTest::write_data() {
+  QTest::addColumn<bool>("save");  // the result dialog's "另存为...", else "导出"
+  QTest::addColumn<int>("target");
+  QTest::addColumn<int>("error");  // 0: written
+
+  for (const bool save : {false, true}) {
+    const char* command = save ? "save" : "export";
+    const auto row = [&](const char* what, Target target, int error) {
+      QTest::addRow("%s: %s", command, what) << save << int(target) << error;
+    };
+    row("/dev/full through a link", Target::DevFull, ENOSPC);
+    row("missing folder", Target::MissingFolder, ENOENT);
+    row("read-only file", Target::ReadOnly, EACCES);
+    if (!save) row("folder", Target::Folder, EISDIR);
+    row("existing file, the disk fills up", Target::DiskFills, EFBIG);
+    row("existing file replaced", Target::Existing, 0);
+    row("existing file named like HTML replaced", Target::TagName, 0);
+  }
+}
+
+void HostileTest::write() {
+  QFETCH(bool, save);
+  QFETCH(int, target);
+  QFETCH(int, error);
+
+  struct stat devFull {};
+  QCOMPARE(::stat("/dev/full", &devFull), 0);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QByteArray oldBytes = "old contents\r\n";
+  QString name = QStringLiteral("list.txt");
+  switch (static_cast<Target>(target)) {
+    case Target::DevFull:
+      name = QStringLiteral("full.txt");
+      QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath(name)));
+      break;
+    case Target::MissingFolder: name = QStringLiteral("missing/list.txt"); break;
+    case Target::ReadOnly:
+      QVERIFY(WriteAll(dir.filePath(name), oldBytes));
+      QVERIFY(QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+      break;
+    case Target::TagName: name = QStringLiteral("<b>list.txt"); [[fallthrough]];
+    case Target::DiskFills:
+    case Target::Existing: QVERIFY(WriteAll(dir.filePath(name), oldBytes)); break;
+    case Target::Folder: break;
+  }
+  const QString path = dir.filePath(name);
+  const bool exists = QFileInfo(path).exists();
+  const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  const Lists before = Snapshot();
+
+  CFileSizeLimit limit;
+  SeenBox question;
+  SeenBox seen;
+  std::string report;  // the plain report the result dialog shows
+  bool resultStayed = false;
+  std::vector<CModalAnswerer::Step> steps;
+  if (save) {
+    steps.push_back([&](CModalAnswerer& answerer, QWidget* widget) {
+      auto* result = qobject_cast<CResultDlg*>(widget);
+      if (result == nullptr) {
+        answerer.Fail(QStringLiteral("expected the result dialog, got %1").arg(widget->metaObject()->className()));
+        widget->close();
+        return;
+      }
+      report = result->View()->Report();
+      QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("1044")), Qt::LeftButton);
+      resultStayed = result->isVisible();
+      result->reject();
+    });
+  }
+  steps.push_back(ChooseThen(dir.path(), name, [&](CModalAnswerer& answerer) {
+    if (static_cast<Target>(target) == Target::Folder && !QDir().mkdir(path)) {
+      answerer.Fail(QStringLiteral("cannot make the folder"));
+    }
+    if (static_cast<Target>(target) == Target::DiskFills) limit.Set(4);
+  }));
+  if (exists) steps.push_back(ConfirmReplace(question));
+  if (error != 0) steps.push_back(NoteBox(seen, [&] { limit.Reset(); }));
+  CModalAnswerer answerer(std::move(steps));
+  QTest::mouseClick(Button(save ? ControlId::Ok : ControlId::Export), Qt::LeftButton);
+  limit.Reset();
+  QVERIFY2(answerer.Done(), "a window did not come");
+  QCOMPARE(answerer.Failures(), QStringList());
+
+  if (exists) {
+    const QString readable =
+        BoxShowsReadably(question, QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName()));
+    QVERIFY2(readable.isEmpty(), qPrintable(readable));
+  }
+  if (error != 0) {
+    QCOMPARE(seen.title, U(save ? uitext::kErrorCaption : modeltext::kCaptionError));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QStringList{U(uitext::kBoxOk)});
+    QCOMPARE(seen.text, U(save ? uitext::kCannotSave : uitext::kCannotWrite).arg(path, ErrnoText(error)));
+    const QString readable = BoxShowsReadably(seen, seen.text);
+    QVERIFY2(readable.isEmpty(), qPrintable(readable));
+  }
+  if (save) QVERIFY(resultStayed);
+  QVERIFY(m_dlg->isVisible());
+  QVERIFY(Snapshot() == before);
+  const QString mirror = WidgetsDifferFromModel();
+  QVERIFY2(mirror.isEmpty(), qPrintable(mirror));
+
+  // What was on disk is as it was; no temporary file is left.
+  const QStringList entriesAfter = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  switch (static_cast<Target>(target)) {
+    case Target::DevFull: {
+      struct stat st {};
+      QCOMPARE(::stat("/dev/full", &st), 0);
+      QVERIFY(S_ISCHR(st.st_mode));
+      QCOMPARE(st.st_rdev, devFull.st_rdev);
+      QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/full"));
+      QCOMPARE(entriesAfter, entriesBefore);
+      break;
+    }
+    case Target::MissingFolder:
+      QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+      QCOMPARE(entriesAfter, entriesBefore);
+      break;
+    case Target::ReadOnly:
+      QCOMPARE(ReadAll(path), oldBytes);
+      {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0444u);
+      }
+      QCOMPARE(entriesAfter, entriesBefore);
+      break;
+    case Target::Folder:
+      QVERIFY(QFileInfo(path).isDir());
+      QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+      QCOMPARE(entriesAfter, QStringList{name});
+      break;
+    case Target::DiskFills:
+      QCOMPARE(ReadAll(path), oldBytes);
+      QCOMPARE(entriesAfter, entriesBefore);
+      break;
+    case Target::Existing:
+    case Target::TagName:
+      QCOMPARE(ReadAll(path), save ? QByteArray::fromStdString(report)
+                                   : QByteArray::fromStdString(FormatListFile(before[Index(ListKind::Template)])));
+      QCOMPARE(entriesAfter, entriesBefore);
+      break;
+  }
+}
+
+}  // namespace combicalc
+
+QTEST_MAIN(combicalc::HostileTest)
+#include "hostile_test.moc"
