@@ -361,12 +361,14 @@ void CCalcDlg::OnCombine() {
 
 void CCalcDlg::OnImport() {
   CFileRead chooser(this);
-  const std::optional<QString> path = chooser.Choose();
-  if (!path) return;
+  if (const std::optional<QString> path = chooser.Choose()) ImportFile(*path);
+}
+
+void CCalcDlg::ImportFile(const QString& path) {
   std::string bytes;
   std::string reason;
-  if (!ReadFileBytes(QFile::encodeName(*path).toStdString(), bytes, reason)) {
-    ShowFileError(uitext::kCannotRead, *path, reason);
+  if (!ReadFileBytes(QFile::encodeName(path).toStdString(), bytes, reason)) {
+    ShowFileError(uitext::kCannotRead, path, reason);
     return;
   }
   {

@@ -60,6 +60,8 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   // "注入": adds the lines of a chosen list file to the current list through
   // its Add command. A file that cannot be read is reported and nothing changes.
   void OnImport();
+  // The import of one file, after it was chosen.
+  void ImportFile(const QString& path);
   // "导出": writes the current list to a chosen file, one entry per line. A
   // failed write is reported and leaves an existing file as it was.
   void OnExport();

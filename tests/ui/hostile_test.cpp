@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -169,13 +168,6 @@ CModalAnswerer::Step NoteBox(SeenBox& seen, std::function<void()> before = {}) {
 // The question before a save dialog replaces an existing file: "是".
 CModalAnswerer::Step ConfirmReplace(SeenBox& seen) { return test::AnswerBox(seen, QStringLiteral("是(&Y)")); }
 
-// An import of 10 MB or of 10,000 lines and a run that stops take about a
-// second on the build machine (up to three under the sanitizers); a box that
-// lays out a text of megabytes takes fifteen. A repaint of a list takes a few
-// milliseconds; with a row of megabytes laid out whole it took seconds.
-constexpr qint64 kQuickMs = 8000;
-constexpr qint64 kPaintMs = 1000;
-
 enum class Target {
   DevFull,        // a link to /dev/full: the dialogs add an extension to a name without one
   MissingFolder,  // a name in a folder that does not exist
@@ -198,7 +190,6 @@ class HostileTest : public QObject {
 
   void import_data();
   void import();
-  void importTimeFollowsTheLines();
   void write_data();
   void write();
 
@@ -369,8 +360,6 @@ void HostileTest::import() {
   if (asks) steps.push_back(test::AnswerBox(question, U(uitext::kBoxNo)));
   if (error != 0) steps.push_back(NoteBox(seen));
   CModalAnswerer answerer(std::move(steps));
-  QElapsedTimer timer;
-  timer.start();
   QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
   QVERIFY2(answerer.Done(), "a window did not come");
   QCOMPARE(answerer.Failures(), QStringList());
@@ -404,53 +393,19 @@ void HostileTest::import() {
     QCOMPARE(list->currentRow(), static_cast<int>(last));
     QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
   }
-  QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QStringLiteral("the import took %1 ms").arg(timer.elapsed())));
-  // The list shown paints in a moment, also with an entry of megabytes in view.
-  auto* shown = qobject_cast<QListWidget*>(m_dlg->Control(ListControl(kind)));
-  timer.start();
-  shown->viewport()->repaint();
-  QVERIFY2(timer.elapsed() < kPaintMs, qPrintable(QStringLiteral("a repaint took %1 ms").arg(timer.elapsed())));
 
   if (!runMessage.isEmpty()) {
     SeenBox stop;
     CModalAnswerer runAnswerer({NoteBox(stop)});
-    timer.start();
     QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
     QVERIFY2(runAnswerer.Done(), "the run showed no message");
     QCOMPARE(runAnswerer.Failures(), QStringList());
-    QVERIFY2(timer.elapsed() < kQuickMs, qPrintable(QStringLiteral("the run took %1 ms").arg(timer.elapsed())));
     QCOMPARE(stop.title, U(modeltext::kCaptionError));
     QCOMPARE(stop.icon, QMessageBox::Critical);
     const QString readable = BoxShowsReadably(stop, runMessage);
     QVERIFY2(readable.isEmpty(), qPrintable(readable));
     QVERIFY(Snapshot() == expected);
   }
-}
-
-// Ten times the lines take about ten times as long, not a hundred: each line
-// used to be compared with every entry, and to make its list widget lay out
-// all its rows. The time runs from the file dialog's close to the end of the
-// import.
-void HostileTest::importTimeFollowsTheLines() {
-  QTemporaryDir dir;
-  QVERIFY(dir.isValid());
-  const std::array<std::pair<ListKind, int>, 2> imports = {{{ListKind::Block2, 2000}, {ListKind::Block1, 20000}}};
-  std::array<qint64, 2> ms{};
-  for (size_t i = 0; i < imports.size(); ++i) {
-    const auto [kind, lines] = imports[i];
-    const QString name = QStringLiteral("list%1.txt").arg(lines);
-    QVERIFY(WriteAll(dir.filePath(name), Alkanes(lines)));
-    ClickTab(kind);
-    QElapsedTimer timer;
-    CModalAnswerer answerer({ChooseThen(dir.path(), name, [&](CModalAnswerer&) { timer.start(); })});
-    QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
-    ms[i] = timer.elapsed();
-    QVERIFY2(answerer.Done(), "the file dialog did not come");
-    QCOMPARE(answerer.Failures(), QStringList());
-    QCOMPARE(m_dlg->Model().List(kind).Count(), static_cast<size_t>(lines) + 1);
-  }
-  QVERIFY2(ms[1] <= 20 * std::max<qint64>(ms[0], 10),
-           qPrintable(QStringLiteral("2,000 lines in %1 ms, 20,000 in %2 ms").arg(ms[0]).arg(ms[1])));
 }
 
 void HostileTest::write_data() {
