@@ -10,28 +10,10 @@
 #include <string_view>
 
 #include "gbkstring.h"
+#include "uitexts.h"
 
 namespace combicalc {
 namespace {
-
-// The file dialogs' texts.
-constexpr std::string_view kOpenTitle = "打开";
-constexpr std::string_view kSaveTitle = "另存为";
-constexpr std::string_view kOpenButton = "打开(&O)";
-constexpr std::string_view kSaveButton = "保存(&S)";
-constexpr std::string_view kCancelButton = "取消";
-constexpr std::string_view kLookIn = "查找范围(&I):";
-constexpr std::string_view kSaveIn = "保存在(&I):";
-constexpr std::string_view kFileName = "文件名(&N):";
-constexpr std::string_view kOpenFileType = "文件类型(&T):";
-constexpr std::string_view kSaveFileType = "保存类型(&T):";
-constexpr std::string_view kReplaceQuestion = "%1 已存在。\n要替换它吗？";
-constexpr std::string_view kYes = "是(&Y)";
-constexpr std::string_view kNo = "否(&N)";
-
-constexpr std::string_view kListFilters[] = {"文本文件 (*.txt)|*.txt", "所有的文件 (*.*)|*.*"};
-constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm", "文本文件 (*.txt)|*.txt",
-                                               "所有的文件 (*.*)|*.*"};
 
 template <std::size_t N>
 QStringList Filters(const std::string_view (&filters)[N]) {
@@ -73,12 +55,12 @@ CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, con
   setAcceptMode(open ? AcceptOpen : AcceptSave);
   setFileMode(AnyFile);
   setDefaultSuffix(defaultExtension);
-  setWindowTitle(UiText(open ? kOpenTitle : kSaveTitle));
-  setLabelText(Accept, UiText(open ? kOpenButton : kSaveButton));
-  setLabelText(Reject, UiText(kCancelButton));
-  setLabelText(LookIn, UiText(open ? kLookIn : kSaveIn));
-  setLabelText(FileName, UiText(kFileName));
-  setLabelText(FileType, UiText(open ? kOpenFileType : kSaveFileType));
+  setWindowTitle(UiText(open ? uitext::kOpenTitle : uitext::kSaveTitle));
+  setLabelText(Accept, UiText(open ? uitext::kOpenButton : uitext::kSaveButton));
+  setLabelText(Reject, UiText(uitext::kCancelButton));
+  setLabelText(LookIn, UiText(open ? uitext::kLookIn : uitext::kSaveIn));
+  setLabelText(FileName, UiText(uitext::kFileName));
+  setLabelText(FileType, UiText(open ? uitext::kOpenFileType : uitext::kSaveFileType));
 
   // The parts of Qt's dialog that the filters and the wildcard names need.
   m_nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -120,12 +102,12 @@ void CFileDialogBase::ApplyPatterns(const QStringList& patterns) {
 }
 
 bool CFileDialogBase::ConfirmOverwrite(const QString& fileName) {
-  QMessageBox box(QMessageBox::Warning, windowTitle(), UiText(kReplaceQuestion).arg(fileName), QMessageBox::NoButton,
+  QMessageBox box(QMessageBox::Warning, windowTitle(), UiText(uitext::kReplaceQuestion).arg(fileName), QMessageBox::NoButton,
                   this);
   // A name such as "<b>a.txt" is a name, not HTML.
   box.setTextFormat(Qt::PlainText);
-  QPushButton* yes = box.addButton(UiText(kYes), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(UiText(kNo), QMessageBox::NoRole);
+  QPushButton* yes = box.addButton(UiText(uitext::kYes), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(UiText(uitext::kNo), QMessageBox::NoRole);
   box.setDefaultButton(no);
   box.setEscapeButton(no);
   box.exec();
@@ -157,12 +139,12 @@ std::optional<QString> CFileDialogBase::Choose() {
 }
 
 CFileRead::CFileRead(QWidget* parent)
-    : CFileDialogBase(true, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(kListFilters), parent) {}
+    : CFileDialogBase(true, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(uitext::kListFilters), parent) {}
 
 CFileSave::CFileSave(QWidget* parent)
-    : CFileDialogBase(false, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(kListFilters), parent) {}
+    : CFileDialogBase(false, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(uitext::kListFilters), parent) {}
 
 CFileSave1::CFileSave1(QWidget* parent)
-    : CFileDialogBase(false, QStringLiteral("html"), QString(), Filters(kReportFilters), parent) {}
+    : CFileDialogBase(false, QStringLiteral("html"), QString(), Filters(uitext::kReportFilters), parent) {}
 
 }  // namespace combicalc

@@ -72,6 +72,25 @@ inline constexpr std::string_view kSaveAs = "另存为...";
 inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
 inline constexpr std::string_view kErrorCaption = "错误";
 
+// The file dialogs. A filter is the text shown, then "|" and its patterns.
+inline constexpr std::string_view kOpenTitle = "打开";
+inline constexpr std::string_view kSaveTitle = "另存为";
+inline constexpr std::string_view kOpenButton = "打开(&O)";
+inline constexpr std::string_view kSaveButton = "保存(&S)";
+inline constexpr std::string_view kCancelButton = "取消";
+inline constexpr std::string_view kLookIn = "查找范围(&I):";
+inline constexpr std::string_view kSaveIn = "保存在(&I):";
+inline constexpr std::string_view kFileName = "文件名(&N):";
+inline constexpr std::string_view kOpenFileType = "文件类型(&T):";
+inline constexpr std::string_view kSaveFileType = "保存类型(&T):";
+inline constexpr std::string_view kReplaceQuestion = "%1 已存在。\n要替换它吗？";
+inline constexpr std::string_view kYes = "是(&Y)";
+inline constexpr std::string_view kNo = "否(&N)";
+
+inline constexpr std::string_view kListFilters[] = {"文本文件 (*.txt)|*.txt", "所有的文件 (*.*)|*.*"};
+inline constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm", "文本文件 (*.txt)|*.txt",
+                                               "所有的文件 (*.*)|*.*"};
+
 // The help window.
 inline constexpr std::string_view kHelpTitle = "combicalc 帮助";
 inline constexpr std::string_view kHelpContents = "目录";
@@ -84,6 +103,8 @@ inline constexpr std::array kAll = {
     kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
     kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kLeftOut, kResultTitle,
     kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
+    kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
+    kListFilters[0], kListFilters[1], kReportFilters[0],
 };
 
 }  // namespace combicalc::uitext

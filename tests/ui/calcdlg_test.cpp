@@ -40,6 +40,7 @@
 #include "chem/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
+#include "tests/ui/modalanswerer.h"
 #include "model/texts.h"
 #include "run/combination.h"
 #include "run/report.h"
@@ -355,10 +356,8 @@ void CalcDlgTest::init() {
 
 void CalcDlgTest::cleanup() {
   m_dlg.reset();
-  for (const QWidget* window : QApplication::topLevelWidgets()) {
-    QVERIFY2(!window->isVisible(), qPrintable(QStringLiteral("left open: %1 \"%2\"")
-                                                  .arg(window->metaObject()->className(), window->windowTitle())));
-  }
+  const QString open = combicalc::test::WindowLeftOpen();
+  QVERIFY2(open.isEmpty(), qPrintable(open));
 }
 
 void CalcDlgTest::ClickTab(ListKind kind) const {

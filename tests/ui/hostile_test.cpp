@@ -228,10 +228,8 @@ void HostileTest::init() {
 
 void HostileTest::cleanup() {
   m_dlg.reset();
-  for (const QWidget* window : QApplication::topLevelWidgets()) {
-    QVERIFY2(!window->isVisible(), qPrintable(QStringLiteral("left open: %1 \"%2\"")
-                                                  .arg(window->metaObject()->className(), window->windowTitle())));
-  }
+  const QString open = combicalc::test::WindowLeftOpen();
+  QVERIFY2(open.isEmpty(), qPrintable(open));
 }
 
 Lists HostileTest::Snapshot() const {

@@ -18,6 +18,17 @@
 
 namespace combicalc::test {
 
+// The first top-level window still visible, described for a failure message;
+// empty when every window was closed.
+inline QString WindowLeftOpen() {
+  for (const QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) {
+      return QStringLiteral("left open: %1 \"%2\"").arg(window->metaObject()->className(), window->windowTitle());
+    }
+  }
+  return {};
+}
+
 // Runs one step for each modal window that becomes active while it lives, in
 // order; a window that becomes active again after a box over it has gone
 // counts as new. While that box is only closing (hidden, its exec() not yet
