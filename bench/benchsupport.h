@@ -8,8 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
+#include "io/file.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chem/chem.h"
+#include "io/gbk.h"
 
 namespace {
 

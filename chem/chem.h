@@ -4,5 +4,4 @@
 
 #include "expression.h"
 #include "formula.h"
-#include "gbk.h"
 #include "tables.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "gbk.h"
+#include "io/gbk.h"
 
 namespace combicalc {
 namespace {

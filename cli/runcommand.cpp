@@ -1,10 +1,11 @@
 #include <ostream>
 #include <string>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "cli.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
+#include "io/file.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "chem/chem.h"
+#include "io/gbk.h"
 #include "cli.h"
 #include "run/texts.h"
 

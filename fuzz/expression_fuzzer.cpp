@@ -14,6 +14,7 @@
 
 #include "check.h"
 #include "chem/chem.h"
+#include "io/gbk.h"
 
 namespace combicalc {
 namespace {

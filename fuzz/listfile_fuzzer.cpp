@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check.h"
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/importexport.h"
 #include "model/listfile.h"

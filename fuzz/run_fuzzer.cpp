@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "check.h"
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/listfile.h"
 #include "run/combination.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/texts.h"
 #include "windowless.h"

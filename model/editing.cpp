@@ -1,6 +1,6 @@
 #include "editing.h"
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "texts.h"
 
 namespace combicalc {

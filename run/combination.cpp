@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "chem/chem.h"
+#include "io/gbk.h"
 #include "model/texts.h"
 #include "texts.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
 
 namespace combicalc {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "combination.h"
-#include "model/listfile.h"
+#include "io/file.h"
 
 namespace combicalc {
 

@@ -1,6 +1,6 @@
 #include "texts.h"
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 
 namespace combicalc::runtext {
 

@@ -27,9 +27,10 @@
 #include <optional>
 #include <utility>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/editing.h"
 #include "model/importexport.h"
+#include "io/file.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"

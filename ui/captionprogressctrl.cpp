@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "ui/gbkstring.h"
 #include "ui/offscreendc.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 
 namespace combicalc {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <limits>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "ui/gbkstring.h"
 
 namespace combicalc {

@@ -13,7 +13,7 @@
 #include "filedialogs.h"
 #include "gbkstring.h"
 #include "messagebox.h"
-#include "model/listfile.h"
+#include "io/file.h"
 #include "reportview.h"
 #include "run/report.h"
 #include "uitexts.h"

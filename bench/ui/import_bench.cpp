@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/benchsupport.h"
-#include "model/listfile.h"
+#include "io/file.h"
 #include "ui/calcdlg.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <sys/resource.h>
 
 #include "bench/benchsupport.h"
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "ui/reportview.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/headlessservices.h"
 #include "bench/benchsupport.h"
 #include "bench/ui/paintcounter.h"

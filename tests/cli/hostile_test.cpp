@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "cli/cli.h"
 
 extern char** environ;

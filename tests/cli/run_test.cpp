@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "cli/cli.h"
 
 namespace combicalc {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/editing.h"
 
 namespace combicalc::test {

@@ -37,7 +37,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
 #include "tests/ui/modalanswerer.h"

@@ -32,7 +32,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
+#include "io/file.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/texts.h"

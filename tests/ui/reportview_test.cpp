@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "chem/gbk.h"
+#include "io/gbk.h"
 #include "ui/gbkstring.h"
 #include "ui/reportview.h"
 
