@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
+  # source checks: .clang-tidy (run by the test command) and .clang-format
+  clang-tidy clang-format
   # packaging and its checks: man page from --help, desktop entry validation
   help2man desktop-file-utils dpkg-dev file librsvg2-bin man-db
   # a virtual display for running the desktop program on a machine without one

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build, then
-# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the release build, the
+# build without the desktop layer, clang-tidy, the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets, the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,14 @@ echo "== release build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMBICALC_WERROR=ON -DCOMBICALC_BENCH=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== build without the desktop layer (the core and the command-line tool alone)"
+cmake -S . -B build/nogui -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMBICALC_GUI=OFF -DCOMBICALC_WERROR=ON
+cmake --build build/nogui -j "$jobs"
+ctest --test-dir build/nogui --output-on-failure -j "$jobs"
+
+echo "== clang-tidy"
+bash scripts/tidy.sh
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCOMBICALC_SANITIZE=ON -DCOMBICALC_WERROR=ON
