@@ -241,9 +241,12 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     const std::string& path = o.files[Index(kind)];
     if (path.empty()) continue;
     // Pipes and /dev/stdin are read as well: <(...) in the shell is a real use.
+    // The run's first check refuses a list of more than kMaxEntriesPerList
+    // entries, whatever their number and text: one more is kept to be refused,
+    // so that a file of millions of lines costs no memory per line.
     std::vector<std::string> entries;
     CFileFault fault;
-    if (!ReadListFile(path, entries, fault)) {
+    if (!ReadListFile(path, entries, fault, ReadSource::Any, kMaxEntriesPerList + 1)) {
       err << "combicalc run: cannot read " << Quoted(path) << ": " << fault.Reason() << '\n';
       return kExitUsage;
     }

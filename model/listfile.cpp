@@ -25,11 +25,13 @@ std::vector<std::string> SplitListLines(std::string_view text) {
 }
 
 bool ReadListFile(const std::string& path, std::vector<std::string>& entries, CFileFault& fault,
-                  ReadSource source) {
+                  ReadSource source, size_t maxEntries) {
   entries.clear();
   std::string text;
   if (!ReadTextFileGbk(path, text, fault, source)) return false;
-  entries = SplitListLines(text);
+  ForEachListEntry(text, [&entries, maxEntries](std::string_view entry) {
+    if (entries.size() < maxEntries) entries.emplace_back(entry);
+  });
   return true;
 }
 

@@ -5,6 +5,7 @@
 // CR as line ends).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,12 @@ void ForEachListEntry(std::string_view text, Take&& take) {
 std::vector<std::string> SplitListLines(std::string_view text);
 
 // Reads a list file and gives its entries (ReadTextFileGbk, then
-// ForEachListEntry). Reading holds the file's bytes and its entries, nothing
-// per empty line. Returns false, with the fault and no entries, when the file
-// cannot be read or its text cannot be turned into GBK.
+// ForEachListEntry), the first maxEntries of them; the whole file is read and
+// checked all the same. Reading holds the file's bytes and its entries,
+// nothing per empty line. Returns false, with the fault and no entries, when
+// the file cannot be read or its text cannot be turned into GBK.
 [[nodiscard]] bool ReadListFile(const std::string& path, std::vector<std::string>& entries, CFileFault& fault,
-                                ReadSource source = ReadSource::Any);
+                                ReadSource source = ReadSource::Any, size_t maxEntries = SIZE_MAX);
 
 // The bytes of a list file: every entry followed by CR LF; no entries, no bytes.
 std::string FormatListFile(const std::vector<std::string>& entries);
