@@ -30,6 +30,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "io/gbk.h"
@@ -181,6 +182,51 @@ enum class Target {
   DanglingLink,   // a link to a file not made yet: written through
   LinkLoop,       // two links to each other
   LongName,       // a new file with a name of 250 bytes
+  ReadOnlyFolder, // a writable file in a folder that cannot be written
+};
+
+// Runs as another user while alive when the test runs as the superuser, whom
+// permission bits do not stop.
+class CAsOtherUser {
+ public:
+  void Begin() {
+    if (::geteuid() == 0) m_active = ::seteuid(65534) == 0;
+  }
+  void End() {
+    if (m_active) m_active = ::seteuid(0) != 0;
+  }
+  ~CAsOtherUser() { End(); }
+
+ private:
+  bool m_active = false;
+};
+
+// Limits the process's address space to what it uses now and a little more,
+// so that a large allocation fails as on a machine without memory to spare.
+class CMemoryLimit {
+ public:
+  void Set(rlim_t spare) {
+    if (m_set) return;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return;
+    rlim_t used = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmSize:")) used = line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    m_set = used > 0 && ::getrlimit(RLIMIT_AS, &m_old) == 0;
+    rlimit limit = m_old;
+    limit.rlim_cur = used + spare;
+    if (m_set) ::setrlimit(RLIMIT_AS, &limit);
+  }
+  void Reset() {
+    if (m_set) ::setrlimit(RLIMIT_AS, &m_old);
+    m_set = false;
+  }
+  ~CMemoryLimit() { Reset(); }
+
+ private:
+  rlimit m_old {};
+  bool m_set = false;
 };
 
 }  // namespace
@@ -283,6 +329,7 @@ enum class Source {
   Missing,
   TooLarge,  // beyond kMaxFileBytes
   Fifo,      // a pipe that nobody writes: opening it for reading would wait
+  NoMemory,  // 60 MB, read when there is no memory for it
 };
 
 // A list file in UTF-16 with its byte-order mark.
@@ -349,6 +396,7 @@ void HostileTest::import_data() {
   refused("a pipe without a writer", Source::Fifo, QByteArray(), QStringLiteral("不是普通文件（例如管道或设备），不能注入"));
   refused("a character GBK has no code for", Source::File, "H2O\r\n\r\nNa\xF0\x9F\x98\x80\r\n",
           QStringLiteral("第 3 行：字符 U+1F600 无法用 GBK 表示"));
+  refused("no memory to read it", Source::NoMemory, QByteArray(), ErrnoText(ENOMEM));
 }
 
 void HostileTest::import() {
@@ -365,11 +413,11 @@ void HostileTest::import() {
   const QString path = dir.filePath(QStringLiteral("list.txt"));
   if (source == int(Source::File) || source == int(Source::Folder)) QVERIFY(WriteAll(path, bytes));
   if (source == int(Source::Fifo)) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-  if (source == int(Source::TooLarge)) {
+  if (source == int(Source::TooLarge) || source == int(Source::NoMemory)) {
     // Sparse: it takes no disk space.
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(static_cast<qint64>(kMaxFileBytes) + 1));
+    QVERIFY(file.resize(source == int(Source::TooLarge) ? static_cast<qint64>(kMaxFileBytes) + 1 : 60 << 20));
   }
   const auto kind = static_cast<ListKind>(into);
   if (kind != ListKind::Template) ClickTab(kind);
@@ -379,16 +427,19 @@ void HostileTest::import() {
   SeenBox seen;
   // Qt's dialog enters a folder rather than choose it: the file becomes one
   // once chosen.
+  CMemoryLimit memory;
   const auto turnIntoFolder = [&](CModalAnswerer& answerer) {
     if (source == int(Source::Folder) && !(QFile::remove(path) && QDir().mkdir(path))) {
       answerer.Fail(QStringLiteral("cannot turn the file into a folder"));
     }
+    if (source == int(Source::NoMemory)) memory.Set(16 << 20);
   };
   std::vector<CModalAnswerer::Step> steps = {ChooseThen(dir.path(), QStringLiteral("list.txt"), turnIntoFolder)};
   if (asks) steps.push_back(test::AnswerBox(question, U(uitext::kBoxNo)));
-  if (!reason.isEmpty()) steps.push_back(NoteBox(seen));
+  if (!reason.isEmpty()) steps.push_back(NoteBox(seen, [&] { memory.Reset(); }));
   CModalAnswerer answerer(std::move(steps));
   QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+  memory.Reset();
   QVERIFY2(answerer.Done(), "a window did not come");
   QCOMPARE(answerer.Failures(), QStringList());
 
@@ -456,6 +507,7 @@ void HostileTest::write_data() {
     row("a dangling link, written through", Target::DanglingLink, 0);
     row("a loop of links", Target::LinkLoop, ELOOP);
     row("a name of 250 bytes", Target::LongName, 0);
+    row("a writable file in a read-only folder", Target::ReadOnlyFolder, EACCES);
   }
 }
 
@@ -498,6 +550,14 @@ void HostileTest::write() {
       QVERIFY(QFile::link(QStringLiteral("a.txt"), dir.filePath(QStringLiteral("b.txt"))));
       break;
     case Target::LongName: name = QString(246, QLatin1Char('r')) + QStringLiteral(".txt"); break;
+    case Target::ReadOnlyFolder:
+      name = QStringLiteral("ro/list.txt");
+      QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
+      QVERIFY(WriteAll(dir.filePath(name), oldBytes));
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0666), 0);
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0555), 0);
+      QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+      break;
   }
   const QString path = dir.filePath(name);
   const bool exists = QFileInfo(path).exists();
@@ -533,7 +593,10 @@ void HostileTest::write() {
   if (exists) steps.push_back(ConfirmReplace(question));
   if (error != 0) steps.push_back(NoteBox(seen, [&] { limit.Reset(); }));
   CModalAnswerer answerer(std::move(steps));
+  CAsOtherUser otherUser;
+  if (static_cast<Target>(target) == Target::ReadOnlyFolder) otherUser.Begin();
   QTest::mouseClick(Button(save ? ControlId::Ok : ControlId::Export), Qt::LeftButton);
+  otherUser.End();
   limit.Reset();
   QVERIFY2(answerer.Done(), "a window did not come");
   QCOMPARE(answerer.Failures(), QStringList());
@@ -547,7 +610,11 @@ void HostileTest::write() {
     QCOMPARE(seen.title, U(save ? uitext::kErrorCaption : modeltext::kCaptionError));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QStringList{U(uitext::kBoxOk)});
-    QCOMPARE(seen.text, U(save ? uitext::kCannotSave : uitext::kCannotWrite).arg(path, ErrnoText(error)));
+    // The replacement is made in the folder: the message says the folder cannot be written.
+    const QString reason = static_cast<Target>(target) == Target::ReadOnlyFolder
+                               ? GbkToQString(CFileFault{error, true}.ReasonGbk())
+                               : ErrnoText(error);
+    QCOMPARE(seen.text, U(save ? uitext::kCannotSave : uitext::kCannotWrite).arg(path, reason));
     const QString readable = BoxShowsReadably(seen, seen.text);
     QVERIFY2(readable.isEmpty(), qPrintable(readable));
   }
@@ -614,6 +681,13 @@ void HostileTest::write() {
       }
       break;
     }
+    case Target::ReadOnlyFolder:
+      QCOMPARE(ReadAll(path), oldBytes);
+      QCOMPARE(entriesAfter, entriesBefore);
+      QCOMPARE(QDir(dir.filePath(QStringLiteral("ro"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+               QStringList{QStringLiteral("list.txt")});
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0755), 0);
+      break;
     case Target::LinkLoop:
       QCOMPARE(entriesAfter, entriesBefore);
       QCOMPARE(QFileInfo(path).symLinkTarget(), dir.filePath(QStringLiteral("b.txt")));
