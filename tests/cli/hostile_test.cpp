@@ -396,9 +396,22 @@ TEST_F(Hostile, AnExistingOutputIsReplacedOnlyBySuccess) {
   });
 }
 
+// AddressSanitizer reserves terabytes of address space: a sanitized build
+// cannot run under a limit on it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitWorks = false;
+#else
+constexpr bool kAddressLimitWorks = true;
+#endif
+
 // A shell that sets a limit, then runs the program with the row's arguments.
 std::vector<std::string> UnderLimit(const std::string& ulimit) {
   return {"/bin/sh", "-c", "ulimit " + ulimit + " && exec \"$0\" \"$@\""};
+}
+
+// A limit on the address space, where it can be set.
+std::vector<std::string> InLittleMemory(const std::string& kilobytes) {
+  return kAddressLimitWorks ? UnderLimit("-v " + kilobytes) : std::vector<std::string>{};
 }
 
 struct stat StatOf(const std::string& path) {
@@ -416,7 +429,7 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
   std::string chinese;
   for (int i = 0; i < 85; ++i) chinese += "中";  // 255 bytes, the longest name
   const auto oldKept = [this, old] { EXPECT_EQ(ReadAll(Path("r.txt")), old); };
-  RunRows({
+  std::vector<Row> rows = {
       {.what = "a file size limit and a large output",
        .files = {{"r.txt", old}, {"x.txt", sixty}},
        .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
@@ -433,28 +446,19 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
        .childOnly = true,
        .wrap = UnderLimit("-f 4"),
        .checkDisk = oldKept},
-      {.what = "memory runs out reading a list",
-       .files = {{"r.txt", old}},
-       .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
-       .status = kExitUsage,
-       .err = "combicalc: out of memory\n",
-       .childOnly = true,
-       .wrap = UnderLimit("-v 120000"),
-       .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
-       .checkDisk = oldKept},
       {.what = "62 MB of empty lines between two entries, in little memory",
        .files = {{"x.txt", "H2O\r\n" + std::string(62 << 20, '\n') + "CH4\r\n"}},
        .args = RunArgs("x.txt"),
        .status = kExitOk,
        .err = "",
        .outHas = {"  2    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"},
-       .wrap = UnderLimit("-v 250000")},
+       .wrap = InLittleMemory("250000")},
       {.what = "a million lines in little memory",
        .files = {{"x.txt", Lines(1000000, "NH3")}},
        .args = RunArgs("t.txt", "x.txt"),
        .status = kExitFailed,
        .err = "错误: 构件单元一数目不能超过99！\n",
-       .wrap = UnderLimit("-v 150000")},
+       .wrap = InLittleMemory("150000")},
       {.what = "a writable file in a folder that cannot be written",
        .files = {{"r.txt", old}},
        .args = RunArgs("t.txt", "b1.txt", {"--output", Path("r.txt")}),
@@ -535,7 +539,19 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
              EXPECT_TRUE(o.out.starts_with("earlier lines\n" + TextGbk("━"))) << o.out.substr(0, 40);
              EXPECT_TRUE(o.out.ends_with(TextGbk("━") + "\r\n"));
            }},
-  });
+  };
+  if (kAddressLimitWorks) {
+    rows.push_back({.what = "memory runs out reading a list",
+                    .files = {{"r.txt", old}},
+                    .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
+                    .status = kExitUsage,
+                    .err = "combicalc: out of memory\n",
+                    .childOnly = true,
+                    .wrap = InLittleMemory("120000"),
+                    .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
+                    .checkDisk = oldKept});
+  }
+  RunRows(rows);
 }
 
 // A signal that ends the program while it writes a large report removes the
