@@ -135,5 +135,17 @@ TEST_F(ListFileOnDisk, TextThatCannotBecomeGbkRefusesTheFile) {
   EXPECT_EQ(fault.ReasonGbk(), TextGbk("第 2 行：字符 U+1F600 无法用 GBK 表示"));
 }
 
+// Only the first entries are kept when asked, but the whole file is read and checked.
+TEST_F(ListFileOnDisk, AtMostSoManyEntries) {
+  std::vector<std::string> entries;
+  CFileFault fault;
+  ASSERT_TRUE(ReadListFile(Put("A\n\nB\nC\nD\n"), entries, fault, ReadSource::Any, 2)) << fault.Reason();
+  EXPECT_EQ(entries, (Lines{"A", "B"}));
+  EXPECT_FALSE(ReadListFile(Put("A\nB\nC\n\xF0\x9F\x98\x80\n"), entries, fault, ReadSource::Any, 2));
+  EXPECT_EQ(fault.error, kNotInGbk);
+  EXPECT_EQ(fault.line, 4u);
+  EXPECT_TRUE(entries.empty());
+}
+
 }  // namespace
 }  // namespace combicalc
