@@ -157,6 +157,7 @@ std::string FileErrorReasonGbk(int error) {
     case ELOOP: return TextGbk(iotext::kLinkLoop);
     case ENOMEM: return TextGbk(iotext::kOutOfMemory);
     case kNotRegularFile: return TextGbk(iotext::kNotRegular);
+    case kNoReader: return TextGbk(iotext::kNoReader);
     default: return std::strerror(error);
   }
 }
@@ -165,6 +166,7 @@ std::string CFileFault::Reason() const {
   std::string reason;
   switch (error) {
     case kNotRegularFile: reason = iotext::kNotRegularEn; break;
+    case kNoReader: reason = iotext::kNoReaderEn; break;
     case kNotInGbk: return TextReason(iotext::kNotInGbkEn, *this);
     case kBadUtf8: return TextReason(iotext::kBadUtf8En, *this);
     case kBadUtf16: return TextReason(iotext::kBadUtf16En, *this);
@@ -248,7 +250,7 @@ void CSafeFileWriter::Discard() {
   m_tempPath.clear();
 }
 
-bool CSafeFileWriter::Open(const std::string& path) {
+bool CSafeFileWriter::Open(const std::string& path, PipeWait wait) {
   Discard();
   m_path = path;
   m_fault = CFileFault();
@@ -259,8 +261,15 @@ bool CSafeFileWriter::Open(const std::string& path) {
     // A device, a pipe or an open file cannot be replaced by renaming; it is
     // written as it is, after what it holds (the shell's ">> log").
     const std::string& name = target.inPlace ? path : target.path;
-    m_fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    return m_fd >= 0 ? true : Fail(errno);
+    const bool noWait = wait == PipeWait::NoWait;
+    m_fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (noWait ? O_NONBLOCK : 0));
+    if (m_fd < 0) return Fail(noWait && errno == ENXIO ? kNoReader : errno);
+    // Once open, writes wait for a slow reader as usual.
+    if (noWait) {
+      const int flags = ::fcntl(m_fd, F_GETFL);
+      if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
+    }
+    return true;
   }
   m_path = target.path;
   const struct stat& st = target.st;
@@ -324,9 +333,9 @@ bool CSafeFileWriter::Commit() {
   return true;
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view bytes, CFileFault& fault) {
+bool WriteFileSafely(const std::string& path, std::string_view bytes, CFileFault& fault, PipeWait wait) {
   CSafeFileWriter writer;
-  const bool ok = writer.Open(path) && writer.Write(bytes) && writer.Commit();
+  const bool ok = writer.Open(path, wait) && writer.Write(bytes) && writer.Commit();
   fault = writer.Fault();
   return ok;
 }

@@ -18,6 +18,7 @@ inline constexpr int kNotRegularFile = -1001;  // a pipe, a device or a socket w
 inline constexpr int kNotInGbk = -1002;        // a character of a text file that GBK has no code for
 inline constexpr int kBadUtf8 = -1003;         // a text file marked as UTF-8 that is not
 inline constexpr int kBadUtf16 = -1004;        // a text file marked as UTF-16 that is not
+inline constexpr int kNoReader = -1005;        // a pipe that nothing reads, where waiting is not wanted
 
 // Why a file could not be read or written.
 struct CFileFault {
@@ -35,6 +36,12 @@ struct CFileFault {
 // The reason of an errno value (or a k... number) in Chinese, GBK bytes: the
 // common ones from the program's table, the others as strerror gives them.
 std::string FileErrorReasonGbk(int error);
+
+// Whether writing to a pipe waits for a reader.
+enum class PipeWait {
+  Wait,    // as the shell does (a command line's output to a named pipe)
+  NoWait,  // a pipe that nothing reads is refused at once (kNoReader): a window must not freeze
+};
 
 // Which files a read takes.
 enum class ReadSource {
@@ -71,7 +78,7 @@ class CSafeFileWriter {
   CSafeFileWriter(const CSafeFileWriter&) = delete;
   CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
-  [[nodiscard]] bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path, PipeWait wait = PipeWait::Wait);
   [[nodiscard]] bool Write(std::string_view bytes);
   // Finishes the file: flushes, and puts the temporary file in place.
   [[nodiscard]] bool Commit();
@@ -94,7 +101,8 @@ class CSafeFileWriter {
 };
 
 // Writes bytes to path through CSafeFileWriter.
-[[nodiscard]] bool WriteFileSafely(const std::string& path, std::string_view bytes, CFileFault& fault);
+[[nodiscard]] bool WriteFileSafely(const std::string& path, std::string_view bytes, CFileFault& fault,
+                                   PipeWait wait = PipeWait::Wait);
 [[nodiscard]] bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string& reason);
 
 // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that remove the

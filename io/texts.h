@@ -23,6 +23,8 @@ inline constexpr std::string_view kOutOfMemory = "内存不足";
 // The program's own reasons, English then Chinese.
 inline constexpr std::string_view kNotRegularEn = "not a regular file";
 inline constexpr std::string_view kNotRegular = "不是普通文件（例如管道或设备），不能注入";
+inline constexpr std::string_view kNoReaderEn = "no program reads from the pipe";
+inline constexpr std::string_view kNoReader = "没有程序从该管道读取";
 // A reason that concerns the folder a replacement is made in: %1 the reason.
 inline constexpr std::string_view kFolderEn = "the folder cannot be written (%1)";
 inline constexpr std::string_view kFolder = "无法写入文件所在的文件夹（%1）";
@@ -37,7 +39,7 @@ inline constexpr std::string_view kBadUtf16 = "第 %1 行：不是有效的 UTF-
 // Every Chinese text above, for checking that each has a GBK form.
 inline constexpr std::array kAllChinese = {kNoSuchFile,   kNoPermission, kDiskFull,   kReadOnlyFileSystem,
                                            kIsFolder,     kFileTooLarge, kNameTooLong, kNotFolder,
-                                           kLinkLoop,     kOutOfMemory,  kNotRegular,   kFolder,      kNotInGbk,
+                                           kLinkLoop,     kOutOfMemory,  kNotRegular,   kNoReader,     kFolder,      kNotInGbk,
                                            kBadUtf8,      kBadUtf16};
 
 }  // namespace combicalc::iotext

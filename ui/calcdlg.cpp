@@ -401,7 +401,9 @@ void CCalcDlg::OnExport() {
   if (!path) return;
   CFileFault fault;
   try {
-    if (WriteFileSafely(QFile::encodeName(*path).toStdString(), ExportListText(m_model), fault)) return;
+    if (WriteFileSafely(QFile::encodeName(*path).toStdString(), ExportListText(m_model), fault, PipeWait::NoWait)) {
+      return;
+    }
   } catch (const std::bad_alloc&) {
     fault.error = ENOMEM;
   }

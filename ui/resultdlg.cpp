@@ -98,7 +98,8 @@ bool CResultDlg::SaveTo(const QString& path) {
   CFileFault fault;
   try {
     CSafeFileWriter writer;
-    saved = writer.Open(name) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
+    // A pipe that nothing reads is refused rather than freeze the window.
+    saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
     fault = writer.Fault();
   } catch (const std::bad_alloc&) {
     // The writer has removed its temporary file on the way here.

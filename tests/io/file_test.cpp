@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -264,11 +265,21 @@ TEST_F(Files, SafeWriteDecidesByWhatTheNameIs) {
 
   const std::string fifo = Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] { received = Contents(fifo); });
-  EXPECT_TRUE(WriteFileSafely(fifo, "through the pipe", reason)) << reason;
-  reader.join();
-  EXPECT_EQ(received, "through the pipe");
+  // Nothing reads: refused at once where waiting is not wanted.
+  CFileFault fault;
+  EXPECT_FALSE(WriteFileSafely(fifo, "nobody reads", fault, PipeWait::NoWait));
+  EXPECT_EQ(fault.Reason(), "no program reads from the pipe");
+  for (const PipeWait wait : {PipeWait::Wait, PipeWait::NoWait}) {
+    std::string received;
+    std::thread reader([&] { received = Contents(fifo); });
+    // Without waiting, a reader that is late to open is tried again.
+    for (int tries = 0; tries < 1000 && !WriteFileSafely(fifo, "through the pipe", fault, wait); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(fault.error, 0) << fault.Reason();
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+  }
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(FilesInDir(), 3u);  // log, r.txt, fifo
 }

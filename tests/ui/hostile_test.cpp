@@ -183,6 +183,7 @@ enum class Target {
   LinkLoop,       // two links to each other
   LongName,       // a new file with a name of 250 bytes
   ReadOnlyFolder, // a writable file in a folder that cannot be written
+  Fifo,           // a pipe that nothing reads: writing would wait for a reader
 };
 
 // Runs as another user while alive when the test runs as the superuser, whom
@@ -510,6 +511,7 @@ void HostileTest::write_data() {
     row("a loop of links", Target::LinkLoop, ELOOP);
     row("a name of 250 bytes", Target::LongName, 0);
     row("a writable file in a read-only folder", Target::ReadOnlyFolder, EACCES);
+    row("a pipe that nothing reads", Target::Fifo, kNoReader);
   }
 }
 
@@ -552,6 +554,10 @@ void HostileTest::write() {
       QVERIFY(QFile::link(QStringLiteral("a.txt"), dir.filePath(QStringLiteral("b.txt"))));
       break;
     case Target::LongName: name = QString(246, QLatin1Char('r')) + QStringLiteral(".txt"); break;
+    case Target::Fifo:
+      name = QStringLiteral("pipe.txt");
+      QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0);
+      break;
     case Target::ReadOnlyFolder:
       name = QStringLiteral("ro/list.txt");
       QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
@@ -689,6 +695,10 @@ void HostileTest::write() {
       QCOMPARE(QDir(dir.filePath(QStringLiteral("ro"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                QStringList{QStringLiteral("list.txt")});
       QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0755), 0);
+      break;
+    case Target::Fifo:
+      QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+      QCOMPARE(entriesAfter, entriesBefore);
       break;
     case Target::LinkLoop:
       QCOMPARE(entriesAfter, entriesBefore);
