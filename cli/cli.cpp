@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <new>
 #include <ostream>
 
 namespace combicalc {
@@ -46,14 +47,22 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (args[0] == "weigh") return RunWeigh(rest, out, err);
   if (args[0] == "run") return RunRun(rest, out, err);
-  err << "combicalc: unknown command " << args[0] << "\n\n" << MainHelp();
+  err << "combicalc: unknown command " << args[0] << "\nTry 'combicalc --help'.\n";
   return kExitUsage;
 }
 
 }  // namespace
 
 int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  const int status = Dispatch(args, out, err);
+  int status = kExitOk;
+  try {
+    status = Dispatch(args, out, err);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is freed on the way here, and an unfinished
+    // output file is removed with its writer: a message, never an abort.
+    err << "combicalc: out of memory\n";
+    return kExitUsage;
+  }
   // Standard output on a full disk fails only when its buffer is written, often
   // at the final flush: what did not reach the reader is a failed write, never
   // a success.

@@ -19,7 +19,8 @@ inline constexpr int kExitFailed = 2;  // an expression or a run failed
 bool IsCliInvocation(const std::vector<std::string_view>& args);
 
 // Runs the command-line tool; returns the exit status. When out cannot be
-// written (a full disk), the status is kExitUsage and err says so.
+// written (a full disk), or memory runs out, the status is kExitUsage and err
+// says so.
 int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
 int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);

@@ -19,24 +19,33 @@ namespace {
 // that a CR or an escape sequence from the file cannot move the cursor over the
 // message, and the middle of a very long message (an entry of megabytes) is
 // left out.
+void AppendShowingControls(std::string& out, std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+      continue;
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+}
+
+// A file name or an argument as a message quotes it: control bytes as \xNN.
+std::string Quoted(std::string_view text) {
+  std::string out;
+  AppendShowingControls(out, text);
+  return out;
+}
+
 std::string ConsoleText(std::string_view gbk) {
   constexpr size_t kHead = 240;
   constexpr size_t kTail = 120;
   const std::string utf8 = GbkToUtf8(gbk);
   std::string out;
-  auto append = [&out](std::string_view s) {
-    for (const char ch : s) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c >= 0x20 && c != 0x7F) {
-        out += ch;
-        continue;
-      }
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  };
+  auto append = [&out](std::string_view s) { AppendShowingControls(out, s); };
   if (utf8.size() <= kHead + kTail + 64) {
     append(utf8);
     return out;
@@ -117,9 +126,14 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
       o.mass = true;
       continue;
     }
-    if (!a.starts_with("--")) return "unexpected argument " + std::string(a);
-    if (i + 1 >= args.size()) return "option " + std::string(a) + " needs a value";
+    if (!a.starts_with("--")) return "unexpected argument " + Quoted(a);
+    if (i + 1 >= args.size()) return "option " + Quoted(a) + " needs a value";
     const std::string_view value = args[++i];
+    // An empty name would be taken as no file at all: say so rather than
+    // silently leave the option out.
+    if (value.empty() && (a == "--output" || a == "--template" || a == "--block1" || a == "--block2")) {
+      return std::string(a) + ": the file name is empty";
+    }
     bool known = false;
     for (int k = 0; k < 3; ++k) {
       const std::string name = kKindOption[k];
@@ -130,7 +144,8 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
         auto gbk = Utf8ToGbk(value);
         if (!gbk) return "--start-" + name + ": not text that GBK can hold";
         if (gbk->size() > static_cast<size_t>(kStartNumberMaxChars)) {
-          return "--start-" + name + ": at most " + std::to_string(kStartNumberMaxChars) + " characters";
+          return "--start-" + name + ": at most " + std::to_string(kStartNumberMaxChars) +
+                 " bytes in GBK; a Chinese character takes 2";
         }
         o.starts[k] = *gbk;
         known = true;
@@ -142,14 +157,14 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
         } else if (value == "decrease") {
           o.directions[k] = NumberingDirection::Decrease;
         } else {
-          return "--direction-" + name + ": increase, unchanged or decrease, not " + std::string(value);
+          return "--direction-" + name + ": increase, unchanged or decrease, not " + Quoted(value);
         }
         known = true;
       }
     }
     if (known) continue;
     if (a == "--order") {
-      if (!OrderText(value)) return "--order: one of T+B1+B2, B1+T+B2, B1+B2+T, T+B1, B1+T, not " + std::string(value);
+      if (!OrderText(value)) return "--order: one of T+B1+B2, B1+T+B2, B1+B2+T, T+B1, B1+T, not " + Quoted(value);
       o.order = value;
     } else if (a == "--decimals") {
       if (value.size() != 1 || value[0] < '0' || value[0] > '9') return "--decimals: a number from 0 to 9";
@@ -157,7 +172,7 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
     } else if (a == "--output") {
       o.output = value;
     } else {
-      return "unknown option " + std::string(a);
+      return "unknown option " + Quoted(a);
     }
   }
   if (o.files[0].empty()) return "--template FILE is required";
@@ -173,8 +188,10 @@ std::string_view RunHelp() {
          "Computes a whole library from list files, with the same checks, notes,\n"
          "numbering and rows as the desktop program's \"确定\".\n"
          "\n"
-         "List files hold one molecular expression per line (GBK text, LF or CR LF line\n"
-         "ends, a byte 0x1A ends the file); empty lines are skipped.\n"
+         "List files hold one molecular expression per line: GBK text, or UTF-8 or\n"
+         "UTF-16 with a byte-order mark, or UTF-8 without one; LF, CR LF or CR line\n"
+         "ends; a byte 0x1A ends the file. Blanks and control characters around an\n"
+         "entry are dropped and empty lines skipped. A file may be a pipe (/dev/stdin).\n"
          "\n"
          "Options:\n"
          "  --template FILE, --block1 FILE, --block2 FILE\n"
@@ -183,7 +200,8 @@ std::string_view RunHelp() {
          "                         T+B1 or B1+T without it (default: T+B1+B2 when building\n"
          "                         block two has entries, otherwise T+B1)\n"
          "  --start-template S, --start-block1 S, --start-block2 S\n"
-         "                         start numbers (at most 7 characters): an integer counts,\n"
+         "                         start numbers (at most 7 bytes in GBK; a Chinese\n"
+         "                         character takes 2): an integer counts,\n"
          "                         a code such as A1 or Ab steps; empty: no numbers\n"
          "  --direction-template D, --direction-block1 D, --direction-block2 D\n"
          "                         increase, unchanged (default) or decrease\n"
@@ -209,25 +227,30 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     return kExitOk;
   }
   if (!error.empty()) {
-    err << "combicalc run: " << error << "\n\n" << RunHelp();
+    err << "combicalc run: " << error << "\nTry 'combicalc run --help'.\n";
     return kExitUsage;
   }
 
   CCalcModel model;
   for (ListKind kind : kAllKinds) {
-    const std::string& path = o.files[Index(kind)];
-    if (path.empty()) continue;
-    std::string bytes, reason;
-    if (!ReadFileBytes(path, bytes, reason)) {
-      err << "combicalc run: cannot read " << path << ": " << reason << '\n';
-      return kExitUsage;
-    }
     CEntryList& list = model.List(kind);
-    for (std::string& line : SplitListLines(bytes)) {
-      if (!line.empty()) list.Append(std::move(line));
-    }
+    // Numbering applies to a list without a file too, as in the dialog: its
+    // checks then stop the run.
     list.startNumber = o.starts[Index(kind)];
     list.direction = o.directions[Index(kind)];
+    const std::string& path = o.files[Index(kind)];
+    if (path.empty()) continue;
+    // Pipes and /dev/stdin are read as well: <(...) in the shell is a real use.
+    // The run's first check refuses a list of more than kMaxEntriesPerList
+    // entries, whatever their number and text: one more is kept to be refused,
+    // so that a file of millions of lines costs no memory per line.
+    std::vector<std::string> entries;
+    CFileFault fault;
+    if (!ReadListFile(path, entries, fault, ReadSource::Any, kMaxEntriesPerList + 1)) {
+      err << "combicalc run: cannot read " << Quoted(path) << ": " << fault.Reason() << '\n';
+      return kExitUsage;
+    }
+    for (std::string& entry : entries) list.Append(std::move(entry));
   }
   const std::string orderName =
       !o.order.empty() ? o.order : (model.List(ListKind::Block2).Count() > 0 ? "T+B1+B2" : "T+B1");
@@ -248,7 +271,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
   }
   CSafeFileWriter writer;
   if (!writer.Open(o.output)) {
-    err << "combicalc run: cannot write " << o.output << ": " << writer.Reason() << '\n';
+    err << "combicalc run: cannot write " << Quoted(o.output) << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
   CFileReportSink sink(writer);
@@ -258,7 +281,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     WriteReport(*result, &sink, nullptr);
   }
   if (!sink.Ok() || !writer.Commit()) {
-    err << "combicalc run: cannot write " << o.output << ": " << writer.Reason() << '\n';
+    err << "combicalc run: cannot write " << Quoted(o.output) << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
   return kExitOk;

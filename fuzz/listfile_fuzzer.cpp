@@ -1,6 +1,6 @@
-// The list-file reader: SplitListLines on arbitrary bytes, and the import of
-// those lines into the current list through the Add command, with the answers
-// to the duplicate questions taken from the input.
+// The list-file reader: DecodeTextToGbk and SplitListLines on arbitrary
+// bytes, and the import of those entries into the current list through the Add
+// command, with the answers to the duplicate questions taken from the input.
 //
 // Input: byte 0 picks the current list (or none) and the answers (the value
 // 0xFE: fields that cannot be read), the rest is the file.
@@ -14,6 +14,7 @@
 
 #include "check.h"
 #include "io/gbk.h"
+#include "io/textfile.h"
 #include "model/calcmodel.h"
 #include "model/importexport.h"
 #include "model/listfile.h"
@@ -37,32 +38,54 @@ bool SameIgnoringLatinCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Checks that lines are the file's bytes up to the first 0x1A, cut at each LF
-// with the CR before it dropped.
-void CheckSplit(std::string_view bytes, const std::vector<std::string>& lines) {
-  const std::string_view content = bytes.substr(0, bytes.find('\x1A'));
-  size_t pos = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    FUZZ_CHECK(line.find('\n') == std::string::npos);
-    FUZZ_CHECK(content.substr(pos, line.size()) == line);
-    pos += line.size();
-    if (pos == content.size()) {
-      FUZZ_CHECK(i + 1 == lines.size());  // a last line without a line end
-      break;
-    }
-    if (content.substr(pos, 2) == "\r\n") {
-      pos += 2;
-    } else {
-      FUZZ_CHECK(content[pos] == '\n');
-      FUZZ_CHECK(line.empty() || line.back() != '\r');  // a CR before LF never stays
-      pos += 1;
-    }
+bool IsTrimmedByte(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c <= 0x20 || c == 0x7F;
+}
+
+// Checks the decoding of a file's bytes into GBK: it fails only with a text
+// fault that names a line, leaving the bytes as they were; text read as UTF-8
+// without a mark comes back unchanged when converted back; pure ASCII is kept.
+void CheckDecode(std::string_view bytes, const std::string& text, bool ok, const CFileFault& fault) {
+  size_t mark = 0;
+  const TextEncoding encoding = DetectTextEncoding(bytes, mark);
+  if (!ok) {
+    FUZZ_CHECK(text == bytes);
+    FUZZ_CHECK(fault.error == kNotInGbk || fault.error == kBadUtf8 || fault.error == kBadUtf16);
+    FUZZ_CHECK(fault.line >= 1);
+    FUZZ_CHECK(encoding != TextEncoding::Gbk);
+    return;
   }
-  FUZZ_CHECK(pos == content.size());
-  FUZZ_CHECK(lines.empty() == content.empty());
-  // Written back as a list file, the lines read back as themselves.
-  FUZZ_CHECK(SplitListLines(FormatListFile(lines)) == lines);
+  FUZZ_CHECK(text.find('\x1A') == std::string::npos);
+  const std::string_view content = bytes.substr(0, bytes.find('\x1A'));
+  if (encoding == TextEncoding::Gbk) FUZZ_CHECK(text == content);
+  if (encoding == TextEncoding::Utf8 && mark == 0) FUZZ_CHECK(GbkToUtf8(text) == content);
+}
+
+// Checks that entries are the text's lines up to the first 0x1A, cut at each
+// CR or LF, without the blanks and control bytes at their ends, empty ones left out.
+void CheckSplit(std::string_view text, const std::vector<std::string>& entries) {
+  const std::string_view content = text.substr(0, text.find('\x1A'));
+  std::vector<std::string> expected;
+  std::string line;
+  for (size_t i = 0; i <= content.size(); ++i) {
+    if (i < content.size() && content[i] != '\r' && content[i] != '\n') {
+      line += content[i];
+      continue;
+    }
+    size_t begin = 0;
+    size_t end = line.size();
+    while (begin < end && IsTrimmedByte(line[begin])) ++begin;
+    while (end > begin && IsTrimmedByte(line[end - 1])) --end;
+    if (end > begin) expected.push_back(line.substr(begin, end - begin));
+    line.clear();
+  }
+  FUZZ_CHECK(entries == expected);
+  for (const std::string& entry : entries) {
+    FUZZ_CHECK(!entry.empty() && !IsTrimmedByte(entry.front()) && !IsTrimmedByte(entry.back()));
+  }
+  // Written back as a list file, the entries read back as themselves.
+  FUZZ_CHECK(SplitListLines(FormatListFile(entries)) == entries);
 }
 
 }  // namespace
@@ -73,8 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = size > 0 ? data[0] : 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);
 
-  const std::vector<std::string> lines = SplitListLines(bytes);
-  CheckSplit(bytes, lines);
+  std::string text(bytes);
+  CFileFault fault;
+  const bool decoded = DecodeTextToGbk(text, fault);
+  CheckDecode(bytes, text, decoded, fault);
+  if (!decoded) return 0;
+  const std::vector<std::string> lines = SplitListLines(text);
+  CheckSplit(text, lines);
 
   CCalcModel model;
   fuzz::CWindowlessServices services;

@@ -1,19 +1,38 @@
 #include "listfile.h"
 
-namespace combicalc {
+#include "io/textfile.h"
 
-std::vector<std::string> SplitListLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    const size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    bytes.remove_prefix(lf + 1);
-  }
-  return lines;
+namespace combicalc {
+namespace {
+
+constexpr bool IsTrimmed(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c <= 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+std::string_view TrimListLine(std::string_view line) {
+  while (!line.empty() && IsTrimmed(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsTrimmed(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+std::vector<std::string> SplitListLines(std::string_view text) {
+  std::vector<std::string> entries;
+  ForEachListEntry(text, [&entries](std::string_view entry) { entries.emplace_back(entry); });
+  return entries;
+}
+
+bool ReadListFile(const std::string& path, std::vector<std::string>& entries, CFileFault& fault,
+                  ReadSource source, size_t maxEntries) {
+  entries.clear();
+  std::string text;
+  if (!ReadTextFileGbk(path, text, fault, source)) return false;
+  ForEachListEntry(text, [&entries, maxEntries](std::string_view entry) {
+    if (entries.size() < maxEntries) entries.emplace_back(entry);
+  });
+  return true;
 }
 
 std::string FormatListFile(const std::vector<std::string>& entries) {

@@ -24,6 +24,8 @@
 #include <QValidator>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -332,25 +334,31 @@ void CCalcDlg::CreateSharedControls() {
 QWidget* CCalcDlg::Control(ControlId id) const { return m_controls.value(static_cast<int>(id), nullptr); }
 
 void CCalcDlg::OnCombine() {
-  std::optional<CCombinationResult> result = RunCombination(m_model, *this);
-  if (!result) return;
+  bool okHadFocus = false;
+  try {
+    std::optional<CCombinationResult> result = RunCombination(m_model, *this);
+    if (!result) return;
 
-  // Disabling the focused OK button would hand the focus on to the next
-  // control; it comes back to OK after the run.
-  const bool okHadFocus = focusWidget() == m_ok;
-  CStringReportSink plain;
-  {
-    const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
-    CRunProgress progress(m_ok, m_progress);
-    WriteReport(*result, &plain, nullptr, &progress);
-  }
+    // Disabling the focused OK button would hand the focus on to the next
+    // control; it comes back to OK after the run.
+    okHadFocus = focusWidget() == m_ok;
+    CStringReportSink plain;
+    {
+      const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
+      CRunProgress progress(m_ok, m_progress);
+      WriteReport(*result, &plain, nullptr, &progress);
+    }
 
-  {
-    CResultDlg resultDlg(this);
-    resultDlg.setWindowIcon(windowIcon());
-    resultDlg.SetResult(&*result);
-    resultDlg.SetReportText(plain.Take());
-    resultDlg.exec();
+    {
+      CResultDlg resultDlg(this);
+      resultDlg.setWindowIcon(windowIcon());
+      resultDlg.SetResult(&*result);
+      resultDlg.SetReportText(plain.Take());
+      resultDlg.exec();
+    }
+  } catch (const std::bad_alloc&) {
+    // What the run built is freed on the way here; the lists stay.
+    ShowMessageBox(this, UiText(uitext::kOutOfMemory), UiText(modeltext::kCaptionError), MessageIcon::Error);
   }
 
   const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
@@ -366,18 +374,23 @@ void CCalcDlg::OnImport() {
 }
 
 void CCalcDlg::ImportFile(const QString& path) {
-  std::string bytes;
-  std::string reason;
-  if (!ReadFileBytes(QFile::encodeName(path).toStdString(), bytes, reason)) {
-    ShowFileError(uitext::kCannotRead, path, reason);
-    return;
-  }
-  {
-    // Each line selects the entry it adds; a list widget lays out all its rows
-    // to show a selection after an insertion, which made an import of n lines
-    // take time in n squared. The last selection is shown once.
-    const QScopedValueRollback hold(m_holdSelections, m_holdSelections + 1);
-    ImportListLines(m_model, *this, SplitListLines(bytes));
+  try {
+    // Only a regular file: a pipe without a writer would hold the window.
+    std::vector<std::string> entries;
+    CFileFault fault;
+    if (!ReadListFile(QFile::encodeName(path).toStdString(), entries, fault, ReadSource::RegularOnly)) {
+      ShowFileError(uitext::kCannotRead, path, fault.ReasonGbk());
+      return;
+    }
+    {
+      // Each line selects the entry it adds; a list widget lays out all its rows
+      // to show a selection after an insertion, which made an import of n lines
+      // take time in n squared. The last selection is shown once.
+      const QScopedValueRollback hold(m_holdSelections, m_holdSelections + 1);
+      ImportListLines(m_model, *this, entries);
+    }
+  } catch (const std::bad_alloc&) {
+    ShowFileError(uitext::kCannotRead, path, FileErrorReasonGbk(ENOMEM));
   }
   ShowHeldSelections();
 }
@@ -386,14 +399,19 @@ void CCalcDlg::OnExport() {
   CFileSave chooser(this);
   const std::optional<QString> path = chooser.Choose();
   if (!path) return;
-  std::string reason;
-  if (!WriteFileSafely(QFile::encodeName(*path).toStdString(), ExportListText(m_model), reason)) {
-    ShowFileError(uitext::kCannotWrite, *path, reason);
+  CFileFault fault;
+  try {
+    if (WriteFileSafely(QFile::encodeName(*path).toStdString(), ExportListText(m_model), fault, PipeWait::NoWait)) {
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    fault.error = ENOMEM;
   }
+  ShowFileError(uitext::kCannotWrite, *path, fault.ReasonGbk());
 }
 
 void CCalcDlg::ShowFileError(std::string_view format, const QString& path, const std::string& reason) {
-  const QString text = UiText(format).arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str()));
+  const QString text = UiText(format).arg(QDir::toNativeSeparators(path), GbkToQString(reason));
   ShowMessageBox(this, text, UiText(modeltext::kCaptionError), MessageIcon::Error);
 }
 

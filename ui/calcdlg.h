@@ -133,6 +133,7 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   void ApplySelection(ListKind kind);
   void OnUserSelection(ListKind kind);
   void OnTabChanged(int index);
+  // reason: GBK bytes.
   void ShowFileError(std::string_view format, const QString& path, const std::string& reason);
   CHelpWindow* EnsureHelp();
 

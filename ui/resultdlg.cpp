@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -92,10 +94,19 @@ void CResultDlg::OnSaveAs() {
 bool CResultDlg::SaveTo(const QString& path) {
   const std::string name = QFile::encodeName(path).toStdString();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  CSafeFileWriter writer;
-  const bool saved = writer.Open(name) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
+  bool saved = false;
+  CFileFault fault;
+  try {
+    CSafeFileWriter writer;
+    // A pipe that nothing reads is refused rather than freeze the window.
+    saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
+    fault = writer.Fault();
+  } catch (const std::bad_alloc&) {
+    // The writer has removed its temporary file on the way here.
+    fault.error = ENOMEM;
+  }
   QGuiApplication::restoreOverrideCursor();
-  if (!saved) ShowSaveError(path, writer.Reason());
+  if (!saved) ShowSaveError(path, fault.ReasonGbk());
   return saved;
 }
 
@@ -108,7 +119,7 @@ bool CResultDlg::WriteReportTo(CSafeFileWriter& writer, bool html) const {
 }
 
 void CResultDlg::ShowSaveError(const QString& path, const std::string& reason) {
-  const QString text = UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason));
+  const QString text = UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), GbkToQString(reason));
   ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
 }
 

@@ -55,6 +55,8 @@ inline constexpr std::string_view kBoxCancel = "取消";
 // A list file that cannot be read or written: %1 the file, %2 the reason.
 inline constexpr std::string_view kCannotRead = "无法读取文件“%1”：%2";
 inline constexpr std::string_view kCannotWrite = "无法写入文件“%1”：%2";
+// A run that the memory left cannot hold.
+inline constexpr std::string_view kOutOfMemory = "内存不足，无法完成组合计算。";
 
 // A message box leaves out the middle of a text of more than a few hundred
 // characters (one that quotes an imported line of megabytes): %1 the number
@@ -101,7 +103,7 @@ inline constexpr std::array kAll = {
     kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
     kStartNumberLabel, kCountLabel, kDirectionLabel, kOrderLabel, kSymbolGroup, kNonSymbol, kSymbol,
     kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
-    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kLeftOut, kResultTitle,
+    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kOutOfMemory, kLeftOut, kResultTitle,
     kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
     kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
     kListFilters[0], kListFilters[1], kReportFilters[0],

@@ -19,8 +19,10 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
+#include "io/file.h"
 #include "io/gbk.h"
 #include "cli/cli.h"
 
@@ -30,6 +32,9 @@ namespace combicalc {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A list file at the read limit: its bytes alone pass a tight memory limit.
+constexpr size_t kListBytes = kMaxFileBytes;
 
 struct Outcome {
   int status = -1;
@@ -59,6 +64,8 @@ struct Row {
   bool fullStdout = false;               // standard output refuses every byte (/dev/full for the child)
   bool childOnly = false;                // needs a process of its own (a pipe as standard input)
   std::string stdinBytes = {};           // written to the child's standard input through a pipe
+  std::vector<std::string> wrap = {};    // the child runs through this command (a shell that sets a limit)
+  std::string stdoutBefore = {};         // the child's standard output is a file with these bytes, appended to
   std::function<void()> setUp = {};      // after the files are made
   std::function<void(const Outcome&)> checkOutcome = {};
   std::function<void()> checkDisk = {};  // after the row ran both ways
@@ -72,6 +79,7 @@ class Hostile : public ::testing::Test {
   }
   void TearDown() override {
     // Read-only files inside are removed with their folder.
+    if (fs::exists(dir)) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir);
   }
 
@@ -82,8 +90,11 @@ class Hostile : public ::testing::Test {
 
   // A fresh folder with three small lists and the row's own files.
   void Prepare(const Row& row) const {
+    if (fs::exists(dir)) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir);
     fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
     Put("t.txt", "H2O\r\nCH4\r\n");
     Put("b1.txt", "NH3\r\n");
     Put("b2.txt", "Gly\r\n");
@@ -107,8 +118,10 @@ class Hostile : public ::testing::Test {
   Outcome Child(const Row& row) const {
     const std::string outPath = row.fullStdout ? "/dev/full" : Path("child.out");
     const std::string errPath = Path("child.err");
-    std::vector<std::string> argv = {COMBICALC_BINARY};
+    std::vector<std::string> argv = row.wrap;
+    argv.push_back(COMBICALC_BINARY);
     argv.insert(argv.end(), row.args.begin(), row.args.end());
+    if (!row.stdoutBefore.empty()) Put("child.out", row.stdoutBefore);
     std::vector<char*> argp;
     for (std::string& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);
@@ -119,7 +132,8 @@ class Hostile : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | (row.stdoutBefore.empty() ? O_TRUNC : O_APPEND), 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ);
@@ -261,8 +275,8 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
        {"  1    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"}},
       {"a byte 0x1A ends the list", {{"x.txt", "H2O\r\n\x1AXx3\r\n"}}, RunArgs("x.txt"), kExitOk, "",
        {"  1    1+1+1—>111          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"}},
-      {"CR-only line ends keep the file one line", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitFailed,
-       "错误: “H2O\\x0dNaCl\\x0d”中符号为“O\\x0dNa”的元素是错误的，请更正！\n"},
+      {"CR-only line ends end lines", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitOk, "",
+       {"  2    1+1+1—>111         NaCl +        NH3 +    C2H5O2N —>      NaClN2H4C2            114.5098\r\n"}},
   });
 }
 
@@ -380,6 +394,217 @@ TEST_F(Hostile, AnExistingOutputIsReplacedOnlyBySuccess) {
              EXPECT_EQ(report.find("old report"), std::string::npos);
            }},
   });
+}
+
+// AddressSanitizer reserves terabytes of address space: a sanitized build
+// cannot run under a limit on it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitWorks = false;
+#else
+constexpr bool kAddressLimitWorks = true;
+#endif
+
+// A shell that sets a limit, then runs the program with the row's arguments.
+std::vector<std::string> UnderLimit(const std::string& ulimit) {
+  return {"/bin/sh", "-c", "ulimit " + ulimit + " && exec \"$0\" \"$@\""};
+}
+
+// A limit on the address space, where it can be set.
+std::vector<std::string> InLittleMemory(const std::string& kilobytes) {
+  return kAddressLimitWorks ? UnderLimit("-v " + kilobytes) : std::vector<std::string>{};
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Faults of the system around a run: limits on file size and memory, names
+// that stand for something else than a plain file, folders that cannot be
+// written. Each ends with its message and status and loses nothing.
+TEST_F(Hostile, SystemFaultsLoseNothing) {
+  const std::string old = "old report\r\n";
+  const std::string sixty = Lines(60, "H2O");  // a report of some kilobytes
+  std::string chinese;
+  for (int i = 0; i < 85; ++i) chinese += "中";  // 255 bytes, the longest name
+  const auto oldKept = [this, old] { EXPECT_EQ(ReadAll(Path("r.txt")), old); };
+  std::vector<Row> rows = {
+      {.what = "a file size limit and a large output",
+       .files = {{"r.txt", old}, {"x.txt", sixty}},
+       .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write " + Path("r.txt") + ": File too large\n",
+       .childOnly = true,
+       .wrap = UnderLimit("-f 4"),
+       .checkDisk = oldKept},
+      {.what = "a regular file named through /dev is replaced, not written over",
+       .files = {{"r.txt", old}, {"x.txt", sixty}},
+       .args = RunArgs("x.txt", "b1.txt", {"--output", "/dev/.." + Path("r.txt")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write /dev/.." + Path("r.txt") + ": File too large\n",
+       .childOnly = true,
+       .wrap = UnderLimit("-f 4"),
+       .checkDisk = oldKept},
+      {.what = "62 MB of empty lines between two entries, in little memory",
+       .files = {{"x.txt", "H2O\r\n" + std::string(62 << 20, '\n') + "CH4\r\n"}},
+       .args = RunArgs("x.txt"),
+       .status = kExitOk,
+       .err = "",
+       .outHas = {"  2    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"},
+       .wrap = InLittleMemory("250000")},
+      {.what = "a million lines in little memory",
+       .files = {{"x.txt", Lines(1000000, "NH3")}},
+       .args = RunArgs("t.txt", "x.txt"),
+       .status = kExitFailed,
+       .err = "错误: 构件单元一数目不能超过99！\n",
+       .wrap = InLittleMemory("150000")},
+      {.what = "a writable file in a folder that cannot be written",
+       .files = {{"r.txt", old}},
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("r.txt")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write " + Path("r.txt") + ": the folder cannot be written (Permission denied)\n",
+       .childOnly = true,
+       .wrap = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+       .setUp =
+           [this] {
+             fs::permissions(Path("r.txt"), fs::perms::all);
+             fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+           },
+       .checkDisk = oldKept},
+      {.what = "the longest names",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path(std::string(250, 'r'))}),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk = [this] { EXPECT_TRUE(ReadAll(Path(std::string(250, 'r'))).starts_with(TextGbk("━"))); }},
+      {.what = "85 Chinese characters",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path(chinese)}),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk = [this, chinese] { EXPECT_TRUE(ReadAll(Path(chinese)).starts_with(TextGbk("━"))); }},
+      {.what = "a replaced report keeps its mode, owner and group",
+       .files = {{"r.txt", old}},
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("r.txt")}),
+       .status = kExitOk,
+       .err = "",
+       .setUp =
+           [this] {
+             ASSERT_EQ(::chmod(Path("r.txt").c_str(), 0640), 0);
+             if (::geteuid() == 0) {
+               ASSERT_EQ(::chown(Path("r.txt").c_str(), 65534, 65534), 0);
+             }
+           },
+       .checkDisk =
+           [this] {
+             const struct stat st = StatOf(Path("r.txt"));
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+             if (::geteuid() == 0) {
+               EXPECT_EQ(st.st_uid, 65534u);
+               EXPECT_EQ(st.st_gid, 65534u);
+             }
+             EXPECT_NE(ReadAll(Path("r.txt")), "old report\r\n");
+           }},
+      {.what = "a dangling link is written through",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("link")}),
+       .status = kExitOk,
+       .err = "",
+       .setUp = [this] { fs::create_symlink("made.txt", Path("link")); },
+       .checkDisk =
+           [this] {
+             EXPECT_TRUE(fs::is_symlink(Path("link")));
+             EXPECT_TRUE(ReadAll(Path("made.txt")).starts_with(TextGbk("━")));
+           }},
+      {.what = "a loop of links",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("a")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write " + Path("a") + ": Too many levels of symbolic links\n",
+       .setUp = [this] { fs::create_symlink("b", Path("a")), fs::create_symlink("a", Path("b")); },
+       .checkDisk =
+           [this] {
+             EXPECT_EQ(fs::read_symlink(Path("a")), "b");
+             EXPECT_EQ(fs::read_symlink(Path("b")), "a");
+             // Nothing beside the three lists and the two links.
+             EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+           }},
+      {.what = "/dev/stdout appends to a log that standard output appends to",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", "/dev/stdout"}),
+       .status = kExitOk,
+       .err = "",
+       .outHas = {TextGbk("组合分子重量")},
+       .childOnly = true,
+       .stdoutBefore = "earlier lines\n",
+       .checkOutcome =
+           [](const Outcome& o) {
+             EXPECT_TRUE(o.out.starts_with("earlier lines\n" + TextGbk("━"))) << o.out.substr(0, 40);
+             EXPECT_TRUE(o.out.ends_with(TextGbk("━") + "\r\n"));
+           }},
+  };
+  if (kAddressLimitWorks) {
+    rows.push_back({.what = "memory runs out reading a list",
+                    .files = {{"r.txt", old}},
+                    .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
+                    .status = kExitUsage,
+                    .err = "combicalc: out of memory\n",
+                    .childOnly = true,
+                    .wrap = InLittleMemory("120000"),
+                    .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
+                    .checkDisk = oldKept});
+  }
+  RunRows(rows);
+}
+
+// A signal that ends the program while it writes a large report removes the
+// temporary file; the old report stays whole.
+TEST_F(Hostile, SignalsDuringALargeOutputLeaveNoTemporaryFile) {
+  Row row;
+  row.files = {{"x.txt", Lines(99, "CH4")}, {"y.txt", Lines(99, "NH3")}, {"z.txt", Lines(99, "H2O")}};
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    Prepare(row);
+    Put("r.txt", "old report\r\n");
+    std::vector<std::string> argv = {COMBICALC_BINARY, "run", "--template", Path("x.txt"), "--block1", Path("y.txt"),
+                                     "--block2", Path("z.txt"), "--output", Path("r.txt")};
+    std::vector<char*> argp;
+    for (std::string& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, signal);  // the test ignores SIGPIPE; the program must not inherit that
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("child.err").c_str(), O_WRONLY | O_CREAT, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argp[0], &actions, &attr, argp.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+
+    // Once the temporary file has grown a little, the signal comes mid-write.
+    std::optional<fs::path> temp;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        std::error_code ec;
+        if (entry.path().extension() == ".tmp" && fs::file_size(entry.path(), ec) > 1000000) temp = entry.path();
+      }
+      if (temp) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(temp.has_value()) << "no temporary file grew";
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(fs::exists(*temp));
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().extension(), ".tmp");
+    EXPECT_EQ(ReadAll(Path("r.txt")), "old report\r\n");
+    // The run's own note only: the signal ended it without a word.
+    EXPECT_EQ(ReadAll(Path("child.err")), "提示: 分子模板和构建单元没有编号，输出结果中将缺少编号！\n");
+  }
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(RunCommand, UsageAndFileErrors) {
       {{"--template", t}, "combicalc run: --block1 FILE is required"},
       {{"--template", t, "--block1", b1, "--order", "T+B2"}, "combicalc run: --order: one of"},
       {{"--template", t, "--block1", b1, "--decimals", "10"}, "combicalc run: --decimals: a number from 0 to 9"},
-      {{"--template", t, "--block1", b1, "--start-block1", "A123456B"}, "combicalc run: --start-block1: at most 7 characters"},
+      {{"--template", t, "--block1", b1, "--start-block1", "A123456B"}, "combicalc run: --start-block1: at most 7 bytes in GBK; a Chinese character takes 2"},
       {{"--template", t, "--block1", b1, "--direction-template", "up"}, "combicalc run: --direction-template: increase"},
       {{"--template", t, "--block1", b1, "--colour"}, "combicalc run: option --colour needs a value"},
       {{"--template", t, "--block1", b1, "extra"}, "combicalc run: unexpected argument extra"},
@@ -138,6 +138,82 @@ TEST_F(RunCommand, UsageAndFileErrors) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Invoke({"--help"}).out, std::string(RunHelp()));
+}
+
+// A usage error is its line and where to find the help, never the whole help;
+// names and arguments show their control bytes.
+TEST_F(RunCommand, UsageErrorsAreOneLineWithTheHelpPointer) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  const std::string t = Path("t.txt"), b1 = Path("b1.txt");
+  const Case cases[] = {
+      {{"--template", t, "--block1", b1, "--output", ""}, "--output: the file name is empty"},
+      {{"--template", "", "--block1", b1}, "--template: the file name is empty"},
+      {{"--template", t, "--block1", ""}, "--block1: the file name is empty"},
+      {{"--template", t, "--block1", b1, "--block2", ""}, "--block2: the file name is empty"},
+      {{"--template", t, "--block1", b1, "--start-template", "中中中中"},
+       "--start-template: at most 7 bytes in GBK; a Chinese character takes 2"},
+      {{"--template", t, "--block1", b1, "--bogus\x1b[2J", "1"}, "unknown option --bogus\\x1b[2J"},
+      {{"--template", t, "--block1", b1, "--order", "T\r+B1"},
+       "--order: one of T+B1+B2, B1+T+B2, B1+B2+T, T+B1, B1+T, not T\\x0d+B1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = Invoke(c.args);
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.err, "combicalc run: " + c.what + "\nTry 'combicalc run --help'.\n");
+    EXPECT_EQ(r.out, "");
+  }
+  const Result r = Invoke({"--template", Path("t\x1b]0;x\x07.txt"), "--block1", b1});
+  EXPECT_EQ(r.status, kExitUsage);
+  EXPECT_EQ(r.err, "combicalc run: cannot read " + Path("t\\x1b]0;x\\x07.txt") + ": No such file or directory\n");
+}
+
+// Numbering options count without the list's file, as the dialog's fields do.
+TEST_F(RunCommand, NumberingWithoutTheListFileStillCounts) {
+  const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--start-block2", "-3"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.err, "提示: 没有构建单元二，输出结果中将缺少构件单元二！\n警告: 分子模板没有编号！请输入编号！\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// A list file from another machine reads as the same list; one that holds a
+// character GBK has no code for is refused whole, with its line.
+TEST_F(RunCommand, ListFilesInOtherEncodings) {
+  // The entries side by side: what reaches the run (its report, or the
+  // message that refuses an entry) is the same for every encoding. The entries
+  // themselves are compared where the list file is read.
+  const auto run = [this](const std::string& list) {
+    return Invoke({"--template", Path(list), "--block1", Path("b1.txt"), "--symbols"});
+  };
+  Put("gbk.txt", "H2O\r\n" + TextGbk("甘氨酸") + "\r\n");
+  const Result gbk = run("gbk.txt");
+  ASSERT_NE(gbk.out + gbk.err, "");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a mark", "\xEF\xBB\xBFH2O\r\n甘氨酸\r\n"},
+      {"UTF-8 without a mark, padded", "  H2O \n\n甘氨酸\t\n"},
+      {"UTF-16LE", std::string("\xFF\xFEH\0" "2\0O\0\r\0\r\0\n\0\x18\x75\x28\x6C\x78\x91", 20)},
+      {"UTF-16BE", std::string("\xFE\xFF\0H\0" "2\0O\0\n\x75\x18\x6C\x28\x91\x78\0\r", 18)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("x.txt", c.bytes);
+    const Result r = run("x.txt");
+    EXPECT_EQ(r.status, gbk.status);
+    EXPECT_EQ(r.out, gbk.out);
+    EXPECT_EQ(r.err, gbk.err);
+  }
+  Put("x.txt", "H2O\n\n\xE2\x82\xA9\n");
+  const Result r = Invoke({"--template", Path("x.txt"), "--block1", Path("b1.txt")});
+  EXPECT_EQ(r.status, kExitUsage);
+  EXPECT_EQ(r.err, "combicalc run: cannot read " + Path("x.txt") + ": line 3: the character U+20A9 cannot be written in GBK\n");
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 
 #include "io/file.h"
+#include "io/gbk.h"
 
 namespace combicalc {
 namespace {
@@ -127,6 +134,154 @@ TEST_F(Files, DevicesAreWrittenDirectly) {
   struct stat st {};
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(Files, ChineseReasonsForTheCommonErrors) {
+  struct Case {
+    int error;
+    const char* reason;  // UTF-8
+  };
+  const Case cases[] = {
+      {ENOENT, "文件或文件夹不存在"},
+      {EACCES, "没有访问权限"},
+      {ENOSPC, "磁盘已满"},
+      {EROFS, "文件系统是只读的"},
+      {EISDIR, "这是一个文件夹，不是文件"},
+      {EFBIG, "文件太大"},
+      {ENAMETOOLONG, "文件名太长"},
+      {ENOMEM, "内存不足"},
+      {kNotRegularFile, "不是普通文件（例如管道或设备），不能注入"},
+      {EXDEV, "Invalid cross-device link"},  // the rest as the system says it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(GbkToUtf8(FileErrorReasonGbk(c.error)), c.reason);
+    const CFileFault fault{c.error};
+    EXPECT_EQ(fault.ReasonGbk(), FileErrorReasonGbk(c.error));
+  }
+  const CFileFault folder{EACCES, true};
+  EXPECT_EQ(folder.Reason(), "the folder cannot be written (Permission denied)");
+  EXPECT_EQ(GbkToUtf8(folder.ReasonGbk()), "无法写入文件所在的文件夹（没有访问权限）");
+}
+
+// Reading for the desktop takes regular files only, and never waits for a
+// pipe's writer; reading for the command line takes pipes and devices.
+TEST_F(Files, RegularOnlyReadsRefuseAnythingElseAtOnce) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    ReadSource source;
+    int error;  // 0: read
+  };
+  const Case cases[] = {
+      {fifo, ReadSource::RegularOnly, kNotRegularFile},  // no writer: must not block
+      {"/dev/null", ReadSource::RegularOnly, kNotRegularFile},
+      {"/dev/null", ReadSource::Any, 0},
+      {dir.string(), ReadSource::RegularOnly, EISDIR},
+      {Put(Path("plain"), "x"), ReadSource::RegularOnly, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string bytes;
+    CFileFault fault;
+    EXPECT_EQ(ReadFileBytes(c.path, bytes, fault, c.source), c.error == 0);
+    EXPECT_EQ(fault.error, c.error);
+  }
+  CFileFault fault{kNotRegularFile};
+  EXPECT_EQ(fault.Reason(), "not a regular file");
+}
+
+TEST_F(Files, SafeWriteFollowsLinksAndRefusesLoops) {
+  fs::create_symlink("made/by/link.txt", Path("dangling"));
+  fs::create_directories(dir / "made/by");
+  fs::create_symlink("loop-b", Path("loop-a"));
+  fs::create_symlink("loop-a", Path("loop-b"));
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(Path("dangling"), "through", reason)) << reason;
+  EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+  EXPECT_EQ(Contents(Path("made/by/link.txt")), "through");
+
+  EXPECT_FALSE(WriteFileSafely(Path("loop-a"), "x", reason));
+  EXPECT_EQ(reason, "Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(Path("loop-a")));
+  EXPECT_TRUE(fs::is_symlink(Path("loop-b")));
+  EXPECT_EQ(FilesInDir(), 4u);  // dangling, made, loop-a, loop-b
+}
+
+// The temporary file has a name of its own that fits whenever the target's fits.
+TEST_F(Files, SafeWriteTakesTheLongestNames) {
+  std::string chinese;
+  for (int i = 0; i < 85; ++i) chinese += "中";  // 255 bytes in UTF-8
+  for (const std::string& name : {std::string(255, 'r'), chinese}) {
+    SCOPED_TRACE(name.size());
+    std::string reason;
+    ASSERT_TRUE(WriteFileSafely(Path(name.c_str()), "new", reason)) << reason;
+    ASSERT_TRUE(WriteFileSafely(Path(name.c_str()), "newer", reason)) << reason;
+    EXPECT_EQ(Contents(Path(name.c_str())), "newer");
+  }
+  EXPECT_EQ(FilesInDir(), 2u);
+}
+
+TEST_F(Files, SafeWriteKeepsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs the superuser";
+  const std::string path = Put(Path("owned.txt"), "old");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  std::string reason;
+  ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(Contents(path), "new");
+}
+
+// What the name stands for decides, not how it is spelled: a regular file
+// anywhere is replaced whole; an open file, a device or a pipe is written in
+// place and appended to, never truncated.
+TEST_F(Files, SafeWriteDecidesByWhatTheNameIs) {
+  const std::string log = Put(Path("log"), "old\n");
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  std::string reason;
+  for (const std::string& name : {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteFileSafely(name, "more\n", reason)) << reason;
+  }
+  ::close(fd);
+  EXPECT_EQ(Contents(log), "old\nmore\nmore\n");
+
+  // Through a folder in /dev, to a regular file: replaced, as any regular file.
+  const std::string viaDev = "/dev/.." + Put(Path("r.txt"), "old report");
+  struct stat before {};
+  ASSERT_EQ(::stat(viaDev.c_str(), &before), 0);
+  ASSERT_TRUE(WriteFileSafely(viaDev, "new report", reason)) << reason;
+  struct stat after {};
+  ASSERT_EQ(::stat(viaDev.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(Contents(Path("r.txt")), "new report");
+
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Nothing reads: refused at once where waiting is not wanted.
+  CFileFault fault;
+  EXPECT_FALSE(WriteFileSafely(fifo, "nobody reads", fault, PipeWait::NoWait));
+  EXPECT_EQ(fault.Reason(), "no program reads from the pipe");
+  for (const PipeWait wait : {PipeWait::Wait, PipeWait::NoWait}) {
+    std::string received;
+    std::thread reader([&] { received = Contents(fifo); });
+    // Without waiting, a reader that is late to open is tried again.
+    for (int tries = 0; tries < 1000 && !WriteFileSafely(fifo, "through the pipe", fault, wait); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(fault.error, 0) << fault.Reason();
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(FilesInDir(), 3u);  // log, r.txt, fifo
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST_F(ImportExport, RoundTrip) {
   EXPECT_TRUE(dialog.PageControls(ListKind::Template).buttonsEnabled);
 }
 
-TEST_F(ImportExport, LinesAsTheyStand) {
-  Import(" Gly Ala \r\nCuSO4.5H2O\r\r\nlast without end");
-  EXPECT_EQ(Entries(ListKind::Template), (std::vector<std::string>{" Gly Ala ", "CuSO4.5H2O\r", "last without end"}));
+TEST_F(ImportExport, LinesTrimmedWhateverTheirEnds) {
+  Import(" Gly Ala \r\nCuSO4.5H2O\r\r\nNaCl\rlast without end");
+  EXPECT_EQ(Entries(ListKind::Template), (std::vector<std::string>{"Gly Ala", "CuSO4.5H2O", "NaCl", "last without end"}));
 }
 
 // Empty lines are skipped and the import goes on; the current list stays, so a

@@ -37,6 +37,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "io/file.h"
 #include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
@@ -271,7 +272,8 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The reason a file-error box gives, in Chinese.
+QString ErrnoText(int error) { return GbkToQString(FileErrorReasonGbk(error)); }
 
 }  // namespace
 

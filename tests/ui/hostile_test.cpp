@@ -30,6 +30,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "io/gbk.h"
@@ -52,7 +53,8 @@ using test::SeenBox;
 using Lists = std::array<std::vector<std::string>, 3>;
 
 QString U(std::string_view utf8) { return UiText(utf8); }
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The reason a file-error box gives, in Chinese.
+QString ErrnoText(int error) { return GbkToQString(FileErrorReasonGbk(error)); }
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -177,6 +179,55 @@ enum class Target {
   DiskFills,      // an existing file; writing stops at a file size limit
   Existing,       // an existing file, written
   TagName,        // an existing file whose name is a tag of HTML, written
+  DanglingLink,   // a link to a file not made yet: written through
+  LinkLoop,       // two links to each other
+  LongName,       // a new file with a name of 250 bytes
+  ReadOnlyFolder, // a writable file in a folder that cannot be written
+  Fifo,           // a pipe that nothing reads: writing would wait for a reader
+};
+
+// Runs as another user while alive when the test runs as the superuser, whom
+// permission bits do not stop.
+class CAsOtherUser {
+ public:
+  void Begin() {
+    if (::geteuid() == 0) m_active = ::seteuid(65534) == 0;
+  }
+  void End() {
+    if (m_active) m_active = ::seteuid(0) != 0;
+  }
+  ~CAsOtherUser() { End(); }
+
+ private:
+  bool m_active = false;
+};
+
+// Limits the process's address space to what it uses now and a little more,
+// so that a large allocation fails as on a machine without memory to spare.
+class CMemoryLimit {
+ public:
+  void Set(rlim_t spare) {
+    if (m_set) return;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return;
+    rlim_t used = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmSize:")) used = line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    m_set = used > 0 && ::getrlimit(RLIMIT_AS, &m_old) == 0;
+    rlimit limit = m_old;
+    limit.rlim_cur = used + spare;
+    if (m_set) ::setrlimit(RLIMIT_AS, &limit);
+  }
+  void Reset() {
+    if (m_set) ::setrlimit(RLIMIT_AS, &m_old);
+    m_set = false;
+  }
+  ~CMemoryLimit() { Reset(); }
+
+ private:
+  rlimit m_old {};
+  bool m_set = false;
 };
 
 }  // namespace
@@ -278,7 +329,20 @@ enum class Source {
   Folder,  // a file that becomes a folder once chosen
   Missing,
   TooLarge,  // beyond kMaxFileBytes
+  Fifo,      // a pipe that nobody writes: opening it for reading would wait
+  NoMemory,  // 60 MB, read when there is no memory for it
 };
+
+// A list file in UTF-16 with its byte-order mark.
+QByteArray Utf16(const QString& text, bool bigEndian) {
+  QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+  for (const QChar c : text) {
+    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
 
 void HostileTest::import_data() {
   QTest::addColumn<int>("source");
@@ -286,7 +350,7 @@ void HostileTest::import_data() {
   QTest::addColumn<int>("into");              // the list shown, which takes the lines
   QTest::addColumn<QByteArrayList>("added");  // the entries the import appends
   QTest::addColumn<bool>("asks");             // a line already in the list asks, answered 否
-  QTest::addColumn<int>("error");             // the reason of the message; 0: no message
+  QTest::addColumn<QString>("reason");        // the reason of the message; empty: no message
   QTest::addColumn<QString>("runMessage");    // the message with which a run then stops; empty: no run
 
   const int t = int(ListKind::Template);
@@ -300,10 +364,10 @@ void HostileTest::import_data() {
   }
   const auto file = [](const char* name, const QByteArray& bytes, int into, const QByteArrayList& added,
                        bool asks = false, const QString& runMessage = {}) {
-    QTest::newRow(name) << int(Source::File) << bytes << into << added << asks << 0 << runMessage;
+    QTest::newRow(name) << int(Source::File) << bytes << into << added << asks << QString() << runMessage;
   };
-  const auto refused = [](const char* name, Source source, const QByteArray& bytes, int error) {
-    QTest::newRow(name) << int(source) << bytes << int(ListKind::Template) << QByteArrayList{} << false << error
+  const auto refused = [](const char* name, Source source, const QByteArray& bytes, const QString& reason) {
+    QTest::newRow(name) << int(source) << bytes << int(ListKind::Template) << QByteArrayList{} << false << reason
                         << QString();
   };
 
@@ -314,13 +378,28 @@ void HostileTest::import_data() {
   file("bytes that are no GBK", "\x81\x7FH2O\r\nCH4\x81\r\nN\xFF\r\n", t, {"\x81\x7FH2O", "CH4\x81", "N\xFF"});
   file("a tag of HTML", "<b>H2O\r\n", t, {"<b>H2O"}, false, GbkToQString(runtext::BadSymbolMessage("<b>H2O", "<b>H")));
   file("0x1A ends the file", "H2O\r\nCH4\x1AXx3\r\nCO2\r\n", t, {"H2O", "CH4"});
-  file("CR-only line ends: one line", "H2O\rCH4\rCO2\r", t, {"H2O\rCH4\rCO2\r"});
+  file("CR-only line ends", "H2O\rCH4\rCO2\r", t, {"H2O", "CH4", "CO2"});
+  // The same list from other machines gives the same entries.
+  const QByteArray glycine = QByteArray::fromStdString(TextGbk("甘氨酸"));
+  file("GBK", "H2O\r\n" + glycine + "\r\n", t, {"H2O", glycine});
+  file("UTF-8 with a mark", "\xEF\xBB\xBFH2O\r\n甘氨酸\r\n", t, {"H2O", glycine});
+  file("UTF-8 without a mark", "H2O\n甘氨酸\n", t, {"H2O", glycine});
+  file("UTF-16LE", Utf16(QStringLiteral("H2O\r\n甘氨酸\r\n"), false), t, {"H2O", glycine});
+  file("UTF-16BE", Utf16(QStringLiteral("H2O\r\n甘氨酸"), true), t, {"H2O", glycine});
+  file("CR CR LF", "H2O\r\r\n" + glycine + "\r\r\n", t, {"H2O", glycine});
+  file("blank-padded lines", " \tH2O \r\n\r\n   \r\n" + glycine + "\x7F\r\n", t, {"H2O", glycine});
   file("100 lines", Alkanes(100), t, hundred, false, U(runtext::kTooManyTemplates));
   file("10,000 lines", Alkanes(10000), b1, tenThousand, false, U(runtext::kTooManyBlock1));
   file("an empty file", QByteArray(), t, {});
-  refused("a folder", Source::Folder, "H2O\r\n", EISDIR);
-  refused("a missing file", Source::Missing, QByteArray(), ENOENT);
-  refused("over 64 MiB", Source::TooLarge, QByteArray(), EFBIG);
+  refused("a folder", Source::Folder, "H2O\r\n", ErrnoText(EISDIR));
+  refused("a missing file", Source::Missing, QByteArray(), ErrnoText(ENOENT));
+  refused("over 64 MiB", Source::TooLarge, QByteArray(), ErrnoText(EFBIG));
+  refused("a pipe without a writer", Source::Fifo, QByteArray(), QStringLiteral("不是普通文件（例如管道或设备），不能注入"));
+  refused("a character GBK has no code for", Source::File, "H2O\r\n\r\nNa\xF0\x9F\x98\x80\r\n",
+          QStringLiteral("第 3 行：字符 U+1F600 无法用 GBK 表示"));
+#if !defined(__SANITIZE_ADDRESS__)  // which reserves terabytes of address space: no limit can be set
+  refused("no memory to read it", Source::NoMemory, QByteArray(), ErrnoText(ENOMEM));
+#endif
 }
 
 void HostileTest::import() {
@@ -329,18 +408,19 @@ void HostileTest::import() {
   QFETCH(int, into);
   QFETCH(QByteArrayList, added);
   QFETCH(bool, asks);
-  QFETCH(int, error);
+  QFETCH(QString, reason);
   QFETCH(QString, runMessage);
 
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("list.txt"));
   if (source == int(Source::File) || source == int(Source::Folder)) QVERIFY(WriteAll(path, bytes));
-  if (source == int(Source::TooLarge)) {
+  if (source == int(Source::Fifo)) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  if (source == int(Source::TooLarge) || source == int(Source::NoMemory)) {
     // Sparse: it takes no disk space.
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(static_cast<qint64>(kMaxFileBytes) + 1));
+    QVERIFY(file.resize(source == int(Source::TooLarge) ? static_cast<qint64>(kMaxFileBytes) + 1 : 60 << 20));
   }
   const auto kind = static_cast<ListKind>(into);
   if (kind != ListKind::Template) ClickTab(kind);
@@ -350,16 +430,19 @@ void HostileTest::import() {
   SeenBox seen;
   // Qt's dialog enters a folder rather than choose it: the file becomes one
   // once chosen.
+  CMemoryLimit memory;
   const auto turnIntoFolder = [&](CModalAnswerer& answerer) {
     if (source == int(Source::Folder) && !(QFile::remove(path) && QDir().mkdir(path))) {
       answerer.Fail(QStringLiteral("cannot turn the file into a folder"));
     }
+    if (source == int(Source::NoMemory)) memory.Set(16 << 20);
   };
   std::vector<CModalAnswerer::Step> steps = {ChooseThen(dir.path(), QStringLiteral("list.txt"), turnIntoFolder)};
   if (asks) steps.push_back(test::AnswerBox(question, U(uitext::kBoxNo)));
-  if (error != 0) steps.push_back(NoteBox(seen));
+  if (!reason.isEmpty()) steps.push_back(NoteBox(seen, [&] { memory.Reset(); }));
   CModalAnswerer answerer(std::move(steps));
   QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+  memory.Reset();
   QVERIFY2(answerer.Done(), "a window did not come");
   QCOMPARE(answerer.Failures(), QStringList());
 
@@ -369,11 +452,11 @@ void HostileTest::import() {
     const QString readable = BoxShowsReadably(question, full);
     QVERIFY2(readable.isEmpty(), qPrintable(readable));
   }
-  if (error != 0) {
+  if (!reason.isEmpty()) {
     QCOMPARE(seen.title, U(modeltext::kCaptionError));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QStringList{U(uitext::kBoxOk)});
-    QCOMPARE(seen.text, U(uitext::kCannotRead).arg(path, ErrnoText(error)));
+    QCOMPARE(seen.text, U(uitext::kCannotRead).arg(path, reason));
     const QString readable = BoxShowsReadably(seen, seen.text);
     QVERIFY2(readable.isEmpty(), qPrintable(readable));
   }
@@ -424,6 +507,11 @@ void HostileTest::write_data() {
     row("existing file, the disk fills up", Target::DiskFills, EFBIG);
     row("existing file replaced", Target::Existing, 0);
     row("existing file named like HTML replaced", Target::TagName, 0);
+    row("a dangling link, written through", Target::DanglingLink, 0);
+    row("a loop of links", Target::LinkLoop, ELOOP);
+    row("a name of 250 bytes", Target::LongName, 0);
+    row("a writable file in a read-only folder", Target::ReadOnlyFolder, EACCES);
+    row("a pipe that nothing reads", Target::Fifo, kNoReader);
   }
 }
 
@@ -450,8 +538,34 @@ void HostileTest::write() {
       break;
     case Target::TagName: name = QStringLiteral("<b>list.txt"); [[fallthrough]];
     case Target::DiskFills:
-    case Target::Existing: QVERIFY(WriteAll(dir.filePath(name), oldBytes)); break;
+    case Target::Existing:
+      QVERIFY(WriteAll(dir.filePath(name), oldBytes));
+      // A replacement keeps the old file's mode.
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0640), 0);
+      break;
     case Target::Folder: break;
+    case Target::DanglingLink:
+      name = QStringLiteral("link.txt");
+      QVERIFY(QFile::link(QStringLiteral("made.txt"), dir.filePath(name)));
+      break;
+    case Target::LinkLoop:
+      name = QStringLiteral("a.txt");
+      QVERIFY(QFile::link(QStringLiteral("b.txt"), dir.filePath(name)));
+      QVERIFY(QFile::link(QStringLiteral("a.txt"), dir.filePath(QStringLiteral("b.txt"))));
+      break;
+    case Target::LongName: name = QString(246, QLatin1Char('r')) + QStringLiteral(".txt"); break;
+    case Target::Fifo:
+      name = QStringLiteral("pipe.txt");
+      QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0);
+      break;
+    case Target::ReadOnlyFolder:
+      name = QStringLiteral("ro/list.txt");
+      QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
+      QVERIFY(WriteAll(dir.filePath(name), oldBytes));
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0666), 0);
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0555), 0);
+      QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+      break;
   }
   const QString path = dir.filePath(name);
   const bool exists = QFileInfo(path).exists();
@@ -487,7 +601,10 @@ void HostileTest::write() {
   if (exists) steps.push_back(ConfirmReplace(question));
   if (error != 0) steps.push_back(NoteBox(seen, [&] { limit.Reset(); }));
   CModalAnswerer answerer(std::move(steps));
+  CAsOtherUser otherUser;
+  if (static_cast<Target>(target) == Target::ReadOnlyFolder) otherUser.Begin();
   QTest::mouseClick(Button(save ? ControlId::Ok : ControlId::Export), Qt::LeftButton);
+  otherUser.End();
   limit.Reset();
   QVERIFY2(answerer.Done(), "a window did not come");
   QCOMPARE(answerer.Failures(), QStringList());
@@ -501,7 +618,11 @@ void HostileTest::write() {
     QCOMPARE(seen.title, U(save ? uitext::kErrorCaption : modeltext::kCaptionError));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QStringList{U(uitext::kBoxOk)});
-    QCOMPARE(seen.text, U(save ? uitext::kCannotSave : uitext::kCannotWrite).arg(path, ErrnoText(error)));
+    // The replacement is made in the folder: the message says the folder cannot be written.
+    const QString reason = static_cast<Target>(target) == Target::ReadOnlyFolder
+                               ? GbkToQString(CFileFault{error, true}.ReasonGbk())
+                               : ErrnoText(error);
+    QCOMPARE(seen.text, U(save ? uitext::kCannotSave : uitext::kCannotWrite).arg(path, reason));
     const QString readable = BoxShowsReadably(seen, seen.text);
     QVERIFY2(readable.isEmpty(), qPrintable(readable));
   }
@@ -546,10 +667,42 @@ void HostileTest::write() {
       QCOMPARE(entriesAfter, entriesBefore);
       break;
     case Target::Existing:
-    case Target::TagName:
+    case Target::TagName: {
       QCOMPARE(ReadAll(path), save ? QByteArray::fromStdString(report)
                                    : QByteArray::fromStdString(FormatListFile(before[Index(ListKind::Template)])));
       QCOMPARE(entriesAfter, entriesBefore);
+      struct stat st {};
+      QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+      QCOMPARE(st.st_mode & 07777, 0640u);
+      break;
+    }
+    case Target::DanglingLink:
+    case Target::LongName: {
+      const QString written = static_cast<Target>(target) == Target::LongName ? path : dir.filePath(QStringLiteral("made.txt"));
+      QCOMPARE(ReadAll(written), save ? QByteArray::fromStdString(report)
+                                      : QByteArray::fromStdString(FormatListFile(before[Index(ListKind::Template)])));
+      if (static_cast<Target>(target) == Target::DanglingLink) {
+        QCOMPARE(QFileInfo(path).symLinkTarget(), dir.filePath(QStringLiteral("made.txt")));
+        QCOMPARE(entriesAfter, QStringList({QStringLiteral("link.txt"), QStringLiteral("made.txt")}));
+      } else {
+        QCOMPARE(entriesAfter, QStringList{name});
+      }
+      break;
+    }
+    case Target::ReadOnlyFolder:
+      QCOMPARE(ReadAll(path), oldBytes);
+      QCOMPARE(entriesAfter, entriesBefore);
+      QCOMPARE(QDir(dir.filePath(QStringLiteral("ro"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+               QStringList{QStringLiteral("list.txt")});
+      QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0755), 0);
+      break;
+    case Target::Fifo:
+      QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+      QCOMPARE(entriesAfter, entriesBefore);
+      break;
+    case Target::LinkLoop:
+      QCOMPARE(entriesAfter, entriesBefore);
+      QCOMPARE(QFileInfo(path).symLinkTarget(), dir.filePath(QStringLiteral("b.txt")));
       break;
   }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "io/file.h"
 #include "model/calcmodel.h"
 #include "run/combination.h"
 #include "run/report.h"
@@ -109,7 +110,8 @@ struct SmallRun {
   combicalc::ReportTexts texts;
 };
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The reason a file-error box gives, in Chinese.
+QString SystemReason(int error) { return combicalc::GbkToQString(combicalc::FileErrorReasonGbk(error)); }
 
 }  // namespace
 
