@@ -21,8 +21,10 @@ class CResultDlg : public QDialog {
   explicit CResultDlg(QWidget* parent = nullptr);
   ~CResultDlg() override;
 
-  // The HTML report is written from the run's rows when it is saved; result must
-  // outlive the dialog. (A report given with SetReportHtml is saved as it is.)
+  // The HTML report is written from the run's rows when it is saved, and
+  // "复制为表格" takes its fields from them; result must outlive the dialog, and
+  // the text given to SetReportText must be its plain report. (A report given
+  // with SetReportHtml is saved as it is.)
   void SetResult(const CCombinationResult* result);
   void SetReportHtml(std::string htmlGbk);
   // The plain-text report (GBK), shown in the view.
