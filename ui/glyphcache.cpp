@@ -1,6 +1,7 @@
 #include "glyphcache.h"
 
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QStringList>
 #include <QTextLayout>
 #include <algorithm>
@@ -76,10 +77,16 @@ void CGlyphCache::Shape(std::uint16_t code) {
     text = QString(QChar(QChar::ReplacementCharacter));
   }
   const int cells = doubleByte ? 2 : 1;
-  // The em dash of the report's arrows is drawn as a rule across both its
-  // cells, so that the dash and the ">" after it read as one arrow.
-  if (doubleByte && (text.front() == QChar(0x2014) || text.front() == QChar(0x2015))) {
-    ShapeRule(cells);
+  // Lines are drawn across the whole of their cells, so that a rule of box
+  // drawing characters has no gaps and the em dash of the report's arrows
+  // meets the ">" after it: one arrow, not a dash and a sign. The em dash is
+  // drawn as a box-drawing line of the single-byte font, which reaches the
+  // edges of its advance as an em dash does not.
+  const char16_t unicode = text.front().unicode();
+  if (doubleByte && (unicode == 0x2014 || unicode == 0x2015) && ShapeRule(QChar(0x2500), FontFor(m_font, false), cells)) {
+    return;
+  }
+  if (doubleByte && unicode >= 0x2500 && unicode <= 0x257F && ShapeRule(text.front(), FontFor(m_font, true), cells)) {
     return;
   }
   // Shaping the single character lets Qt pick a fallback font for it when the
@@ -95,16 +102,37 @@ void CGlyphCache::Shape(std::uint16_t code) {
           {glyphs[k], fontIndex, QPointF(left + positions[k].x(), positions[k].y() - shaped.line.ascent())});
     }
   }
+  if (code == '0') AddZeroDot();
 }
 
-void CGlyphCache::ShapeRule(int cells) {
+void CGlyphCache::AddZeroDot() {
+  // At the sizes of the report a font's dotted or slashed zero loses its mark
+  // (C6H12O6 would read as C6H1206), so the zero gets a middle dot of its own,
+  // centred in the zero's ink.
+  if (m_pieces.empty()) return;
+  const Piece zero = m_pieces.back();
+  const Shaped shaped(QString(QChar(0x00B7)), FontFor(m_font, false));
+  const QList<QGlyphRun> runs = shaped.layout.glyphRuns();
+  if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1) return;
+  const QGlyphRun& run = runs.front();
+  const quint32 dot = run.glyphIndexes().front();
+  // The outlines' bounds: the bounding rectangles of hinted glyphs can be their
+  // whole advance.
+  const QRectF zeroInk = m_rawFonts[zero.font].pathForGlyph(zero.glyph).boundingRect().translated(zero.offset);
+  const QRectF dotInk = run.rawFont().pathForGlyph(dot).boundingRect();
+  if (zeroInk.isEmpty() || dotInk.isEmpty() || dotInk.width() >= zeroInk.width() / 2) return;
+  const QPointF offset = zeroInk.center() - dotInk.center();
+  m_pieces.push_back({dot, RawFontIndex(run.rawFont()), QPointF(std::round(offset.x()), std::round(offset.y()))});
+}
+
+bool CGlyphCache::ShapeRule(QChar line, const QFont& font, int cells) {
   // A box-drawing line fills its advance edge to edge; copies of it are laid
   // from the left edge, the last one flush with the right edge, so they cover
   // the cells whatever the advance.
-  const Shaped shaped(QString(QChar(0x2500)), FontFor(m_font, false));
+  const Shaped shaped(QString(line), font);
   const QList<QGlyphRun> runs = shaped.layout.glyphRuns();
   const double advance = shaped.line.horizontalAdvance();
-  if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1 || advance < 1) return;
+  if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1 || advance < 1) return false;
   const QGlyphRun& run = runs.front();
   const std::uint16_t fontIndex = RawFontIndex(run.rawFont());
   const quint32 glyph = run.glyphIndexes().front();
@@ -115,6 +143,7 @@ void CGlyphCache::ShapeRule(int cells) {
     m_pieces.push_back({glyph, fontIndex, QPointF(placed, y)});
     if (placed + advance >= width) break;
   }
+  return true;
 }
 
 }  // namespace combicalc

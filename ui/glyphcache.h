@@ -27,7 +27,8 @@ class CGlyphCache {
   // The glyphs of one character, by its code: a single byte, or lead byte *
   // 256 + trail byte. Shaped on first use. A blank or a line end has none; a
   // control byte, a stray byte or a code without a character shows a
-  // placeholder, so the grid stays intact.
+  // placeholder, so the grid stays intact. The digit zero carries a dot in its
+  // middle, and dashes and box-drawing lines reach across their cells.
   struct Range {
     const Piece* first = nullptr;
     std::uint16_t count = 0;
@@ -47,7 +48,10 @@ class CGlyphCache {
   };
 
   void Shape(std::uint16_t code);
-  void ShapeRule(int cells);
+  void AddZeroDot();
+  // Copies of one line glyph covering `cells` cells; false when `font` gives no
+  // single glyph for it.
+  bool ShapeRule(QChar line, const QFont& font, int cells);
   std::uint16_t RawFontIndex(const QRawFont& font);
 
   QFont m_font;
