@@ -136,10 +136,13 @@ void CReportView::CopyAsTable() const {
   m_tableSource(lines->first, lines->second, table);
   if (table.RowCount() == 0) return;
   auto* mime = new QMimeData;
-  const std::string& tsv = table.Tsv();
-  mime->setData(QStringLiteral("text/plain"), QByteArray(tsv.data(), static_cast<qsizetype>(tsv.size())));
-  const std::string html = table.Html();
-  mime->setData(QStringLiteral("text/html"), QByteArray(html.data(), static_cast<qsizetype>(html.size())));
+  // Each text is copied once and let go at once: on the largest report they
+  // run to a few hundred megabytes.
+  const auto put = [mime](const QString& format, std::string text) {
+    mime->setData(format, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  };
+  put(QStringLiteral("text/plain"), table.TakeTsv());
+  put(QStringLiteral("text/html"), table.TakeHtml());
   QGuiApplication::clipboard()->setMimeData(mime);
 }
 

@@ -59,6 +59,8 @@ void AppendReportFields(const CCombinationResult& result, std::size_t firstLine,
   const int parts = result.Parts();
   const bool numbered = result.Numbered();
   const int decimals = result.DecimalPlaces();
+  // Fields of a product row are short: numbers of a few digits, formulas and values.
+  table.Reserve(lastRow - firstRow + 1, static_cast<std::size_t>(numbered ? 2 * parts + 3 : parts + 3), 7);
   const std::string marker = TextGbk(kNotWeighedMarker);
   char number[16];
   std::string value;

@@ -1,5 +1,7 @@
 #include "tabletext.h"
 
+#include <array>
+
 #include "io/gbk.h"
 
 namespace combicalc {
@@ -7,78 +9,99 @@ namespace {
 
 constexpr std::string_view kHtmlStart = "<html><head><meta charset=\"utf-8\"></head><body><table>";
 constexpr std::string_view kHtmlEnd = "</table></body></html>\r\n";
+constexpr std::string_view kCellStart = "<td>";
+constexpr std::string_view kCellEnd = "</td>";
 
-bool IsAscii(std::string_view text) {
+// Bytes a field cannot be copied with as it is: non-ASCII (GBK to convert),
+// the TSV's separators and HTML's markup characters.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (std::size_t c = 0x80; c < 0x100; ++c) special[c] = true;
+  for (const char c : std::string_view("\t\r\n&<>")) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+bool IsPlain(std::string_view text) {
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (kSpecial[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
 
 }  // namespace
 
+void CTableText::Reserve(std::size_t rows, std::size_t fields, std::size_t fieldBytes) {
+  m_tsv.reserve(rows * fields * (fieldBytes + 1));
+  m_html.reserve(kHtmlStart.size() + rows * (fields * (fieldBytes + kCellStart.size() + kCellEnd.size()) + 11) +
+                 kHtmlEnd.size());
+}
+
 void CTableText::Field(std::string_view gbk) {
-  // Most fields (numbers, formulas) are ASCII and need no conversion.
-  std::string_view utf8 = gbk;
-  if (!IsAscii(gbk)) {
-    m_utf8 = GbkToUtf8(gbk);
-    utf8 = m_utf8;
-  }
+  if (m_html.empty()) m_html = kHtmlStart;
   if (m_fieldsInRow == 0) {
-    m_htmlRows += "<tr>";
+    m_html += "<tr>";
   } else {
     m_tsv += '\t';
   }
   ++m_fieldsInRow;
-  m_htmlRows += "<td>";
-  if (utf8.find_first_of("\t\r\n&<>") == std::string_view::npos) {
-    m_tsv += utf8;
-    m_htmlRows += utf8;
-    m_htmlRows += "</td>";
-    return;
+  m_html += kCellStart;
+  if (IsPlain(gbk)) {
+    m_tsv += gbk;
+    m_html += gbk;
+  } else {
+    m_utf8 = GbkToUtf8(gbk);
+    AppendEscaped(m_utf8);
   }
+  m_html += kCellEnd;
+}
+
+void CTableText::AppendEscaped(std::string_view utf8) {
   for (const char c : utf8) {
     switch (c) {
       case '\t':
       case '\r':
       case '\n':
         m_tsv += ' ';
-        m_htmlRows += c;
+        m_html += c;
         break;
       case '&':
         m_tsv += c;
-        m_htmlRows += "&amp;";
+        m_html += "&amp;";
         break;
       case '<':
         m_tsv += c;
-        m_htmlRows += "&lt;";
+        m_html += "&lt;";
         break;
       case '>':
         m_tsv += c;
-        m_htmlRows += "&gt;";
+        m_html += "&gt;";
         break;
       default:
         m_tsv += c;
-        m_htmlRows += c;
+        m_html += c;
     }
   }
-  m_htmlRows += "</td>";
 }
 
 void CTableText::EndRow() {
   if (m_fieldsInRow == 0) return;
   m_tsv += "\r\n";
-  m_htmlRows += "</tr>\r\n";
+  m_html += "</tr>\r\n";
   m_fieldsInRow = 0;
   ++m_rows;
 }
 
 std::string CTableText::Html() const {
-  std::string html;
-  html.reserve(kHtmlStart.size() + m_htmlRows.size() + kHtmlEnd.size());
-  html += kHtmlStart;
-  html += m_htmlRows;
+  std::string html = m_html.empty() ? std::string(kHtmlStart) : m_html;
   html += kHtmlEnd;
+  return html;
+}
+
+std::string CTableText::TakeHtml() {
+  if (m_html.empty()) m_html = kHtmlStart;
+  m_html += kHtmlEnd;
+  std::string html = std::move(m_html);
+  m_html.clear();
   return html;
 }
 

@@ -10,6 +10,9 @@ namespace combicalc {
 
 class CTableText {
  public:
+  // Makes room for about `rows` rows of `fields` fields of `fieldBytes` bytes
+  // each, so that a large table is not copied while it grows.
+  void Reserve(std::size_t rows, std::size_t fields, std::size_t fieldBytes);
   // Appends a field (GBK) to the current row. In the tab-separated text a TAB,
   // CR or LF inside the field becomes a blank, so the table keeps its shape; in
   // the HTML table &, < and > are escaped.
@@ -20,12 +23,17 @@ class CTableText {
   std::size_t RowCount() const { return m_rows; }
   // Every row, each ending in CR LF, fields separated by TAB.
   const std::string& Tsv() const { return m_tsv; }
-  // A whole HTML document holding one table with a cell per field.
+  std::string TakeTsv() { return std::move(m_tsv); }
+  // A whole HTML document holding one table with a cell per field. TakeHtml
+  // leaves the table empty.
   std::string Html() const;
+  std::string TakeHtml();
 
  private:
+  void AppendEscaped(std::string_view utf8);
+
   std::string m_tsv;
-  std::string m_htmlRows;
+  std::string m_html;  // the document's head and the rows so far
   std::string m_utf8;
   std::size_t m_rows = 0;
   std::size_t m_fieldsInRow = 0;

@@ -12,6 +12,7 @@ namespace {
 
 TEST(TableText, WritesTabSeparatedRowsAndAnHtmlTable) {
   CTableText table;
+  table.Reserve(2, 3, 4);  // room only; the texts are as without it
   table.Field(TextGbk("序号"));
   table.Field("C2H5NO2");
   table.EndRow();
@@ -28,6 +29,19 @@ TEST(TableText, WritesTabSeparatedRowsAndAnHtmlTable) {
             "<tr><td>序号</td><td>C2H5NO2</td></tr>\r\n"
             "<tr><td>1</td><td></td><td>无法计算</td></tr>\r\n"
             "</table></body></html>\r\n");
+  // Taken out, the texts are the same.
+  const std::string tsv = table.Tsv();
+  const std::string html = table.Html();
+  EXPECT_EQ(table.TakeTsv(), tsv);
+  EXPECT_EQ(table.TakeHtml(), html);
+}
+
+TEST(TableText, AnEmptyTableIsAnEmptyDocument) {
+  CTableText table;
+  table.EndRow();
+  EXPECT_EQ(table.RowCount(), 0u);
+  EXPECT_EQ(table.Tsv(), "");
+  EXPECT_EQ(table.TakeHtml(), "<html><head><meta charset=\"utf-8\"></head><body><table></table></body></html>\r\n");
 }
 
 TEST(TableText, KeepsTheTableShapeWhateverAFieldHolds) {
