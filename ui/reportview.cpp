@@ -40,6 +40,37 @@ int ClampToInt(std::int64_t value) {
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// Glyphs collected per font and per colour (plain or selected), drawn in one
+// run each.
+class CGlyphBatches {
+ public:
+  void Add(const CGlyphCache::Piece& piece, QPointF origin, bool selected) {
+    const std::size_t batch = std::size_t{piece.font} * 2 + (selected ? 1 : 0);
+    if (m_batches.size() <= batch) m_batches.resize(batch + 1);
+    m_batches[batch].glyphs.append(piece.glyph);
+    m_batches[batch].positions.append(origin + piece.offset);
+  }
+
+  void Draw(QPainter& painter, const CGlyphCache& glyphs, const QColor& plain, const QColor& selected) const {
+    for (std::size_t b = 0; b < m_batches.size(); ++b) {
+      if (m_batches[b].glyphs.isEmpty()) continue;
+      QGlyphRun run;
+      run.setRawFont(glyphs.RawFont(static_cast<std::uint16_t>(b / 2)));
+      run.setGlyphIndexes(m_batches[b].glyphs);
+      run.setPositions(m_batches[b].positions);
+      painter.setPen(b % 2 == 1 ? selected : plain);
+      painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+  }
+
+ private:
+  struct Batch {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+  };
+  std::vector<Batch> m_batches;
+};
+
 bool IsCopyAsTable(const QKeyEvent& event) {
   return event.key() == Qt::Key_C &&
          (event.modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier);
@@ -322,12 +353,7 @@ void CReportView::paintEvent(QPaintEvent* event) {
   const std::size_t columnFrom = columnAt(exposed.left());
   const std::size_t columnTo = columnAt(exposed.right()) + 1;
 
-  // Glyphs are collected per font and per colour and drawn in one run each.
-  struct Batch {
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-  };
-  std::vector<Batch> batches;
+  CGlyphBatches batches;
   const auto fillCells = [&](std::size_t column, std::size_t count, int top) {
     const std::int64_t left = std::max<std::int64_t>(ColumnX(column), exposed.left());
     const std::int64_t right =
@@ -360,28 +386,14 @@ void CReportView::paintEvent(QPaintEvent* event) {
             cells == 2 ? lead * 256 + static_cast<unsigned char>(text[i + 1]) : lead);
         const bool selected = lineStart + i >= selectionFrom && lineStart + i < selectionTo;
         const QPointF origin(ColumnX(i), baseline);
-        for (const CGlyphCache::Piece& piece : m_glyphs.GlyphsFor(code)) {
-          const std::size_t batch = std::size_t{piece.font} * 2 + (selected ? 1 : 0);
-          if (batches.size() <= batch) batches.resize(batch + 1);
-          batches[batch].glyphs.append(piece.glyph);
-          batches[batch].positions.append(origin + piece.offset);
-        }
+        for (const CGlyphCache::Piece& piece : m_glyphs.GlyphsFor(code)) batches.Add(piece, origin, selected);
       }
       i += cells;
     }
   }
 
   const QColor textColour = colours.color(QPalette::Text);
-  const QColor selectedTextColour = colours.color(selectionGroup, QPalette::HighlightedText);
-  for (std::size_t b = 0; b < batches.size(); ++b) {
-    if (batches[b].glyphs.isEmpty()) continue;
-    QGlyphRun run;
-    run.setRawFont(m_glyphs.RawFont(static_cast<std::uint16_t>(b / 2)));
-    run.setGlyphIndexes(batches[b].glyphs);
-    run.setPositions(batches[b].positions);
-    painter.setPen(b % 2 == 1 ? selectedTextColour : textColour);
-    painter.drawGlyphRun(QPointF(0, 0), run);
-  }
+  batches.Draw(painter, m_glyphs, textColour, colours.color(selectionGroup, QPalette::HighlightedText));
 
   if (hasFocus()) {
     const QRect cell = CellRect(m_text.PosOf(m_text.Caret()));
