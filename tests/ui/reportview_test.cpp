@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -531,10 +532,17 @@ void ReportViewTest::copyAsTable() {
   } else if (how == "plain copy") {
     QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
   } else {
-    std::unique_ptr<QMenu> menu(shown.view.CreateContextMenu());
+    // A right click on the view opens its menu.
+    const QPoint point = shown.At(1, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, shown.view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(shown.view.viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
     const QList<QAction*> actions = menu->actions();
     QCOMPARE(actions.at(1)->text(), QStringLiteral("复制为表格"));
     actions.at(1)->trigger();
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
