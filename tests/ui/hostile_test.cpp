@@ -39,6 +39,7 @@
 #include "run/texts.h"
 #include "tests/ui/modalanswerer.h"
 #include "ui/calcdlg.h"
+#include "ui/controlids.h"
 #include "ui/gbkstring.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
@@ -473,7 +474,7 @@ void HostileTest::write() {
         return;
       }
       report = result->View()->Report();
-      QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("1044")), Qt::LeftButton);
+      QTest::mouseClick(result->findChild<QPushButton*>(combicalc::ControlName(combicalc::ResultControlId::SaveAs)), Qt::LeftButton);
       resultStayed = result->isVisible();
       result->reject();
     });
