@@ -1,7 +1,8 @@
 #pragma once
 // The result dialog: shows the plain-text report of one run, selects all of it,
-// copies the selection to the clipboard as plain text, and saves the HTML or the
-// plain report, chosen by the file name's ending.
+// copies the selection to the clipboard as plain text (or, from the view's menu
+// and Ctrl+Shift+C, as a table), and saves the HTML or the plain report, chosen
+// by the file name's ending. Its controls are named by ResultControlId.
 
 #include <QDialog>
 #include <string>
