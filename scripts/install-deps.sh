@@ -7,8 +7,9 @@ packages=(
   # compiler, build tools and test libraries
   g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the desktop program: Qt 6 Widgets and one CJK font so the Chinese interface renders
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei
+  # the desktop program: Qt 6 Widgets, one CJK font so the Chinese interface renders,
+  # and a monospaced Latin font whose zero is apart from O for the report view
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei fonts-dejavu-core
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # source checks: .clang-tidy (run by the test command) and .clang-format

@@ -4,27 +4,25 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPoint>
-#include <QRawFont>
 #include <QRect>
-#include <compare>
 #include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "ui/glyphcache.h"
+#include "view/reporttext.h"
+
+class QMenu;
 
 namespace combicalc {
 
-// A place between two characters of a report: before byte `byte` of line `line`,
-// counting bytes from the start of the line without its line end. Because a
-// single-byte character takes one cell of the grid and a double-byte character
-// two, `byte` is also the grid column of that place. {LineCount(), 0} is the end
-// of the report, after the line end of its last line.
-struct ReportPos {
-  std::size_t line = 0;
-  std::size_t byte = 0;
-  friend constexpr auto operator<=>(const ReportPos&, const ReportPos&) = default;
-};
+class CTableText;
+
+// The font of the report view in the result dialog: a monospaced Latin font
+// whose zero is plainly apart from O for single-byte characters, then CJK
+// fonts for double-byte ones (see CReportView::CellWidth).
+QFont ReportViewFont();
 
 // Shows a GBK report on a fixed character grid, so that its columns line up in
 // any font, and lets the user select and copy its text. Only the visible lines
@@ -37,18 +35,24 @@ class CReportView : public QAbstractScrollArea {
   explicit CReportView(QWidget* parent = nullptr);
   ~CReportView() override;
 
+  // Fills `table` with the fields of report lines firstLine to lastLine (both
+  // included); lines that hold no fields (rules, blank lines) are left out.
+  using TableSource = std::function<void(std::size_t firstLine, std::size_t lastLine, CTableText& table)>;
+
   // Replaces the report (moved in, not copied), clears the selection and
   // scrolls to the top. A line end after the last line does not start another
   // line; an empty report has no lines.
   void SetReport(std::string gbkBytes);
   // The report as given to SetReport.
-  const std::string& Report() const { return m_report; }
+  const std::string& Report() const { return m_text.Report(); }
   // Number of lines of the report.
-  std::size_t LineCount() const { return m_lineStarts.size(); }
+  std::size_t LineCount() const { return m_text.LineCount(); }
   // The bytes of line `line` (< LineCount()) without its line end.
-  std::string_view Line(std::size_t line) const;
+  std::string_view Line(std::size_t line) const { return m_text.Line(line); }
   // Cells of the longest line, which the horizontal scroll bar counts.
-  std::size_t ColumnCount() const { return m_columnCount; }
+  std::size_t ColumnCount() const { return m_text.ColumnCount(); }
+  // The text, the caret and the selection behind the view.
+  const CReportText& Text() const { return m_text; }
 
   // Selects the whole report, including the line end of the last line.
   void SelectAll();
@@ -57,16 +61,32 @@ class CReportView : public QAbstractScrollArea {
   // a line beyond the last as the end of the report. A place inside a
   // double-byte character moves outward so the character is selected whole.
   void Select(ReportPos from, ReportPos to);
+  // Selects lines firstLine to lastLine whole, with the line end of the last,
+  // and scrolls so that the first of them is in view (clamped to the report).
+  void SelectLines(std::size_t firstLine, std::size_t lastLine);
   // True when at least one byte is selected.
-  bool HasSelection() const { return m_anchor != m_caret; }
+  bool HasSelection() const { return m_text.HasSelection(); }
   // The selected bytes exactly as in the report, line ends inside included.
-  std::string SelectedBytes() const;
+  std::string SelectedBytes() const { return m_text.SelectedBytes(); }
   // Start and end of the selection (equal, at the caret, when nothing is selected).
-  ReportPos SelectionStart() const;
-  ReportPos SelectionEnd() const;
+  ReportPos SelectionStart() const { return m_text.SelectionStart(); }
+  ReportPos SelectionEnd() const { return m_text.SelectionEnd(); }
   // Puts the selected text, converted to Unicode, on the system clipboard as
   // plain text. Does nothing when nothing is selected.
   void Copy() const;
+
+  // Where "复制为表格" takes the fields of the selected lines from; without a
+  // source (the default) that command is unavailable.
+  void SetTableSource(TableSource source);
+  bool HasTableSource() const { return static_cast<bool>(m_tableSource); }
+  // "复制为表格" (Ctrl+Shift+C): the lines that hold a selected character, as
+  // rows of fields, on the clipboard twice: tab-separated text (text/plain) and
+  // an HTML table (text/html), so that a paste into a spreadsheet gives one cell
+  // per field. Does nothing when nothing is selected or there is no source.
+  void CopyAsTable() const;
+  // The context menu: 复制, 复制为表格 and 全选, enabled as they apply. The
+  // caller owns the menu.
+  QMenu* CreateContextMenu();
 
   // Keeps the selection highlighted in the active colours while the view does
   // not have the focus (off: the inactive colours are used then).
@@ -84,7 +104,10 @@ class CReportView : public QAbstractScrollArea {
   QRect CellRect(ReportPos pos) const;
   // Viewport x of the left edge of grid column `column` at the current scroll position.
   int ColumnX(std::size_t column) const;
-  // Width of one grid cell and height of one line, in pixels, for the current font.
+  // Width of one grid cell and height of one line, in pixels, for the current
+  // font. When the font names several families, the first draws single-byte
+  // characters and the others double-byte ones; the cell fits a digit of the
+  // first and half a Chinese character of the others.
   int CellWidth() const { return m_cellWidth; }
   int LineHeight() const { return m_lineHeight; }
 
@@ -104,54 +127,26 @@ class CReportView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  // One glyph of a character, placed relative to the left edge of the
-  // character's cells and to the baseline.
-  struct GlyphPiece {
-    std::uint32_t glyph = 0;
-    std::uint16_t font = 0;
-    QPointF offset;
-  };
-  // Where the glyphs of one character are in m_glyphPieces.
-  struct GlyphSlot {
-    std::uint32_t first = 0;
-    std::uint16_t count = 0;
-    bool known = false;
-  };
-
-  std::size_t LineStart(std::size_t line) const { return m_lineStarts[line]; }
-  std::size_t LineContentEnd(std::size_t line) const;
-  std::size_t OffsetOf(ReportPos pos) const;
-  ReportPos PosOf(std::size_t offset) const;
   std::size_t FirstVisibleLine() const;
   std::size_t FirstVisibleColumn() const;
   int FullyVisibleRows() const;
   int FullyVisibleColumns() const;
+  // The fractional grid column under viewport x.
+  double ColumnAt(int x) const;
 
   void UpdateMetrics();
   void UpdateScrollBars();
-  void SetCaret(std::size_t offset, bool extend, bool ensureVisible);
+  // After the model's caret or selection changed: repaint and tell.
+  void SelectionMoved(bool ensureVisible);
   void EnsureVisible(std::size_t offset);
-  void MoveCaretVertically(std::ptrdiff_t lines, bool extend);
-  void SelectWordAt(QPoint viewportPoint);
   void AutoScroll();
 
-  const GlyphSlot& GlyphsFor(std::uint16_t key);
-  std::uint16_t RawFontIndex(const QRawFont& font);
-
-  std::string m_report;
-  std::vector<std::size_t> m_lineStarts;
-  std::size_t m_columnCount = 0;
-
-  // Byte offsets into m_report, always on character boundaries and never inside
-  // a line end; the selection lies between them.
-  std::size_t m_anchor = 0;
-  std::size_t m_caret = 0;
-  // The column that vertical caret moves try to keep; reset by other moves.
-  std::size_t m_preferredColumn = 0;
-  bool m_keepPreferredColumn = false;
+  CReportText m_text;
+  TableSource m_tableSource;
 
   bool m_selectionAlwaysVisible = false;
   bool m_dragging = false;
@@ -161,12 +156,7 @@ class CReportView : public QAbstractScrollArea {
   int m_cellWidth = 1;
   int m_lineHeight = 1;
   int m_ascent = 0;
-
-  // Glyphs of every character drawn so far, by character code: a single byte, or
-  // lead byte * 256 + trail byte. Filled on first use; cleared when the font changes.
-  std::vector<GlyphSlot> m_glyphSlots;
-  std::vector<GlyphPiece> m_glyphPieces;
-  std::vector<QRawFont> m_rawFonts;
+  CGlyphCache m_glyphs;
 };
 
 }  // namespace combicalc

@@ -11,26 +11,18 @@
 #include <optional>
 #include <string_view>
 
+#include "controlids.h"
 #include "dialogunits.h"
 #include "filedialogs.h"
 #include "gbkstring.h"
 #include "messagebox.h"
 #include "io/file.h"
 #include "reportview.h"
+#include "resulttable.h"
 #include "run/report.h"
 #include "uitexts.h"
 
 namespace combicalc {
-namespace {
-
-// Control ids, which are also the controls' object names.
-constexpr int kIdBack = 2;
-constexpr int kIdView = 1014;
-constexpr int kIdSelectAll = 1042;
-constexpr int kIdCopy = 1043;
-constexpr int kIdSaveAs = 1044;
-
-}  // namespace
 
 CResultDlg::CResultDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -39,24 +31,27 @@ CResultDlg::CResultDlg(QWidget* parent)
   const DialogBaseUnits units = DialogBaseUnits::Of(font());
   setFixedSize(units.X(388), units.Y(295));
 
-  const auto button = [this](int id, std::string_view text, QRect rect) {
+  const auto button = [this](ResultControlId id, std::string_view text, QRect rect) {
     auto* b = new QPushButton(UiText(text), this);
-    b->setObjectName(QString::number(id));
+    b->setObjectName(ControlName(id));
     b->setGeometry(rect);
     return b;
   };
   // Created in tab order, which is also the order of the focus chain.
-  QPushButton* back = button(kIdBack, uitext::kBack, units.Rect(317, 275, 62, 14));
+  QPushButton* back = button(ResultControlId::Back, uitext::kBack, units.Rect(317, 275, 62, 14));
+  // Enter anywhere but on another button presses 返回: without a default of
+  // its own, the dialog would keep the last button clicked (全选) as default.
+  back->setDefault(true);
   m_view = new CReportView(this);
-  m_view->setObjectName(QString::number(kIdView));
-  m_view->setFont(ReportFont());
+  m_view->setObjectName(ControlName(ResultControlId::View));
+  m_view->setFont(ReportViewFont());
   m_view->setGeometry(units.Rect(7, 22, 373, 245));
   auto* heading = new QLabel(UiText(uitext::kResultHeading), this);
   heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   heading->setGeometry(units.Rect(9, 6, 65, 9));
-  QPushButton* selectAll = button(kIdSelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
-  QPushButton* copy = button(kIdCopy, uitext::kCopy, units.Rect(253, 275, 62, 14));
-  QPushButton* saveAs = button(kIdSaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
+  QPushButton* selectAll = button(ResultControlId::SelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
+  QPushButton* copy = button(ResultControlId::Copy, uitext::kCopy, units.Rect(253, 275, 62, 14));
+  QPushButton* saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
@@ -67,7 +62,16 @@ CResultDlg::CResultDlg(QWidget* parent)
 
 CResultDlg::~CResultDlg() = default;
 
-void CResultDlg::SetResult(const CCombinationResult* result) { m_result = result; }
+void CResultDlg::SetResult(const CCombinationResult* result) {
+  m_result = result;
+  if (result == nullptr) {
+    m_view->SetTableSource({});
+    return;
+  }
+  m_view->SetTableSource([result](std::size_t firstLine, std::size_t lastLine, CTableText& table) {
+    AppendReportFields(*result, firstLine, lastLine, table);
+  });
+}
 
 void CResultDlg::SetReportHtml(std::string htmlGbk) {
   m_strReportHtml = std::move(htmlGbk);

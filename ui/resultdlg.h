@@ -1,7 +1,8 @@
 #pragma once
 // The result dialog: shows the plain-text report of one run, selects all of it,
-// copies the selection to the clipboard as plain text, and saves the HTML or the
-// plain report, chosen by the file name's ending.
+// copies the selection to the clipboard as plain text (or, from the view's menu
+// and Ctrl+Shift+C, as a table), and saves the HTML or the plain report, chosen
+// by the file name's ending. Its controls are named by ResultControlId.
 
 #include <QDialog>
 #include <string>
@@ -21,8 +22,10 @@ class CResultDlg : public QDialog {
   explicit CResultDlg(QWidget* parent = nullptr);
   ~CResultDlg() override;
 
-  // The HTML report is written from the run's rows when it is saved; result must
-  // outlive the dialog. (A report given with SetReportHtml is saved as it is.)
+  // The HTML report is written from the run's rows when it is saved, and
+  // "复制为表格" takes its fields from them; result must outlive the dialog, and
+  // the text given to SetReportText must be its plain report. (A report given
+  // with SetReportHtml is saved as it is.)
   void SetResult(const CCombinationResult* result);
   void SetReportHtml(std::string htmlGbk);
   // The plain-text report (GBK), shown in the view.

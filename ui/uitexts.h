@@ -70,6 +70,16 @@ inline constexpr std::string_view kBack = "返回";
 inline constexpr std::string_view kSelectAll = "全选";
 inline constexpr std::string_view kCopy = "复制";
 inline constexpr std::string_view kSaveAs = "另存为...";
+// The report view's context menu: 复制, 复制为表格 and 全选.
+inline constexpr std::string_view kCopyAsTable = "复制为表格";
+// Heads of the table "复制为表格" puts on the clipboard, beside the list names
+// and the report's own heads: the row, the numbers of the parts and the
+// product, and the product's text.
+inline constexpr std::string_view kTableRow = "序号";
+inline constexpr std::string_view kTableNumberOf = "%1编号";
+inline constexpr std::string_view kTableProduct = "组合分子";
+inline constexpr std::string_view kTableWeight = "组合分子重量";
+inline constexpr std::string_view kTableMass = "组合分子质量";
 // A report that cannot be saved: %1 the file, %2 the reason.
 inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
 inline constexpr std::string_view kErrorCaption = "错误";
@@ -103,8 +113,9 @@ inline constexpr std::array kAll = {
     kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
     kStartNumberLabel, kCountLabel, kDirectionLabel, kOrderLabel, kSymbolGroup, kNonSymbol, kSymbol,
     kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
-    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kOutOfMemory, kLeftOut, kResultTitle,
-    kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
+    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kOutOfMemory, kLeftOut,
+    kResultTitle, kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCopyAsTable, kTableRow, kTableNumberOf,
+    kTableProduct, kTableWeight, kTableMass, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
     kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
     kListFilters[0], kListFilters[1], kReportFilters[0],
 };

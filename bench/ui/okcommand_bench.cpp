@@ -24,6 +24,7 @@
 #include "bench/ui/paintcounter.h"
 #include "ui/calcdlg.h"
 #include "ui/captionprogressctrl.h"
+#include "ui/controlids.h"
 #include "ui/gbkstring.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
                 result->View()->verticalScrollBar()->maximum());
 
     start = Clock::now();
-    result->findChild<QPushButton*>(QStringLiteral("1042"))->click();
-    result->findChild<QPushButton*>(QStringLiteral("1043"))->click();
+    result->findChild<QPushButton*>(ControlName(ResultControlId::SelectAll))->click();
+    result->findChild<QPushButton*>(ControlName(ResultControlId::Copy))->click();
     std::printf("全选 + 复制:                             %8.1f ms  (%lld UTF-16 units)\n", MillisecondsSince(start),
                 static_cast<long long>(QGuiApplication::clipboard()->text().size()));
     QGuiApplication::clipboard()->clear();

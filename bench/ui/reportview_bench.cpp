@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const char* grabPath = argc == 3 && std::strcmp(argv[1], "--grab") == 0 ? argv[2] : nullptr;
 
   combicalc::CReportView view;
-  view.setFont(QFont(QStringLiteral("WenQuanYi Zen Hei"), 10));
+  view.setFont(combicalc::ReportViewFont());
   view.resize(1000, 700);
   view.show();
   QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 // Times the result dialog with the largest library, 99 x 99 x 99 = 970,299 rows:
 // from constructing the dialog with the report to its first paint, "全选" +
-// "复制", and saving the HTML report (written from the run's rows) and the plain
-// report.
+// "复制", "全选" + "复制为表格" (Ctrl+Shift+C), and saving the HTML report
+// (written from the run's rows) and the plain report.
 //
 //   resultdlg_bench TEMPLATE BLOCK1 BLOCK2 [--folder DIR] [--grab FILE.png]
 //
@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "bench/ui/paintcounter.h"
 #include "run/combination.h"
 #include "run/report.h"
+#include "ui/controlids.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
 
@@ -106,11 +109,23 @@ int main(int argc, char** argv) {
   }
 
   start = Clock::now();
-  dlg.findChild<QPushButton*>(QStringLiteral("1042"))->click();
-  dlg.findChild<QPushButton*>(QStringLiteral("1043"))->click();
+  dlg.findChild<QPushButton*>(ControlName(ResultControlId::SelectAll))->click();
+  dlg.findChild<QPushButton*>(ControlName(ResultControlId::Copy))->click();
   const double copyMs = MillisecondsSince(start);
   std::printf("select all + copy (全选 + 复制):     %8.1f ms  (%lld UTF-16 units on the clipboard)\n", copyMs,
               static_cast<long long>(QGuiApplication::clipboard()->text().size()));
+  QGuiApplication::clipboard()->clear();
+
+  start = Clock::now();
+  dlg.findChild<QPushButton*>(ControlName(ResultControlId::SelectAll))->click();
+  QKeyEvent copyAsTable(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(dlg.View(), &copyAsTable);
+  const double tableMs = MillisecondsSince(start);
+  const QMimeData* table = QGuiApplication::clipboard()->mimeData();
+  std::printf("select all + copy as table:          %8.1f ms  (%lld bytes tab-separated, %lld bytes HTML)\n", tableMs,
+              static_cast<long long>(table ? table->data(QStringLiteral("text/plain")).size() : 0),
+              static_cast<long long>(table ? table->data(QStringLiteral("text/html")).size() : 0));
+  std::printf("RSS after copy as table:             %8.1f MB\n", StatusMegabytes("VmRSS:"));
   QGuiApplication::clipboard()->clear();
 
   for (const char* name : {"resultdlg_bench_report.html", "resultdlg_bench_report.txt"}) {

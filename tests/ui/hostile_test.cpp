@@ -40,6 +40,7 @@
 #include "run/texts.h"
 #include "tests/ui/modalanswerer.h"
 #include "ui/calcdlg.h"
+#include "ui/controlids.h"
 #include "ui/gbkstring.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
@@ -587,7 +588,7 @@ void HostileTest::write() {
         return;
       }
       report = result->View()->Report();
-      QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("1044")), Qt::LeftButton);
+      QTest::mouseClick(result->findChild<QPushButton*>(combicalc::ControlName(combicalc::ResultControlId::SaveAs)), Qt::LeftButton);
       resultStayed = result->isVisible();
       result->reject();
     });

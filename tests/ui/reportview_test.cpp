@@ -1,6 +1,9 @@
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +16,7 @@
 #include "io/gbk.h"
 #include "ui/gbkstring.h"
 #include "ui/reportview.h"
+#include "view/tabletext.h"
 
 using combicalc::CReportView;
 using combicalc::ReportPos;
@@ -32,8 +36,8 @@ std::string Gbk(const QString& text) { return combicalc::QStringToGbk(text); }
 
 QByteArray Bytes(const std::string& bytes) { return QByteArray::fromStdString(bytes); }
 
-QFont ReportFont(const QString& family = QStringLiteral("WenQuanYi Zen Hei"), int pixelSize = 14) {
-  QFont font(family);
+QFont ReportFont(const QStringList& families = {QStringLiteral("WenQuanYi Zen Hei")}, int pixelSize = 14) {
+  QFont font(families);
   font.setPixelSize(pixelSize);
   return font;
 }
@@ -89,6 +93,25 @@ std::string NumberedLines(int count) {
   return report;
 }
 
+// The view as most tests drive it: a report, a font, a size, shown on screen.
+// Call Exposed() before sending input.
+class ShownView {
+ public:
+  explicit ShownView(std::string report, QSize size = {640, 200}, const QFont& font = ReportFont()) {
+    view.setFont(font);
+    view.resize(size);
+    view.SetReport(std::move(report));
+    view.show();
+  }
+  [[nodiscard]] bool Exposed() { return QTest::qWaitForWindowExposed(&view); }
+  // A viewport point on line `line`, `column` cells right of the left edge of column 0.
+  QPoint At(std::size_t line, double column) const { return CellPoint(view, line, column); }
+  QByteArray Selected() const { return Bytes(view.SelectedBytes()); }
+
+  CReportView view;
+};
+
+
 }  // namespace
 
 class ReportViewTest : public QObject {
@@ -98,8 +121,7 @@ class ReportViewTest : public QObject {
   void init() { QGuiApplication::clipboard()->clear(); }
   void cleanup() { QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open"); }
 
-  void lineIndex_data();
-  void lineIndex();
+  void lineAccess();
   void scrollBars_data();
   void scrollBars();
   void scrollToEndShowsLastLine();
@@ -113,46 +135,30 @@ class ReportViewTest : public QObject {
   void keyboardSelection_data();
   void keyboardSelection();
   void pageKeysMoveByVisibleRows();
-  void selectionKeepsDoubleByteCharactersWhole_data();
-  void selectionKeepsDoubleByteCharactersWhole();
+  void selectLinesScrollsToTheFirst_data();
+  void selectLinesScrollsToTheFirst();
+  void copyAsTable_data();
+  void copyAsTable();
+  void contextMenu_data();
+  void contextMenu();
   void hitTestStopsOnCharacterBoundaries();
   void gridAlignsColumns_data();
   void gridAlignsColumns();
   void selectionColoursFollowFocus_data();
   void selectionColoursFollowFocus();
+  void zeroAndLetterOArePlainlyApart();
+  void dashesAndRulesAreUnbroken();
 };
 
-void ReportViewTest::lineIndex_data() {
-  QTest::addColumn<QByteArray>("report");
-  QTest::addColumn<QByteArrayList>("lines");
-  QTest::addColumn<int>("columns");
-
-  QTest::newRow("empty") << QByteArray() << QByteArrayList{} << 0;
-  QTest::newRow("CR LF after every line") << QByteArray("ab\r\ncde\r\n") << QByteArrayList{"ab", "cde"} << 3;
-  QTest::newRow("last line without line end") << QByteArray("ab\r\ncde") << QByteArrayList{"ab", "cde"} << 3;
-  QTest::newRow("empty lines") << QByteArray("\r\n\r\nx\r\n") << QByteArrayList{"", "", "x"} << 1;
-  QTest::newRow("LF only") << QByteArray("abcd\nef\n") << QByteArrayList{"abcd", "ef"} << 4;
-  QTest::newRow("CR without LF stays in the line") << QByteArray("a\rb\r\nc\r") << QByteArrayList{"a\rb", "c\r"} << 3;
-  QTest::newRow("double-byte characters take two cells")
-      << Bytes(Gbk(QStringLiteral("序号 分子量\r\n  1 186.1940\r\n")))
-      << QByteArrayList{Bytes(Gbk(QStringLiteral("序号 分子量"))), "  1 186.1940"} << 12;
-}
-
-void ReportViewTest::lineIndex() {
-  QFETCH(QByteArray, report);
-  QFETCH(QByteArrayList, lines);
-  QFETCH(int, columns);
-
+void ReportViewTest::lineAccess() {
+  // The line index itself is the model's (view_tests); the view hands it on.
   CReportView view;
-  view.SetReport(report.toStdString());
-  QCOMPARE(Bytes(view.Report()), report);
-  QCOMPARE(view.LineCount(), static_cast<std::size_t>(lines.size()));
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    QCOMPARE(QByteArray(view.Line(static_cast<std::size_t>(i)).data(),
-                        static_cast<qsizetype>(view.Line(static_cast<std::size_t>(i)).size())),
-             lines[i]);
-  }
-  QCOMPARE(view.ColumnCount(), static_cast<std::size_t>(columns));
+  const std::string report = Gbk(QStringLiteral("序号 分子量\r\n  1 186.1940\r\n"));
+  view.SetReport(report);
+  QCOMPARE(Bytes(view.Report()), Bytes(report));
+  QCOMPARE(view.LineCount(), std::size_t{2});
+  QCOMPARE(QByteArray::fromStdString(std::string(view.Line(1))), QByteArray("  1 186.1940"));
+  QCOMPARE(view.ColumnCount(), std::size_t{12});
 }
 
 void ReportViewTest::scrollBars_data() {
@@ -173,14 +179,11 @@ void ReportViewTest::scrollBars() {
   QFETCH(bool, verticalEnabled);
   QFETCH(bool, horizontalEnabled);
 
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(400, 300);
   std::string report;
   for (int i = 0; i < lineCount; ++i) report += std::string(static_cast<std::size_t>(lineLength), 'x') + "\r\n";
-  view.SetReport(std::move(report));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(std::move(report), {400, 300}, ReportFont());
+  QVERIFY(shown.Exposed());
+  CReportView& view = shown.view;
 
   QVERIFY(view.verticalScrollBar()->isVisible());
   QVERIFY(view.horizontalScrollBar()->isVisible());
@@ -190,14 +193,11 @@ void ReportViewTest::scrollBars() {
 
 void ReportViewTest::scrollToEndShowsLastLine() {
   constexpr int kLines = 100000;
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(400, 300);
   // The last line is wider than the view, so Ctrl+End also scrolls sideways.
   std::string report = NumberedLines(kLines - 1) + std::string(150, '.') + "end";
-  view.SetReport(std::move(report));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(std::move(report), {400, 300}, ReportFont());
+  QVERIFY(shown.Exposed());
+  CReportView& view = shown.view;
 
   QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
 
@@ -278,23 +278,17 @@ void ReportViewTest::mouseSelection_data() {
   QTest::addColumn<bool>("shiftClick");
   QTest::addColumn<QString>("expected");
 
-  // Columns are in cells from the left edge of column 0; x.25 lies in the left
-  // quarter of cell x. Line 2 is 中文ab中cd.
+  // How pixels become places and presses become selections; the rounding at
+  // every kind of character is the model's (view_tests). Columns are in cells
+  // from the left edge of column 0; x.25 lies in the left quarter of cell x.
+  // Line 2 is 中文ab中cd.
   QTest::newRow("drag within a line") << 1 << 6.25 << 1 << 13.25 << false << QStringLiteral("C2H5NO2");
-  QTest::newRow("drag backwards") << 1 << 13.25 << 1 << 6.25 << false << QStringLiteral("C2H5NO2");
-  QTest::newRow("drag across a line end") << 1 << 17.25 << 2 << 4.25 << false << QStringLiteral("75.0666\r\n中文");
+  QTest::newRow("drag backwards across a line end") << 2 << 4.25 << 1 << 17.25 << false << QStringLiteral("75.0666\r\n中文");
   QTest::newRow("drag past the end of a line") << 1 << 17.25 << 1 << 60.0 << false << QStringLiteral("75.0666");
   QTest::newRow("press in the right half of a double-byte character")
       << 2 << 1.25 << 2 << 5.25 << false << QStringLiteral("文a");
-  QTest::newRow("press in the left half of a double-byte character")
-      << 2 << 0.75 << 2 << 5.25 << false << QStringLiteral("中文a");
-  QTest::newRow("release in the left half of a double-byte character")
-      << 2 << 4.25 << 2 << 6.75 << false << QStringLiteral("ab");
-  QTest::newRow("release in the right half of a double-byte character")
-      << 2 << 4.25 << 2 << 7.25 << false << QStringLiteral("ab中");
   QTest::newRow("shift+click extends the selection")
       << 1 << 6.25 << 3 << 6.25 << true << QStringLiteral("C2H5NO2    75.0666\r\n中文ab中cd\r\n   2  ");
-  QTest::newRow("shift+click before the anchor") << 2 << 4.25 << 1 << 17.25 << true << QStringLiteral("75.0666\r\n中文");
 }
 
 void ReportViewTest::mouseSelection() {
@@ -305,17 +299,13 @@ void ReportViewTest::mouseSelection() {
   QFETCH(bool, shiftClick);
   QFETCH(QString, expected);
 
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(640, 200);
-  view.SetReport(Gbk(SmallReport()));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
-  QSignalSpy selectionChanged(&view, &CReportView::SelectionChanged);
+  ShownView shown(Gbk(SmallReport()));
+  QVERIFY(shown.Exposed());
+  QSignalSpy selectionChanged(&shown.view, &CReportView::SelectionChanged);
 
-  const QPoint press = CellPoint(view, static_cast<std::size_t>(pressLine), pressColumn);
-  const QPoint release = CellPoint(view, static_cast<std::size_t>(releaseLine), releaseColumn);
-  QWidget* viewport = view.viewport();
+  const QPoint press = shown.At(static_cast<std::size_t>(pressLine), pressColumn);
+  const QPoint release = shown.At(static_cast<std::size_t>(releaseLine), releaseColumn);
+  QWidget* viewport = shown.view.viewport();
   if (shiftClick) {
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, press);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, release);
@@ -325,17 +315,14 @@ void ReportViewTest::mouseSelection() {
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, release);
   }
 
-  QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(expected)));
+  QCOMPARE(shown.Selected(), Bytes(Gbk(expected)));
   QVERIFY(!selectionChanged.isEmpty());
 }
 
 void ReportViewTest::dragBeyondEdgeScrolls() {
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(400, 300);
-  view.SetReport(NumberedLines(1000));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(NumberedLines(1000), {400, 300}, ReportFont());
+  QVERIFY(shown.Exposed());
+  CReportView& view = shown.view;
 
   QWidget* viewport = view.viewport();
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, CellPoint(view, 0, 0.25));
@@ -358,10 +345,11 @@ void ReportViewTest::wordSelection_data() {
   QTest::addColumn<double>("column");
   QTest::addColumn<QString>("expected");
 
+  // The word classes are the model's (view_tests); these rows follow a double
+  // click from the pixel to the word.
   QTest::newRow("a number with its decimal point") << 1 << 20.5 << QStringLiteral("75.0666");
-  QTest::newRow("a formula") << 1 << 8.5 << QStringLiteral("C2H5NO2");
   QTest::newRow("double-byte characters") << 2 << 3.5 << QStringLiteral("中文");
-  QTest::newRow("blanks") << 1 << 4.5 << QStringLiteral("  ");
+  QTest::newRow("beside the text: nothing") << 1 << 40.5 << QString();
 }
 
 void ReportViewTest::wordSelection() {
@@ -369,20 +357,17 @@ void ReportViewTest::wordSelection() {
   QFETCH(double, column);
   QFETCH(QString, expected);
 
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(640, 200);
-  view.SetReport(Gbk(SmallReport()));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(Gbk(SmallReport()));
+  QVERIFY(shown.Exposed());
 
-  const QPoint point = CellPoint(view, static_cast<std::size_t>(line), column);
-  QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  const QPoint point = shown.At(static_cast<std::size_t>(line), column);
+  QWidget* viewport = shown.view.viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, point);
 
-  QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(expected)));
+  QCOMPARE(shown.Selected(), Bytes(Gbk(expected)));
 }
 
 void ReportViewTest::keyboardSelection_data() {
@@ -390,27 +375,16 @@ void ReportViewTest::keyboardSelection_data() {
   QTest::addColumn<QKeySequence>("keys");
   QTest::addColumn<QString>("expected");
 
+  // One row per key the view maps to a caret move; the moves themselves, at
+  // line ends and double-byte characters, are the model's (view_tests).
   const QKeyCombination shiftRight = Qt::SHIFT | Qt::Key_Right;
-  const QKeyCombination shiftDown = Qt::SHIFT | Qt::Key_Down;
-  QTest::newRow("shift+right takes a double-byte character whole")
-      << ReportPos{2, 0} << QKeySequence(shiftRight) << QStringLiteral("中");
-  QTest::newRow("shift+right three times")
-      << ReportPos{2, 0} << QKeySequence(shiftRight, shiftRight, shiftRight) << QStringLiteral("中文a");
-  QTest::newRow("shift+left over a double-byte character")
-      << ReportPos{2, 8} << QKeySequence(Qt::SHIFT | Qt::Key_Left) << QStringLiteral("中");
-  QTest::newRow("shift+right at a line end takes the line end")
-      << ReportPos{2, 10} << QKeySequence(shiftRight) << QStringLiteral("\r\n");
-  QTest::newRow("shift+left at a line start takes the line end")
-      << ReportPos{2, 0} << QKeySequence(Qt::SHIFT | Qt::Key_Left) << QStringLiteral("\r\n");
+  QTest::newRow("shift+right") << ReportPos{2, 0} << QKeySequence(shiftRight) << QStringLiteral("中");
+  QTest::newRow("shift+left") << ReportPos{2, 8} << QKeySequence(Qt::SHIFT | Qt::Key_Left) << QStringLiteral("中");
   QTest::newRow("shift+end") << ReportPos{1, 6} << QKeySequence(Qt::SHIFT | Qt::Key_End)
                              << QStringLiteral("C2H5NO2    75.0666");
   QTest::newRow("shift+home") << ReportPos{1, 6} << QKeySequence(Qt::SHIFT | Qt::Key_Home) << QStringLiteral("   1  ");
-  QTest::newRow("shift+down keeps the column")
-      << ReportPos{1, 6} << QKeySequence(shiftDown) << QStringLiteral("C2H5NO2    75.0666\r\n中文ab");
-  QTest::newRow("shift+down into a double-byte character stops before it")
-      << ReportPos{1, 3} << QKeySequence(shiftDown) << QStringLiteral("1  C2H5NO2    75.0666\r\n中");
-  QTest::newRow("the column is kept across a shorter line")
-      << ReportPos{1, 13} << QKeySequence(shiftDown, shiftDown)
+  QTest::newRow("shift+down keeps the column across a shorter line")
+      << ReportPos{1, 13} << QKeySequence(Qt::SHIFT | Qt::Key_Down, Qt::SHIFT | Qt::Key_Down)
       << QStringLiteral("    75.0666\r\n中文ab中cd\r\n   2  CH4O   ");
   QTest::newRow("shift+up") << ReportPos{3, 6} << QKeySequence(Qt::SHIFT | Qt::Key_Up)
                             << QStringLiteral("中cd\r\n   2  ");
@@ -434,27 +408,24 @@ void ReportViewTest::keyboardSelection() {
   QFETCH(QKeySequence, keys);
   QFETCH(QString, expected);
 
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(640, 200);
-  view.SetReport(Gbk(SmallReport()));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
-  view.Select(caret, caret);
+  ShownView shown(Gbk(SmallReport()));
+  QVERIFY(shown.Exposed());
+  shown.view.Select(caret, caret);
 
-  QTest::keySequence(&view, keys);
+  QTest::keySequence(&shown.view, keys);
+  // Enter is not the view's: it goes on to the parent (a dialog's default button).
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&shown.view, &enter);
+  QVERIFY(!enter.isAccepted());
 
-  QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(expected)));
-  QCOMPARE(Bytes(view.Report()), Bytes(Gbk(SmallReport())));
+  QCOMPARE(shown.Selected(), Bytes(Gbk(expected)));
+  QCOMPARE(Bytes(shown.view.Report()), Bytes(Gbk(SmallReport())));
 }
 
 void ReportViewTest::pageKeysMoveByVisibleRows() {
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(400, 300);
-  view.SetReport(NumberedLines(1000));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(NumberedLines(1000), {400, 300}, ReportFont());
+  QVERIFY(shown.Exposed());
+  CReportView& view = shown.view;
   const auto rows = static_cast<std::size_t>(view.viewport()->height() / view.LineHeight());
   view.Select({2, 1}, {2, 1});
 
@@ -469,43 +440,177 @@ void ReportViewTest::pageKeysMoveByVisibleRows() {
   QVERIFY(view.viewport()->rect().contains(view.CellRect(view.SelectionEnd())));
 }
 
-void ReportViewTest::selectionKeepsDoubleByteCharactersWhole_data() {
-  QTest::addColumn<ReportPos>("from");
-  QTest::addColumn<ReportPos>("to");
-  QTest::addColumn<QByteArray>("expected");
+void ReportViewTest::selectLinesScrollsToTheFirst_data() {
+  QTest::addColumn<int>("scrolledTo");
+  QTest::addColumn<int>("first");
+  QTest::addColumn<int>("last");
+  QTest::addColumn<int>("expectedFirst");  // the first line selected
+  QTest::addColumn<int>("expectedLast");
 
-  // 中(0-1) 中(2-3) 中(4-5) a(6), a lone lead byte (7), a blank (8), 文(9-10) and
-  // a lone lead byte at the line end (11). The trail byte of 中 (D0) is also a
-  // lead byte, so pairs can only be found by reading from the line start.
-  const QByteArray zhong = Bytes(Gbk(QStringLiteral("中")));
-  QTest::newRow("both ends inside characters") << ReportPos{0, 1} << ReportPos{0, 3} << zhong + zhong;
-  QTest::newRow("reversed") << ReportPos{0, 3} << ReportPos{0, 1} << zhong + zhong;
-  QTest::newRow("end inside the third character") << ReportPos{0, 4} << ReportPos{0, 5} << zhong;
-  QTest::newRow("lone lead bytes are single characters")
-      << ReportPos{0, 6} << ReportPos{0, 9} << QByteArray("a\x81 ");
-  QTest::newRow("lone lead byte at the line end")
-      << ReportPos{0, 10} << ReportPos{0, 12} << Bytes(Gbk(QStringLiteral("文"))) + "\xD6";
-  QTest::newRow("past the line end") << ReportPos{0, 11} << ReportPos{0, 40} << QByteArray("\xD6");
+  QTest::newRow("below the visible lines") << 0 << 500 << 502 << 500 << 502;
+  QTest::newRow("above the visible lines") << 900 << 20 << 20 << 20 << 20;
+  QTest::newRow("given backwards") << 0 << 702 << 700 << 700 << 702;
+  QTest::newRow("beyond the last line") << 0 << 998 << 5000 << 998 << 999;
 }
 
-void ReportViewTest::selectionKeepsDoubleByteCharactersWhole() {
+void ReportViewTest::selectLinesScrollsToTheFirst() {
+  QFETCH(int, scrolledTo);
+  QFETCH(int, first);
+  QFETCH(int, last);
+  QFETCH(int, expectedFirst);
+  QFETCH(int, expectedLast);
+
+  const std::string report = NumberedLines(1000);
+  ShownView shown(report, {400, 300});
+  QVERIFY(shown.Exposed());
+  shown.view.horizontalScrollBar()->setValue(3);
+  shown.view.verticalScrollBar()->setValue(scrolledTo);
+  QSignalSpy selectionChanged(&shown.view, &CReportView::SelectionChanged);
+
+  shown.view.SelectLines(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
+
+  std::string expected;
+  for (int i = expectedFirst; i <= expectedLast; ++i) expected += "line " + std::to_string(i) + "\r\n";
+  QCOMPARE(shown.Selected(), Bytes(expected));
+  QCOMPARE(selectionChanged.count(), 1);
+  const QRect firstCell = shown.view.CellRect({static_cast<std::size_t>(expectedFirst), 0});
+  QVERIFY(shown.view.viewport()->rect().contains(firstCell));
+  QCOMPARE(shown.view.horizontalScrollBar()->value(), 0);
+}
+
+// A table source that records the lines it was asked for and gives each a row
+// of two fields: the line's number and its text, with one field holding markup.
+struct RecordingSource {
+  void operator()(std::size_t first, std::size_t last, combicalc::CTableText& table) const {
+    *asked = {first, last};
+    for (std::size_t line = first; line <= last; ++line) {
+      table.Field(std::to_string(line));
+      table.Field(std::string(view->Line(line)) + (line == first ? "<&>" : ""));
+      table.EndRow();
+    }
+  }
+  const CReportView* view;
+  std::pair<std::size_t, std::size_t>* asked;
+};
+
+void ReportViewTest::copyAsTable_data() {
+  QTest::addColumn<QString>("how");  // "keys", "menu", or "plain copy"
+  QTest::addColumn<bool>("withSource");
+  QTest::addColumn<ReportPos>("from");
+  QTest::addColumn<ReportPos>("to");
+  QTest::addColumn<QString>("tsv");  // empty: the clipboard keeps what it had
+
+  QTest::newRow("Ctrl+Shift+C, part of two lines") << "keys" << true << ReportPos{1, 20} << ReportPos{2, 2}
+                                                   << QStringLiteral("1\t   1  C2H5NO2    75.0666<&>\r\n2\t中文ab中cd\r\n");
+  QTest::newRow("context menu, a selection ending at a line start")
+      << "menu" << true << ReportPos{3, 0} << ReportPos{4, 0}
+      << QStringLiteral("3\t   2  CH4O       32.0419<&>\r\n");
+  QTest::newRow("Ctrl+Shift+C without a source") << "keys" << false << ReportPos{1, 0} << ReportPos{2, 2} << QString();
+  QTest::newRow("Ctrl+Shift+C with nothing selected") << "keys" << true << ReportPos{1, 3} << ReportPos{1, 3}
+                                                      << QString();
+  QTest::newRow("Ctrl+C still copies plain text") << "plain copy" << true << ReportPos{1, 20} << ReportPos{2, 2}
+                                                  << QStringLiteral("0666\r\n中");
+}
+
+void ReportViewTest::copyAsTable() {
+  QFETCH(QString, how);
+  QFETCH(bool, withSource);
   QFETCH(ReportPos, from);
   QFETCH(ReportPos, to);
-  QFETCH(QByteArray, expected);
+  QFETCH(QString, tsv);
+
+  const QString before = QStringLiteral("clipboard before the test");
+  QGuiApplication::clipboard()->setText(before);
+  ShownView shown(Gbk(SmallReport()));
+  QVERIFY(shown.Exposed());
+  std::pair<std::size_t, std::size_t> asked{99, 99};
+  if (withSource) shown.view.SetTableSource(RecordingSource{&shown.view, &asked});
+  shown.view.Select(from, to);
+
+  if (how == "keys") {
+    QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  } else if (how == "plain copy") {
+    QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
+  } else {
+    // A right click on the view opens its menu.
+    const QPoint point = shown.At(1, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, shown.view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(shown.view.viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("复制为表格"));
+    actions.at(1)->trigger();
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(copied != nullptr);
+  if (tsv.isEmpty()) {
+    QCOMPARE(copied->text(), before);
+    return;
+  }
+  QCOMPARE(copied->text(), tsv);
+  if (how == "plain copy") {
+    QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QCOMPARE(asked, (std::pair<std::size_t, std::size_t>{99, 99}));
+    return;
+  }
+  QCOMPARE(asked.first, from.line);
+  QVERIFY(copied->hasHtml());
+  const QString html = copied->html();
+  // One row per line asked for, the markup of the field escaped.
+  QCOMPARE(html.count(QStringLiteral("<tr>")), static_cast<qsizetype>(asked.second - asked.first + 1));
+  QVERIFY2(html.contains(QStringLiteral("&lt;&amp;&gt;</td></tr>")), qPrintable(html));
+}
+
+void ReportViewTest::contextMenu_data() {
+  QTest::addColumn<bool>("empty");
+  QTest::addColumn<bool>("selected");
+  QTest::addColumn<bool>("withSource");
+  QTest::addColumn<QList<bool>>("enabled");  // 复制, 复制为表格, 全选
+
+  QTest::newRow("nothing selected") << false << false << true << QList<bool>{false, false, true};
+  QTest::newRow("selected, no table source") << false << true << false << QList<bool>{true, false, true};
+  QTest::newRow("selected, with a table source") << false << true << true << QList<bool>{true, true, true};
+  QTest::newRow("empty report") << true << false << true << QList<bool>{false, false, false};
+}
+
+void ReportViewTest::contextMenu() {
+  QFETCH(bool, empty);
+  QFETCH(bool, selected);
+  QFETCH(bool, withSource);
+  QFETCH(QList<bool>, enabled);
 
   CReportView view;
-  view.SetReport(Gbk(QStringLiteral("中中中a")) + "\x81 " + Gbk(QStringLiteral("文")) + "\xD6\r\n");
-  view.Select(from, to);
-  QCOMPARE(Bytes(view.SelectedBytes()), expected);
+  view.SetReport(empty ? std::string() : Gbk(SmallReport()));
+  std::pair<std::size_t, std::size_t> asked;
+  if (withSource) view.SetTableSource(RecordingSource{&view, &asked});
+  if (selected) view.Select({1, 0}, {1, 4});
+
+  std::unique_ptr<QMenu> menu(view.CreateContextMenu());
+  QList<QAction*> actions;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) actions << action;
+  }
+  QCOMPARE(actions.size(), 3);
+  QCOMPARE(actions[0]->text(), QStringLiteral("复制"));
+  QCOMPARE(actions[1]->text(), QStringLiteral("复制为表格"));
+  QCOMPARE(actions[2]->text(), QStringLiteral("全选"));
+  QCOMPARE(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  for (int i = 0; i < 3; ++i) QCOMPARE(actions[i]->isEnabled(), enabled[i]);
+
+  if (!empty) {
+    actions[2]->trigger();
+    QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(SmallReport())));
+  }
 }
 
 void ReportViewTest::hitTestStopsOnCharacterBoundaries() {
-  CReportView view;
-  view.setFont(ReportFont());
-  view.resize(640, 100);
-  view.SetReport(Gbk(QStringLiteral("中中中a")) + "\x81 " + Gbk(QStringLiteral("文")) + "\xD6\r\n");
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(Gbk(QStringLiteral("中中中a")) + "\x81 " + Gbk(QStringLiteral("文")) + "\xD6\r\n", {640, 100}, ReportFont());
+  QVERIFY(shown.Exposed());
+  CReportView& view = shown.view;
 
   const QList<std::size_t> boundaries{0, 2, 4, 6, 7, 8, 9, 11, 12};
   QCOMPARE(view.CellRect({0, 4}).width(), 2 * view.CellWidth());
@@ -523,27 +628,28 @@ void ReportViewTest::hitTestStopsOnCharacterBoundaries() {
 }
 
 void ReportViewTest::gridAlignsColumns_data() {
-  QTest::addColumn<QString>("family");
+  QTest::addColumn<QStringList>("families");
   QTest::addColumn<int>("pixelSize");
 
-  QTest::newRow("CJK font") << QStringLiteral("WenQuanYi Zen Hei") << 14;
-  QTest::newRow("CJK font, large") << QStringLiteral("WenQuanYi Zen Hei") << 23;
-  QTest::newRow("proportional Latin font, Chinese from a fallback") << QStringLiteral("DejaVu Sans") << 15;
-  QTest::newRow("monospaced Latin font") << QStringLiteral("DejaVu Sans Mono") << 13;
+  const QString cjk = QStringLiteral("WenQuanYi Zen Hei");
+  QTest::newRow("CJK font") << QStringList{cjk} << 14;
+  QTest::newRow("CJK font, large") << QStringList{cjk} << 23;
+  QTest::newRow("proportional Latin font, Chinese from a fallback") << QStringList{QStringLiteral("DejaVu Sans")} << 15;
+  QTest::newRow("monospaced Latin font") << QStringList{QStringLiteral("DejaVu Sans Mono")} << 13;
+  QTest::newRow("the result view's fonts: Latin, then CJK for double-byte characters")
+      << combicalc::ReportViewFont().families() << 12;
+  QTest::newRow("the result view's fonts, large") << combicalc::ReportViewFont().families() << 21;
 }
 
 void ReportViewTest::gridAlignsColumns() {
-  QFETCH(QString, family);
+  QFETCH(QStringList, families);
   QFETCH(int, pixelSize);
 
-  CReportView view;
-  view.setFont(ReportFont(family, pixelSize));
-  view.resize(500, 200);
   // "X" is in column 4 and "中" ends in column 3 on each line, after a
   // different mix of single-byte and double-byte characters.
-  view.SetReport(Gbk(QStringLiteral("中中X\r\nab中X\r\na中bX\r\nWi中X\r\n")));
-  view.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  ShownView shown(Gbk(QStringLiteral("中中X\r\nab中X\r\na中bX\r\nWi中X\r\n")), {500, 200}, ReportFont(families, pixelSize));
+  QVERIFY(shown.Exposed());
+  CReportView& view = shown.view;
 
   const int cell = view.CellWidth();
   QVERIFY(cell >= QFontMetrics(view.font()).horizontalAdvance(QLatin1Char('0')));
@@ -625,6 +731,60 @@ void ReportViewTest::selectionColoursFollowFocus() {
   QCOMPARE(image.pixelColor(view->CellRect({0, 24}).center()), expected);
   // Below the report nothing is selected.
   QCOMPARE(image.pixelColor(view->CellRect({2, 1}).center()), QColor(Qt::white));
+}
+
+void ReportViewTest::zeroAndLetterOArePlainlyApart() {
+  // C6H12O6 must not read as C6H1206: the zero has ink in its middle, the
+  // letter O none, at the sizes the report is read at.
+  for (const int pixelSize : {12, 13, 16, 20}) {
+    QFont font = combicalc::ReportViewFont();
+    font.setPixelSize(pixelSize);
+    ShownView shown("O0\r\n", {300, 100}, font);
+    QVERIFY(shown.Exposed());
+    const QImage image = GrabViewport(shown.view);
+    const QColor base = shown.view.palette().color(QPalette::Base);
+    // The darkest pixel of the middle column of the character's ink, a pixel
+    // above and below its middle. The cell's edge columns are left out: the
+    // next character may reach into them.
+    const auto middleGrey = [&](ReportPos pos) {
+      const QPoint middle = InkBounds(image, shown.view.CellRect(pos).adjusted(1, 0, -1, 0), base).center();
+      int darkest = 255;
+      for (int dy = -1; dy <= 1; ++dy) darkest = std::min(darkest, qGray(image.pixel(middle + QPoint(0, dy))));
+      return darkest;
+    };
+    QVERIFY2(middleGrey({0, 0}) > 200, qPrintable(QStringLiteral("O at %1 px").arg(pixelSize)));
+    QVERIFY2(middleGrey({0, 1}) < 150, qPrintable(QStringLiteral("0 at %1 px").arg(pixelSize)));
+  }
+}
+
+void ReportViewTest::dashesAndRulesAreUnbroken() {
+  // The dash of an arrow and a rule of box-drawing characters are drawn across
+  // every pixel column of their cells, so "—>" reads as one arrow and a rule
+  // as one line.
+  for (const int pixelSize : {12, 16}) {
+    QFont font = combicalc::ReportViewFont();
+    font.setPixelSize(pixelSize);
+    ShownView shown(Gbk(QStringLiteral("a—>b\r\n━━━━\r\n────\r\n")), {300, 100}, font);
+    QVERIFY(shown.Exposed());
+    const QImage image = GrabViewport(shown.view);
+    const auto unbroken = [&image](const QRect& cells) {
+      for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        bool whole = true;
+        for (int x = cells.left(); x <= cells.right() && whole; ++x) whole = qGray(image.pixel(x, y)) < 200;
+        if (whole) return true;
+      }
+      return false;
+    };
+    const QRect dash = shown.view.CellRect({0, 1});
+    QCOMPARE(dash.width(), 2 * shown.view.CellWidth());
+    QVERIFY2(unbroken(dash), qPrintable(QStringLiteral("dash at %1 px").arg(pixelSize)));
+    for (const std::size_t line : {std::size_t{1}, std::size_t{2}}) {
+      const QRect rule = shown.view.CellRect({line, 0}).united(shown.view.CellRect({line, 6}));
+      QVERIFY2(unbroken(rule), qPrintable(QStringLiteral("rule %1 at %2 px").arg(line).arg(pixelSize)));
+    }
+    // A letter is not a line: the check above can fail.
+    QVERIFY(!unbroken(shown.view.CellRect({0, 0})));
+  }
 }
 
 QTEST_MAIN(ReportViewTest)

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "io/file.h"
@@ -23,12 +27,19 @@
 #include "run/report.h"
 #include "tests/support/fakedialog.h"
 #include "tests/ui/modalanswerer.h"
+#include "ui/controlids.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
+#include "view/tabletext.h"
 
+using combicalc::ControlName;
 using combicalc::CResultDlg;
+using combicalc::ResultControlId;
+using combicalc::ReportPos;
+
+Q_DECLARE_METATYPE(combicalc::ReportPos)
 using combicalc::test::CModalAnswerer;
 using combicalc::test::SeenBox;
 
@@ -69,7 +80,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QPushButton* Button(const CResultDlg& dlg, int id) { return dlg.findChild<QPushButton*>(QString::number(id)); }
+QPushButton* Button(const CResultDlg& dlg, ResultControlId id) { return dlg.findChild<QPushButton*>(ControlName(id)); }
 
 // Dialog units to pixels as the Windows dialog manager converts them: a quarter
 // of the average width of the Latin letters across, an eighth of the character
@@ -87,6 +98,28 @@ QRect DialogRect(const QFont& font, int x, int y, int width, int height) {
 // two entries of building block one (one of them symbols), one of building
 // block two, numbered, symbols shown.
 struct SmallRun {
+  // Lists of UTF-8 entries; an empty block two makes a two-part run.
+  SmallRun(std::vector<const char*> templates, std::vector<const char*> block1, std::vector<const char*> block2,
+           bool numbered, std::string_view order) {
+    dialog.Open();
+    const std::pair<combicalc::ListKind, const std::vector<const char*>*> lists[] = {
+        {combicalc::ListKind::Template, &templates},
+        {combicalc::ListKind::Block1, &block1},
+        {combicalc::ListKind::Block2, &block2}};
+    for (const auto& [kind, entries] : lists) {
+      for (const char* e : *entries) model.List(kind).Append(combicalc::test::Gbk(e));
+      if (numbered && !entries->empty()) {
+        dialog.Type(combicalc::StartField(kind), "1");
+        dialog.ClickDirection(kind, combicalc::NumberingDirection::Increase);
+      }
+    }
+    dialog.FocusByUser(combicalc::ControlId::OrderBox);
+    dialog.ChooseOrder(order);
+    dialog.FocusByUser(combicalc::ControlId::Ok);
+    result = combicalc::RunCombination(model, dialog);
+    if (result) texts = combicalc::WriteReport(*result);
+  }
+
   SmallRun() {
     dialog.Open();
     for (const char* e : {"C2H5NO2", "CH3COOH"}) model.List(combicalc::ListKind::Template).Append(combicalc::test::Gbk(e));
@@ -113,6 +146,53 @@ struct SmallRun {
 // The reason a file-error box gives, in Chinese.
 QString SystemReason(int error) { return combicalc::GbkToQString(combicalc::FileErrorReasonGbk(error)); }
 
+// Rows of tab-separated fields, each row ending in CR LF.
+QList<QStringList> SplitTsv(const QString& tsv) {
+  QList<QStringList> rows;
+  QStringList lines = tsv.split(QStringLiteral("\r\n"));
+  if (lines.isEmpty() || !lines.takeLast().isEmpty()) return {{QStringLiteral("<no CR LF after the last row>")}};
+  for (const QString& line : lines) rows << line.split(QLatin1Char('\t'));
+  return rows;
+}
+
+// The cells of the rows of an HTML table, markup undone.
+QList<QStringList> HtmlCells(const QString& html) {
+  QList<QStringList> rows;
+  static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"));
+  static const QRegularExpression cell(QStringLiteral("<td>(.*?)</td>"));
+  for (const QRegularExpressionMatch& r : row.globalMatch(html)) {
+    QStringList cells;
+    for (const QRegularExpressionMatch& c : cell.globalMatch(r.captured(1))) {
+      cells << c.captured(1)
+                   .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                   .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                   .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    }
+    rows << cells;
+  }
+  return rows;
+}
+
+// Empty when a line of the plain report is exactly `fields`, in order, with
+// only the report's blanks, "+" and "—>" around and between them; otherwise
+// what does not fit.
+QString LineMismatch(const QString& line, const QStringList& fields) {
+  const QString separators = QStringLiteral(" +—>");
+  qsizetype at = 0;
+  const auto skip = [&] {
+    while (at < line.size() && separators.contains(line[at])) ++at;
+  };
+  for (const QString& field : fields) {
+    skip();
+    if (field.isEmpty() || line.mid(at, field.size()) != field) {
+      return QStringLiteral("field \"%1\" not at %2 of \"%3\"").arg(field).arg(at).arg(line);
+    }
+    at += field.size();
+  }
+  skip();
+  return at == line.size() ? QString() : QStringLiteral("\"%1\" left over in \"%2\"").arg(line.mid(at), line);
+}
+
 }  // namespace
 
 class ResultDlgTest : public QObject {
@@ -138,6 +218,9 @@ class ResultDlgTest : public QObject {
   void saveToWritesRunReport();
   void saveErrors_data();
   void saveErrors();
+  void enterInViewPressesBack();
+  void copyAsTableRoundTrips_data();
+  void copyAsTableRoundTrips();
 
  private:
   const QString kSentinel = QStringLiteral("clipboard before the test");
@@ -154,12 +237,13 @@ void ResultDlgTest::layout_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QRect>("units");   // position and size in dialog units
 
-  QTest::newRow("返回") << "2" << QStringLiteral("返回") << QRect(317, 275, 62, 14);
-  QTest::newRow("view") << "1014" << QString() << QRect(7, 22, 373, 245);
+  QTest::newRow("返回") << ControlName(ResultControlId::Back) << QStringLiteral("返回") << QRect(317, 275, 62, 14);
+  QTest::newRow("view") << ControlName(ResultControlId::View) << QString() << QRect(7, 22, 373, 245);
   QTest::newRow("label") << QString() << QStringLiteral("组合结果如下：") << QRect(9, 6, 65, 9);
-  QTest::newRow("全选") << "1042" << QStringLiteral("全选") << QRect(189, 275, 62, 14);
-  QTest::newRow("复制") << "1043" << QStringLiteral("复制") << QRect(253, 275, 62, 14);
-  QTest::newRow("另存为") << "1044" << QStringLiteral("另存为...") << QRect(125, 275, 62, 14);
+  QTest::newRow("全选") << ControlName(ResultControlId::SelectAll) << QStringLiteral("全选") << QRect(189, 275, 62, 14);
+  QTest::newRow("复制") << ControlName(ResultControlId::Copy) << QStringLiteral("复制") << QRect(253, 275, 62, 14);
+  QTest::newRow("另存为") << ControlName(ResultControlId::SaveAs) << QStringLiteral("另存为...")
+                       << QRect(125, 275, 62, 14);
 }
 
 void ResultDlgTest::layout() {
@@ -193,9 +277,13 @@ void ResultDlgTest::focusStartsOnBackAndFollowsTabOrder() {
   dlg.SetReportText(Gbk(kPlain));
   dlg.show();
   QVERIFY(QTest::qWaitForWindowActive(&dlg));
-  QTRY_COMPARE(QApplication::focusWidget(), Button(dlg, 2));
+  QTRY_COMPARE(QApplication::focusWidget(), Button(dlg, ResultControlId::Back));
 
-  const QStringList expected = {"1014", "1042", "1043", "1044", "2"};
+  QStringList expected;
+  for (ResultControlId id : {ResultControlId::View, ResultControlId::SelectAll, ResultControlId::Copy,
+                             ResultControlId::SaveAs, ResultControlId::Back}) {
+    expected << ControlName(id);
+  }
   QStringList order;
   for (qsizetype i = 0; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -223,7 +311,7 @@ void ResultDlgTest::closes() {
       return;
     }
     switch (how) {
-      case 0: Button(dlg, 2)->click(); break;
+      case 0: Button(dlg, ResultControlId::Back)->click(); break;
       case 1: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape); break;
       case 2: dlg.windowHandle()->close(); break;
     }
@@ -250,8 +338,8 @@ void ResultDlgTest::copy() {
   dlg.SetReportText(Gbk(kPlain));
   dlg.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-  if (selectAll) QTest::mouseClick(Button(dlg, 1042), Qt::LeftButton);
-  QTest::mouseClick(Button(dlg, 1043), Qt::LeftButton);
+  if (selectAll) QTest::mouseClick(Button(dlg, ResultControlId::SelectAll), Qt::LeftButton);
+  QTest::mouseClick(Button(dlg, ResultControlId::Copy), Qt::LeftButton);
 
   QCOMPARE(QGuiApplication::clipboard()->text(), copied ? kPlain : kSentinel);
 }
@@ -277,12 +365,12 @@ void ResultDlgTest::selectionStaysHighlighted() {
   };
   QCOMPARE(colour(), QColor(Qt::white));
 
-  QTest::mouseClick(Button(dlg, 1042), Qt::LeftButton);
-  QTRY_VERIFY(Button(dlg, 1042)->hasFocus());
+  QTest::mouseClick(Button(dlg, ResultControlId::SelectAll), Qt::LeftButton);
+  QTRY_VERIFY(Button(dlg, ResultControlId::SelectAll)->hasFocus());
   QCOMPARE(colour(), activeHighlight);
 
-  Button(dlg, 1043)->setFocus();
-  QTRY_VERIFY(Button(dlg, 1043)->hasFocus());
+  Button(dlg, ResultControlId::Copy)->setFocus();
+  QTRY_VERIFY(Button(dlg, ResultControlId::Copy)->hasFocus());
   QCOMPARE(colour(), activeHighlight);
 }
 
@@ -317,7 +405,7 @@ void ResultDlgTest::saveAs() {
     if (qobject_cast<combicalc::CFileSave1*>(modal) == nullptr) self.Fail(QStringLiteral("not a CFileSave1"));
     combicalc::test::ChooseFile(folder.path(), typed)(self, modal);
   }});
-  QTest::mouseClick(Button(dlg, 1044), Qt::LeftButton);
+  QTest::mouseClick(Button(dlg, ResultControlId::SaveAs), Qt::LeftButton);
 
   QVERIFY(answerer.Done());
   QCOMPARE(answerer.Failures(), QStringList());
@@ -341,7 +429,7 @@ void ResultDlgTest::saveAsCancelled() {
       dialog->reject();
     }
   }});
-  QTest::mouseClick(Button(dlg, 1044), Qt::LeftButton);
+  QTest::mouseClick(Button(dlg, ResultControlId::SaveAs), Qt::LeftButton);
 
   QVERIFY(answerer.Done());
   QCOMPARE(answerer.Failures(), QStringList());
@@ -457,6 +545,114 @@ void ResultDlgTest::saveErrors() {
     QCOMPARE(::stat("/dev/full", &st), 0);
     QVERIFY(S_ISCHR(st.st_mode));
   }
+}
+
+void ResultDlgTest::enterInViewPressesBack() {
+  CResultDlg dlg;
+  dlg.SetReportText(Gbk(kPlain));
+  CModalAnswerer answerer({[&](CModalAnswerer& self, QWidget* modal) {
+    if (modal != &dlg) {
+      self.Fail(QStringLiteral("the result dialog is not the modal window"));
+      modal->close();
+      return;
+    }
+    // 全选 takes the focus when clicked; then the view gets it back.
+    QTest::mouseClick(Button(dlg, ResultControlId::SelectAll), Qt::LeftButton);
+    combicalc::CReportView* view = dlg.View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->CellRect({3, 2}).center());
+    view->setFocus(Qt::MouseFocusReason);
+    if (!view->hasFocus()) self.Fail(QStringLiteral("the view has no focus"));
+    if (view->HasSelection()) self.Fail(QStringLiteral("the click kept the selection"));
+    if (!Button(dlg, ResultControlId::Back)->isDefault()) self.Fail(QStringLiteral("返回 is not the default button"));
+    QTest::keyClick(view, Qt::Key_Return);
+    if (dlg.isVisible()) {
+      self.Fail(QStringLiteral("Enter in the view left the dialog open"));
+      dlg.reject();
+    }
+  }});
+  QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+  QVERIFY(answerer.Done());
+  QCOMPARE(answerer.Failures(), QStringList());
+  QVERIFY(!dlg.View()->HasSelection());
+  QCOMPARE(QGuiApplication::clipboard()->text(), kSentinel);
+}
+
+void ResultDlgTest::copyAsTableRoundTrips_data() {
+  QTest::addColumn<int>("run");  // 0 numbered, three parts; 1 unnumbered, two parts, one product not weighed
+  QTest::addColumn<bool>("all");
+  QTest::addColumn<ReportPos>("from");
+  QTest::addColumn<ReportPos>("to");
+  QTest::addColumn<QStringList>("heads");  // empty: no head row expected
+  QTest::addColumn<QList<int>>("rows");    // the product rows expected
+
+  const QStringList numberedHeads = {
+      QStringLiteral("序号"),       QStringLiteral("模板分子编号"), QStringLiteral("构件单元一编号"),
+      QStringLiteral("构件单元二编号"), QStringLiteral("组合分子编号"), QStringLiteral("模板分子"),
+      QStringLiteral("构件单元一"),   QStringLiteral("构件单元二"),   QStringLiteral("组合分子"),
+      QStringLiteral("组合分子重量")};
+  const QStringList unnumberedHeads = {QStringLiteral("序号"), QStringLiteral("模板分子"), QStringLiteral("构件单元一"),
+                                       QStringLiteral("组合分子"), QStringLiteral("组合分子重量")};
+  QTest::newRow("numbered, three parts, everything") << 0 << true << ReportPos{} << ReportPos{} << numberedHeads
+                                                     << QList<int>{1, 2, 3, 4};
+  QTest::newRow("numbered, part of two product lines")
+      << 0 << false << ReportPos{4, 30} << ReportPos{5, 3} << QStringList() << QList<int>{2, 3};
+  QTest::newRow("numbered, from the top rule into the first product")
+      << 0 << false << ReportPos{0, 0} << ReportPos{3, 1} << numberedHeads << QList<int>{1};
+  QTest::newRow("unnumbered, two parts, one not weighed, everything")
+      << 1 << true << ReportPos{} << ReportPos{} << unnumberedHeads << QList<int>{1, 2, 3, 4};
+}
+
+void ResultDlgTest::copyAsTableRoundTrips() {
+  QFETCH(int, run);
+  QFETCH(bool, all);
+  QFETCH(ReportPos, from);
+  QFETCH(ReportPos, to);
+  QFETCH(QStringList, heads);
+  QFETCH(QList<int>, rows);
+
+  std::optional<SmallRun> small;
+  if (run == 0) {
+    small.emplace();
+  } else {
+    small.emplace(std::vector<const char*>{"H2O", "HO"}, std::vector<const char*>{"O", "NH3"},
+                  std::vector<const char*>{}, false, "模板分子 + 构件单元一 —> 组合分子");
+  }
+  QVERIFY(small->result.has_value());
+  QCOMPARE(small->result->RowCount(), 4);
+  CResultDlg dlg;
+  dlg.SetResult(&*small->result);
+  dlg.SetReportText(small->texts.plain);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  combicalc::CReportView* view = dlg.View();
+  if (all) {
+    QTest::mouseClick(Button(dlg, ResultControlId::SelectAll), Qt::LeftButton);
+  } else {
+    view->Select(from, to);
+  }
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(copied != nullptr);
+  QVERIFY(copied->hasHtml());
+  const QList<QStringList> table = SplitTsv(copied->text());
+  QCOMPARE(table.size(), rows.size() + (heads.isEmpty() ? 0 : 1));
+  // The HTML table holds the same cells.
+  QCOMPARE(HtmlCells(copied->html()), table);
+  qsizetype next = 0;
+  if (!heads.isEmpty()) QCOMPARE(table[next++], heads);
+  // Each product's fields are exactly the pieces of its report line.
+  const QStringList plainLines = combicalc::GbkToQString(small->texts.plain).split(QStringLiteral("\r\n"));
+  bool sawMarker = false;
+  for (const int row : rows) {
+    const QStringList& fields = table[next++];
+    QCOMPARE(fields.size(), heads.isEmpty() ? table[0].size() : heads.size());
+    QCOMPARE(fields[0], QString::number(row));
+    const QString mismatch = LineMismatch(plainLines[row + 2], fields);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    sawMarker = sawMarker || fields.last() == QStringLiteral("无法计算");
+  }
+  QCOMPARE(sawMarker, run == 1);
 }
 
 QTEST_MAIN(ResultDlgTest)
