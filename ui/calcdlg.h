@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "dialogunits.h"
+#include "listpage.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
 
@@ -32,7 +33,6 @@ namespace combicalc {
 
 class CCaptionProgressCtrl;
 class CHelpWindow;
-class CTypingLimit;
 
 class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserver {
   Q_OBJECT
@@ -94,52 +94,21 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   void done(int result) override;
 
  private:
-  // The controls of one page, all placed in the same area as the other pages'.
-  struct Page {
-    QLineEdit* expression = nullptr;
-    QListWidget* list = nullptr;
-    QPushButton* add = nullptr;
-    QPushButton* update = nullptr;
-    QPushButton* insert = nullptr;
-    QPushButton* remove = nullptr;
-    QPushButton* removeAll = nullptr;
-    QLineEdit* start = nullptr;
-    CTypingLimit* startLimit = nullptr;
-    QLineEdit* count = nullptr;
-    QButtonGroup* direction = nullptr;  // ids 0 Increase, 1 Unchanged, 2 Decrease
-    // The expression text ShowFields last put into the field, and what the
-    // field made of it: while the field still holds that, ReadFields keeps the
-    // bytes, which the field may not hold whole (see ReadFields).
-    std::string shownExpression;
-    QString shownExpressionText;
-    std::array<QWidget*, 12> All() const;
-  };
-
-  template <typename W>
-  W* Place(W* widget, ControlId id, int x, int y, int width, int height);
-  template <typename W>
-  W* Place(W* widget, int x, int y, int width, int height);
-  void CreatePage(ListKind kind);
   void CreateSharedControls();
+  CListPage& Page(ListKind kind) const { return *m_pages[Index(kind)]; }
 
   // The focus has come to a control of the dialog: runs the control's focus
   // handling unless the control had the focus already.
   void FocusArrived(QWidget* widget);
   void RebuildOrderBox();
-  // Shows the model's selection of a list in its widget, or notes it for
-  // ShowHeldSelections while selections are held.
-  void SyncSelection(ListKind kind);
-  void ShowHeldSelections();
-  void ApplySelection(ListKind kind);
-  void OnUserSelection(ListKind kind);
   void OnTabChanged(int index);
   void ShowFileError(std::string_view format, const QString& path, const std::string& reason);
   CHelpWindow* EnsureHelp();
 
   CCalcModel m_model;
   DialogBaseUnits m_units;
-  QHash<int, QWidget*> m_controls;
-  std::array<Page, 3> m_pages;
+  CControlPlacer m_placer;
+  std::array<CListPage*, 3> m_pages{};
   QTabWidget* m_tabs = nullptr;
   QComboBox* m_orderBox = nullptr;
   QComboBox* m_decimalsBox = nullptr;
@@ -158,13 +127,6 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   // Above 0 while the dialog hides or disables controls: the focus that Qt
   // moves on meanwhile is no arrival, since the command moves it itself.
   int m_quietFocus = 0;
-  // True while the list widgets are made to follow the model.
-  bool m_syncingLists = false;
-  // Above 0 while the widgets take the model's entries but leave its
-  // selections to ShowHeldSelections, which also runs before every box, so
-  // that a box shows the lists as they are; by list, whether one is held.
-  int m_holdSelections = 0;
-  std::array<bool, 3> m_selectionHeld{};
 };
 
 }  // namespace combicalc
