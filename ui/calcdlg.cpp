@@ -88,8 +88,13 @@ CCalcDlg::CCalcDlg(QWidget* parent)
     m_pages[Index(kind)] = new CListPage(m_placer, kind, m_model, *this);
     // Queued: a drop's event ends before the import opens its boxes.
     connect(m_pages[Index(kind)], &CListPage::FileDropped, this, &CCalcDlg::ImportFile, Qt::QueuedConnection);
+    connect(m_pages[Index(kind)], &CListPage::FieldsEdited, this, &CCalcDlg::StateChanged);
   }
   CreateSharedControls();
+  for (QButtonGroup* group : {m_symbolDisplay, m_resultQuantity}) {
+    connect(group, &QButtonGroup::idClicked, this, &CCalcDlg::StateChanged);
+  }
+  for (QComboBox* box : {m_orderBox, m_decimalsBox}) connect(box, &QComboBox::activated, this, &CCalcDlg::StateChanged);
 
   const QSize size(m_units.X(363), m_units.Y(301));
   resize(size);
@@ -267,6 +272,49 @@ void CCalcDlg::ShowFileError(std::string_view format, const QString& path, const
   ShowMessageBox(this, text, UiText(modeltext::kCaptionError), MessageIcon::Error);
 }
 
+CDialogState CCalcDlg::State() const {
+  CDialogState state;
+  for (ListKind kind : kAllKinds) {
+    CDialogState::List& list = state.lists[Index(kind)];
+    list.entries = m_model.List(kind).Entries();
+    list.start = Page(kind).StartText();
+    list.direction = Page(kind).ShownDirection();
+  }
+  if (m_orderBox->currentIndex() >= 0) state.order = QStringToGbk(m_orderBox->currentText());
+  state.symbols = m_model.symbolDisplay;
+  state.quantity = m_model.resultQuantity;
+  state.decimals = m_decimalsBox->currentIndex() >= 0 ? m_decimalsBox->currentIndex() : m_model.decimalPlaces;
+  return state;
+}
+
+void CCalcDlg::ApplyState(const CDialogState& state) {
+  for (ListKind kind : kAllKinds) {
+    CEntryList& list = m_model.List(kind);
+    const CDialogState::List& from = state.lists[Index(kind)];
+    {
+      const CListPage::CSelectionHold hold(Page(kind));
+      list.Select(std::nullopt);
+      list.Clear();
+      for (const std::string& entry : from.entries) list.Append(entry);
+    }
+    list.startNumber = from.start;
+    list.direction = from.direction;
+    m_model.RefreshCounts(kind);
+  }
+  m_model.combinationOrder = state.order;
+  m_model.symbolDisplay = state.symbols;
+  m_model.resultQuantity = state.quantity;
+  m_model.decimalPlaces = state.decimals;
+  m_orderBox->clear();
+  for (const std::string& item : OrderBoxItems(m_model)) m_orderBox->addItem(GbkToQString(item));
+  ShowFields();
+  SelectTab(ListKind::Template);
+  ShowPage(ListKind::Template);
+  // The focus handling of the field runs again for the lists as they are now.
+  m_focusOwner = nullptr;
+  FocusField(ControlId::TemplateExpression);
+}
+
 CHelpWindow* CCalcDlg::EnsureHelp() {
   // A child window of the dialog: not blocked by the modal dialog, and gone with it.
   if (!m_help) m_help = new CHelpWindow(this);
@@ -395,13 +443,25 @@ void CCalcDlg::RebuildOrderBox() {
   m_orderBox->setCurrentIndex(chosen.isEmpty() ? -1 : m_orderBox->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-void CCalcDlg::OnEntryInserted(ListKind kind, size_t index) { Page(kind).OnEntryInserted(index); }
+void CCalcDlg::OnEntryInserted(ListKind kind, size_t index) {
+  Page(kind).OnEntryInserted(index);
+  emit StateChanged();
+}
 
-void CCalcDlg::OnEntryReplaced(ListKind kind, size_t index) { Page(kind).OnEntryReplaced(index); }
+void CCalcDlg::OnEntryReplaced(ListKind kind, size_t index) {
+  Page(kind).OnEntryReplaced(index);
+  emit StateChanged();
+}
 
-void CCalcDlg::OnEntryRemoved(ListKind kind, size_t index) { Page(kind).OnEntryRemoved(index); }
+void CCalcDlg::OnEntryRemoved(ListKind kind, size_t index) {
+  Page(kind).OnEntryRemoved(index);
+  emit StateChanged();
+}
 
-void CCalcDlg::OnEntriesCleared(ListKind kind) { Page(kind).OnEntriesCleared(); }
+void CCalcDlg::OnEntriesCleared(ListKind kind) {
+  Page(kind).OnEntriesCleared();
+  emit StateChanged();
+}
 
 void CCalcDlg::OnSelectionChanged(ListKind kind) { Page(kind).OnSelectionChanged(); }
 

@@ -19,6 +19,7 @@
 
 #include "dialogunits.h"
 #include "listpage.h"
+#include "statefile.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
 
@@ -65,6 +66,12 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   // "导出": writes the current list to a chosen file, one entry per line. A
   // failed write is reported and leaves an existing file as it was.
   void OnExport();
+  // The lists, start numbers, directions and options as the dialog shows them.
+  CDialogState State() const;
+  // Shows a state kept from an earlier run: its lists replace the dialog's,
+  // nothing selected, the Template page shown.
+  void ApplyState(const CDialogState& state);
+
   // "帮助": the help window with its contents page.
   void OnHelp();
   // F1: the help window with the main dialog's topic.
@@ -88,6 +95,10 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   void OnEntryRemoved(ListKind kind, size_t index) override;
   void OnEntriesCleared(ListKind kind) override;
   void OnSelectionChanged(ListKind kind) override;
+
+ signals:
+  // A list, a start number, a direction or an option has changed.
+  void StateChanged();
 
  protected:
   // Ending the dialog closes the help window as well.

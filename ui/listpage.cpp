@@ -145,6 +145,7 @@ CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, I
     m_direction->addButton(radio, i);
     connect(radio, &QRadioButton::clicked, this, [this, i](bool checked) {
       if (checked) m_model.List(m_kind).direction = static_cast<NumberingDirection>(i);
+      emit FieldsEdited();
     });
   }
 
@@ -154,6 +155,7 @@ CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, I
   connect(m_remove, &QPushButton::clicked, this, [this] { OnDelete(m_model, m_services, m_kind); });
   connect(m_removeAll, &QPushButton::clicked, this, [this] { OnDeleteAll(m_model, m_services, m_kind); });
   connect(m_list, &QListWidget::itemSelectionChanged, this, &CListPage::OnUserSelection);
+  connect(m_start, &QLineEdit::textEdited, this, &CListPage::FieldsEdited);
 }
 
 CListPage::~CListPage() = default;
@@ -176,6 +178,11 @@ void CListPage::ReadExpression() {
 }
 
 std::string CListPage::StartText() const { return QStringToGbk(m_start->text()); }
+
+NumberingDirection CListPage::ShownDirection() const {
+  const int checked = m_direction->checkedId();
+  return checked >= 0 ? static_cast<NumberingDirection>(checked) : m_model.List(m_kind).direction;
+}
 
 void CListPage::ReadDirectionAndCount() {
   CEntryList& list = m_model.List(m_kind);

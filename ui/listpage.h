@@ -90,6 +90,8 @@ class CListPage : public QObject {
   void ReadExpression();
   // The start number's text in GBK.
   std::string StartText() const;
+  // The direction chosen, or the model's while none is.
+  NumberingDirection ShownDirection() const;
   // The direction, when one is chosen, and the count into the model.
   void ReadDirectionAndCount();
   // The model's expression, start number, direction and count into the fields.
@@ -125,6 +127,8 @@ class CListPage : public QObject {
  signals:
   // A file was dropped on the list widget.
   void FileDropped(const QString& path);
+  // The user changed the start number or the direction.
+  void FieldsEdited();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -61,6 +61,18 @@ inline constexpr std::string_view kCannotWrite = "无法写入文件“%1”：%
 // of characters left out.
 inline constexpr std::string_view kLeftOut = " [……此处略去 %1 个字符……] ";
 
+// The lists kept from the last run could not be read back: %1 the file as
+// renamed aside, %2 the reason.
+inline constexpr std::string_view kStateDamaged = "上次的列表和设置无法读出（%2），文件已改名为“%1”；程序以空列表开始。";
+
+// The desktop program cannot open its window (on the terminal, before any
+// window exists): the problem follows the first text.
+inline constexpr std::string_view kNoDisplayBefore = "combicalc: the desktop program cannot open its window: ";
+inline constexpr std::string_view kNoDisplayAdvice =
+    "Start it on a graphical desktop, or without a screen under Xvfb (xvfb-run combicalc), or with no\n"
+    "window at all with QT_QPA_PLATFORM=offscreen; the command-line tool needs no display\n"
+    "(combicalc --help).\n";
+
 // The result dialog.
 inline constexpr std::string_view kResultTitle = "组合结果";
 inline constexpr std::string_view kResultHeading = "组合结果如下：";
