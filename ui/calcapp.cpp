@@ -22,6 +22,7 @@ CCalcApp::CCalcApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(UiText(modeltext::kAppName));
   setFont(DialogFont());
   setWindowIcon(ProgramIcon());
+  InstallQtTranslations();
 }
 
 int CCalcApp::Run(bool fresh) {

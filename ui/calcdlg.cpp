@@ -76,6 +76,7 @@ CCalcDlg::CCalcDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_placer(this, m_units) {
+  InstallQtTranslations();
   setFont(DialogFont());
   m_units = DialogBaseUnits::Of(font());
   setWindowTitle(UiText(uitext::kDialogTitle));
@@ -135,13 +136,13 @@ void CCalcDlg::CreateSharedControls() {
     group->addButton(widget, position);
     return widget;
   };
-  const auto pushButton = [this](ControlId id, std::string_view text, int x) {
-    return m_placer.Place(new QPushButton(UiText(text), this), id, x, 282, 57, 14);
+  const auto pushButton = [this](ControlId id, std::string_view text, int x, int width = 57) {
+    return m_placer.Place(new QPushButton(UiText(text), this), id, x, 282, width, 14);
   };
 
   label(uitext::kStartNumberLabel, Qt::AlignRight, 13, 181, 43, 10);
   label(uitext::kCountLabel, Qt::AlignRight, 117, 181, 26, 10);
-  label(uitext::kDirectionLabel, Qt::AlignLeft, 189, 182, 57, 8);
+  label(uitext::kDirectionLabel, Qt::AlignLeft, 185, 182, 57, 8);
   label(uitext::kOrderLabel, Qt::AlignRight, 7, 212, 61, 10);
 
   // A drop-down list's height in dialog units includes its open list; the
@@ -185,8 +186,10 @@ void CCalcDlg::CreateSharedControls() {
   m_ok = pushButton(ControlId::Ok, uitext::kOk, 72);
   auto* close = pushButton(ControlId::Close, uitext::kClose, 132);
   auto* help = pushButton(ControlId::Help, uitext::kHelp, 192);
-  auto* import = pushButton(ControlId::Import, uitext::kImport, 252);
-  auto* exportButton = pushButton(ControlId::Export, uitext::kExport, 298);
+  // Narrower, so that the row ends with the tab pane and no button covers
+  // another: 3 units apart like the others.
+  auto* import = pushButton(ControlId::Import, uitext::kImport, 252, 50);
+  auto* exportButton = pushButton(ControlId::Export, uitext::kExport, 305, 50);
 
   connect(nonSymbol, &QRadioButton::clicked, this, [this](bool checked) {
     if (checked) m_model.symbolDisplay = SymbolDisplay::NonSymbol;

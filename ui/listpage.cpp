@@ -132,11 +132,11 @@ CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, I
     int x;
     int width;
   };
-  // The labels are narrower than their boxes, so that a label ends clearly
-  // before the next circle.
-  constexpr std::array<RadioPlace, 3> kRadios = {{{uitext::kIncrease, 251, 28},
-                                                  {uitext::kUnchanged, 283, 28},
-                                                  {uitext::kDecrease, 314, 27}}};
+  // Each radio's place holds its circle and label, and a gap of 3 units
+  // keeps a label clearly apart from the next circle.
+  constexpr std::array<RadioPlace, 3> kRadios = {{{uitext::kIncrease, 247, 33},
+                                                  {uitext::kUnchanged, 283, 33},
+                                                  {uitext::kDecrease, 319, 33}}};
   m_direction = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
     const RadioPlace& place = kRadios[static_cast<size_t>(i)];

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -316,6 +318,10 @@ class CalcDlgTest : public QObject {
   void importExportRoundTrip();
   void fileErrors_data();
   void fileErrors();
+  void dropImport_data();
+  void dropImport();
+  void neighboursApart_data();
+  void neighboursApart();
 
   void messageBoxes_data();
   void messageBoxes();
@@ -433,9 +439,9 @@ void CalcDlgTest::layout_data() {
     rows.push_back({StartField(kind), "QLineEdit", "", {62, 179, 47, 12}});
     rows.push_back({CountField(kind), "QLineEdit", "", {150, 181, 33, 12}});
     const int increase = static_cast<int>(IncreaseRadio(kind));
-    rows.push_back({static_cast<ControlId>(increase), "QRadioButton", uitext::kIncrease, {251, 181, 28, 10}});
-    rows.push_back({static_cast<ControlId>(increase + 1), "QRadioButton", uitext::kUnchanged, {283, 181, 28, 10}});
-    rows.push_back({static_cast<ControlId>(increase + 2), "QRadioButton", uitext::kDecrease, {314, 181, 27, 10}});
+    rows.push_back({static_cast<ControlId>(increase), "QRadioButton", uitext::kIncrease, {247, 181, 33, 10}});
+    rows.push_back({static_cast<ControlId>(increase + 1), "QRadioButton", uitext::kUnchanged, {283, 181, 33, 10}});
+    rows.push_back({static_cast<ControlId>(increase + 2), "QRadioButton", uitext::kDecrease, {319, 181, 33, 10}});
   }
   const std::vector<Row> shared = {
       {ControlId::Tabs, "QTabWidget", "", {7, 7, 348, 148}},
@@ -450,8 +456,8 @@ void CalcDlgTest::layout_data() {
       {ControlId::Ok, "QPushButton", uitext::kOk, {72, 282, 57, 14}},
       {ControlId::Close, "QPushButton", uitext::kClose, {132, 282, 57, 14}},
       {ControlId::Help, "QPushButton", uitext::kHelp, {192, 282, 57, 14}},
-      {ControlId::Import, "QPushButton", uitext::kImport, {252, 282, 57, 14}},
-      {ControlId::Export, "QPushButton", uitext::kExport, {298, 282, 57, 14}},
+      {ControlId::Import, "QPushButton", uitext::kImport, {252, 282, 50, 14}},
+      {ControlId::Export, "QPushButton", uitext::kExport, {305, 282, 50, 14}},
   };
   rows.insert(rows.end(), shared.begin(), shared.end());
   for (const Row& row : rows) {
@@ -501,7 +507,7 @@ void CalcDlgTest::labels_data() {
   QTest::addColumn<bool>("rightAligned");
   QTest::newRow("start") << U(uitext::kStartNumberLabel) << QRect(13, 181, 43, 10) << true;
   QTest::newRow("count") << U(uitext::kCountLabel) << QRect(117, 181, 26, 10) << true;
-  QTest::newRow("direction") << U(uitext::kDirectionLabel) << QRect(189, 182, 57, 8) << false;
+  QTest::newRow("direction") << U(uitext::kDirectionLabel) << QRect(185, 182, 57, 8) << false;
   QTest::newRow("order") << U(uitext::kOrderLabel) << QRect(7, 212, 61, 10) << true;
   QTest::newRow("combinations") << U(uitext::kCombinationCountLabel) << QRect(13, 234, 40, 9) << true;
   QTest::newRow("progress") << U(uitext::kProgressLabel) << QRect(121, 234, 27, 9) << true;
@@ -1407,6 +1413,113 @@ void CalcDlgTest::closeAsksNothing() {
   QCOMPARE(rejected.count(), 1);
   QVERIFY(!m_dlg->isVisible());
   QVERIFY2(none.Clean(), qPrintable(none.Report()));
+}
+
+// A list file dropped on a page's list goes through the import of 注入: its
+// lines join that page's list, and a file that cannot be read gives the same box.
+void CalcDlgTest::dropImport_data() {
+  QTest::addColumn<int>("list");
+  QTest::addColumn<QString>("setup");
+  QTest::addColumn<QStringList>("entries");
+  QTest::addColumn<int>("error");
+  QTest::newRow("template page") << int(ListKind::Template) << QStringLiteral("file")
+                                 << QStringList{QStringLiteral("NaCl"), QStringLiteral("H2O"), QStringLiteral("NH3")} << 0;
+  QTest::newRow("building block two") << int(ListKind::Block2) << QStringLiteral("file")
+                                      << QStringList{QStringLiteral("H2O"), QStringLiteral("NH3")} << 0;
+  QTest::newRow("missing file") << int(ListKind::Template) << QStringLiteral("missing")
+                                << QStringList{QStringLiteral("NaCl")} << ENOENT;
+  QTest::newRow("folder") << int(ListKind::Template) << QStringLiteral("folder") << QStringList{QStringLiteral("NaCl")}
+                          << EISDIR;
+}
+
+void CalcDlgTest::dropImport() {
+  QFETCH(int, list);
+  QFETCH(QString, setup);
+  QFETCH(QStringList, entries);
+  QFETCH(int, error);
+  const auto kind = static_cast<ListKind>(list);
+  QTemporaryDir dir;
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("NaCl")));
+  const QString path = dir.filePath(QStringLiteral("dropped.txt"));
+  if (setup == QLatin1String("file")) QVERIFY(WriteAll(path, "H2O\r\nNH3\r\n"));
+  if (setup == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
+  ClickTab(kind);
+
+  std::vector<ModalStep> steps;
+  if (error != 0) {
+    steps.push_back(ExpectMessage(modeltext::kCaptionError,
+                                  U(uitext::kCannotRead).arg(QDir::toNativeSeparators(path), ErrnoText(error)),
+                                  QMessageBox::Critical));
+  }
+  CModalSteps answers(std::move(steps));
+  QWidget* viewport = ListWidget(kind)->viewport();
+  const QPoint centre = viewport->rect().center();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  QVERIFY(drop.isAccepted());
+  QTRY_COMPARE(Entries(Model().List(kind)), entries);
+  QTRY_VERIFY2(answers.Clean(), qPrintable(answers.Report()));
+  QVERIFY(ListMirrorsModel(kind));
+  if (kind != ListKind::Template) QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{QStringLiteral("NaCl")});
+
+  // Two files, or text that is no file, are not taken.
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path + QStringLiteral("2"))});
+  QMimeData text;
+  text.setText(path);
+  for (QMimeData* refused : {&two, &text}) {
+    QDragEnterEvent refusedEnter(centre, Qt::CopyAction, refused, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &refusedEnter);
+    QVERIFY(!refusedEnter.isAccepted());
+  }
+}
+
+// Neighbouring controls do not cover each other: a click meant for one cannot
+// reach the other, and a radio's label ends clearly before the next circle.
+void CalcDlgTest::neighboursApart_data() {
+  QTest::addColumn<int>("left");
+  QTest::addColumn<int>("right");
+  QTest::newRow("注入 and 导出") << int(ControlId::Import) << int(ControlId::Export);
+  QTest::newRow("帮助 and 注入") << int(ControlId::Help) << int(ControlId::Import);
+  for (ListKind kind : kAllKinds) {
+    const int increase = static_cast<int>(IncreaseRadio(kind));
+    QTest::addRow("增大 and 不变, list %d", int(kind)) << increase << increase + 1;
+    QTest::addRow("不变 and 减小, list %d", int(kind)) << increase + 1 << increase + 2;
+  }
+}
+
+void CalcDlgTest::neighboursApart() {
+  QFETCH(int, left);
+  QFETCH(int, right);
+  QWidget* a = m_dlg->Control(static_cast<ControlId>(left));
+  QWidget* b = m_dlg->Control(static_cast<ControlId>(right));
+  QVERIFY(a != nullptr && b != nullptr);
+  for (ListKind kind : kAllKinds) {
+    const int increase = static_cast<int>(IncreaseRadio(kind));
+    if (left >= increase && left <= increase + 2) ClickTab(kind);
+  }
+  const int gap = b->geometry().left() - (a->geometry().right() + 1);
+  // A radio's place holds all its text (the layout test checks that it is at
+  // least as wide as its size hint), so the gap is between text and circle.
+  QVERIFY2(gap >= 3, qPrintable(QStringLiteral("gap %1 px").arg(gap)));
+  QVERIFY(a->geometry().width() >= a->sizeHint().width() || qobject_cast<QPushButton*>(a) != nullptr);
+  QVERIFY(b->geometry().right() < m_dlg->width());
+  // The last radio stays inside the tab pane.
+  if (qobject_cast<QRadioButton*>(b) != nullptr) {
+    QVERIFY(b->geometry().right() <= m_dlg->Control(ControlId::Tabs)->geometry().right());
+  }
+  // A click on the right end of the left control reaches that control.
+  const QPoint end = a->geometry().topRight() + QPoint(-1, a->height() / 2);
+  QCOMPARE(m_dlg->childAt(end), a);
+
+  if (const QByteArray shots = qgetenv("COMBICALC_SCREENSHOTS"); !shots.isEmpty()) {
+    m_dlg->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/main-dialog.png"));
+  }
 }
 
 }  // namespace combicalc
