@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the desktop program: Qt 6 Widgets and one CJK font so the Chinese interface renders
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei
+  # Qt's own texts (file dialogs, context menus) in Chinese
+  qt6-translations-l10n
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # packaging and its checks: man page from --help, desktop entry validation
