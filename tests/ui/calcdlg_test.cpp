@@ -42,6 +42,7 @@
 #include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
+#include "tests/support/recordingservices.h"
 #include "tests/ui/modalanswerer.h"
 #include "model/texts.h"
 #include "run/combination.h"
@@ -61,62 +62,17 @@ namespace {
 
 QString U(std::string_view utf8) { return UiText(utf8); }
 
-// One action on a modal window; problems go to the failures, since QtTest's
-// macros cannot end a test from inside a nested event loop.
-using ModalStep = std::function<void(QWidget*, QStringList& failures)>;
+using test::CModalAnswerer;
+using ModalStep = CModalAnswerer::Step;
 
-// Acts on the modal windows that a command opens, one step per window, in
-// order. Each window runs its own event loop, so the steps run from a timer;
-// a step runs from a queued call of its own, so that it may open another modal
-// loop (a file dialog asking before it overwrites) while the polling goes on.
-// A window beyond the steps is recorded as a failure and closed, so that a box
-// nobody expected cannot hang the test. A window is handled once, also when it
-// becomes the active modal window again after a box over it has closed. One
-// object at a time: two would race for the same window.
-class CModalSteps : public QObject {
- public:
-  explicit CModalSteps(std::vector<ModalStep> steps = {}) : m_steps(std::move(steps)) {
-    connect(&m_timer, &QTimer::timeout, this, &CModalSteps::Poll);
-    m_timer.start(5);
-  }
-
-  bool Done() const { return m_next == m_steps.size(); }
-  const QStringList& Failures() const { return m_failures; }
-  // Everything expected happened and nothing else.
-  bool Clean() const { return Done() && m_failures.isEmpty(); }
-  QString Report() const {
-    return QStringLiteral("%1 of %2 windows handled; %3")
-        .arg(m_next)
-        .arg(m_steps.size())
-        .arg(m_failures.isEmpty() ? QStringLiteral("no failures") : m_failures.join(QStringLiteral("; ")));
-  }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || m_handled.contains(modal)) return;
-    m_handled << modal;
-    if (Done()) {
-      const auto* box = qobject_cast<QMessageBox*>(modal);
-      m_failures << QStringLiteral("unexpected %1: %2")
-                        .arg(QString::fromLatin1(modal->metaObject()->className()), box ? box->text() : modal->windowTitle());
-      QTimer::singleShot(0, modal, [target = QPointer<QWidget>(modal)] {
-        if (target) target->close();
-      });
-      return;
-    }
-    const ModalStep* step = &m_steps[m_next++];
-    QTimer::singleShot(0, modal, [this, step, target = QPointer<QWidget>(modal)] {
-      if (target) (*step)(target, m_failures);
-    });
-  }
-
-  std::vector<ModalStep> m_steps;
-  size_t m_next = 0;
-  QList<QPointer<QWidget>> m_handled;
-  QTimer m_timer;
-  QStringList m_failures;
-};
+// A step that notes its problems in a list, which go to the answerer's failures.
+ModalStep Noting(std::function<void(QWidget*, QStringList& failures)> act) {
+  return [act = std::move(act)](CModalAnswerer& answerer, QWidget* window) {
+    QStringList failures;
+    act(window, failures);
+    for (const QString& failure : failures) answerer.Fail(failure);
+  };
+}
 
 // Types text into a widget as key events carrying the text, one character at a
 // time, the way an input method delivers Chinese.
@@ -145,7 +101,7 @@ const QStringList kOkButton = {U(uitext::kBoxOk)};
 
 // A message box with exactly this caption, text, icon and buttons; presses `press`.
 ModalStep ExpectBox(QString caption, QString text, QMessageBox::Icon icon, QStringList buttons, QString press) {
-  return [=](QWidget* window, QStringList& failures) {
+  return Noting([=](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
       failures << QStringLiteral("expected the box \"%1\", got a %2").arg(text, window->metaObject()->className());
@@ -166,7 +122,7 @@ ModalStep ExpectBox(QString caption, QString text, QMessageBox::Icon icon, QStri
     }
     failures << QStringLiteral("no button \"%1\" in \"%2\"").arg(press, text);
     box->close();
-  };
+  });
 }
 
 ModalStep ExpectMessage(std::string_view caption, const QString& text, QMessageBox::Icon icon) {
@@ -177,7 +133,7 @@ ModalStep ExpectMessage(std::string_view caption, const QString& text, QMessageB
 // name and presses the dialog's accept button; `after` runs once the dialog has
 // taken the name, before the command goes on with the file.
 ModalStep ChooseFile(QString path, std::function<void()> after = {}) {
-  return [=](QWidget* window, QStringList& failures) {
+  return Noting([=](QWidget* window, QStringList& failures) {
     auto* dialog = qobject_cast<QFileDialog*>(window);
     auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
@@ -198,12 +154,12 @@ ModalStep ChooseFile(QString path, std::function<void()> after = {}) {
       return;
     }
     if (after) after();
-  };
+  });
 }
 
 // The question of a save dialog before it replaces an existing file: yes.
 ModalStep ConfirmReplace() {
-  return [](QWidget* window, QStringList& failures) {
+  return Noting([](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
       failures << QStringLiteral("expected the question before replacing, got a %1").arg(window->metaObject()->className());
@@ -218,12 +174,12 @@ ModalStep ConfirmReplace() {
     }
     failures << QStringLiteral("no yes button in \"%1\"").arg(box->text());
     box->close();
-  };
+  });
 }
 
 // The result dialog: runs the check, then closes it.
 ModalStep CloseResult(std::function<void(CResultDlg*, QStringList&)> check) {
-  return [=](QWidget* window, QStringList& failures) {
+  return Noting([=](QWidget* window, QStringList& failures) {
     auto* dialog = qobject_cast<CResultDlg*>(window);
     if (dialog == nullptr) {
       failures << QStringLiteral("expected the result dialog, got a %1").arg(window->metaObject()->className());
@@ -232,7 +188,7 @@ ModalStep CloseResult(std::function<void(CResultDlg*, QStringList&)> check) {
     }
     check(dialog, failures);
     dialog->reject();
-  };
+  });
 }
 
 void ClickRadio(QRadioButton* radio) {
@@ -776,7 +732,7 @@ void CalcDlgTest::refusals() {
   }
   const QStringList before = Entries(Model().List(list));
 
-  CModalSteps steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
+  CModalAnswerer steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
   QTest::mouseClick(Button(static_cast<ControlId>(button)), Qt::LeftButton);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
   QCOMPARE(Entries(Model().List(list)), before);
@@ -799,7 +755,7 @@ void CalcDlgTest::duplicateQuestion() {
   QVERIFY(AddByHand(ListKind::Template, QStringLiteral("CO")));
 
   const QString question = U(modeltext::kDuplicateBefore) + QStringLiteral("co") + U(modeltext::kDuplicateAddAfter);
-  CModalSteps steps({ExpectBox(U(modeltext::kAppName), question, QMessageBox::Warning,
+  CModalAnswerer steps({ExpectBox(U(modeltext::kAppName), question, QMessageBox::Warning,
                                {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)}, press)});
   Retype(Edit(ControlId::TemplateExpression), QStringLiteral("co"));
   QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Return);
@@ -968,7 +924,7 @@ void CalcDlgTest::steppedStartTooLong() {
 
   const QString badSymbol = GbkToQString(runtext::BadSymbolMessage("Xx3", "Xx"));
   {
-    CModalSteps run({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoBlock2), QMessageBox::Question),
+    CModalAnswerer run({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoBlock2), QMessageBox::Question),
                      ExpectMessage(modeltext::kCaptionError, badSymbol, QMessageBox::Critical)});
     QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
     QVERIFY2(run.Clean(), qPrintable(run.Report()));
@@ -976,7 +932,7 @@ void CalcDlgTest::steppedStartTooLong() {
   QCOMPARE(Edit(ControlId::TemplateStart)->text(), QStringLiteral("A1000001"));
   QVERIFY(PageShown(ListKind::Block1));
 
-  CModalSteps add({ExpectBox(U(modeltext::kAppName), GbkToQString(TooManyCharsMessage()), QMessageBox::Warning,
+  CModalAnswerer add({ExpectBox(U(modeltext::kAppName), GbkToQString(TooManyCharsMessage()), QMessageBox::Warning,
                              kOkButton, U(uitext::kBoxOk))});
   Retype(Edit(ControlId::Block1Expression), QStringLiteral("NaCl"));
   QTest::mouseClick(Button(ControlId::Block1Add), Qt::LeftButton);
@@ -1020,7 +976,7 @@ void CalcDlgTest::enterInStartField() {
   QLineEdit* start = Edit(static_cast<ControlId>(field));
   if (!start->isVisible()) ClickTab(ListKind::Block1);
   ClickInto(start);
-  CModalSteps steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
+  CModalAnswerer steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
   QTest::keyClick(start, Qt::Key_Return);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
 }
@@ -1061,7 +1017,7 @@ void CalcDlgTest::runStops() {
     boxes.push_back(ExpectBox(captions[i], texts[i], note ? QMessageBox::Question : QMessageBox::Critical, kOkButton,
                               U(uitext::kBoxOk)));
   }
-  CModalSteps steps(std::move(boxes));
+  CModalAnswerer steps(std::move(boxes));
   QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
   QVERIFY(PageShown(static_cast<ListKind>(page)));
@@ -1107,9 +1063,12 @@ void CalcDlgTest::wholeRun() {
   expectedModel.resultQuantity = ResultQuantity::Mass;
   expectedModel.symbolDisplay = SymbolDisplay::Symbol;
   expectedModel.decimalPlaces = 2;
-  CHeadlessServices services;
+  // The same run without a window tells nothing either: the dialog's run below
+  // shows the result dialog and no box.
+  test::CRecordingServices services;
   const std::optional<CCombinationResult> expectedResult = RunCombination(expectedModel, services);
   QVERIFY(expectedResult.has_value());
+  QVERIFY(services.messages.empty() && services.questions.empty());
   const std::string expectedPlain = WriteReport(*expectedResult).plain;
   // The first and the last row: block one outermost, numbered by code, templates counting down.
   QVERIFY(expectedPlain.find(Gbk("  1    b+10+1—>b101")) != std::string::npos);
@@ -1134,7 +1093,7 @@ void CalcDlgTest::wholeRun() {
   int positionDuringResult = -1;
   int upperDuringResult = -1;
   QIcon resultIcon;
-  CModalSteps steps({CloseResult([&](CResultDlg* dialog, QStringList& failures) {
+  CModalAnswerer steps({CloseResult([&](CResultDlg* dialog, QStringList& failures) {
                        if (dialog->View()->Report() != expectedPlain) {
                          failures << QStringLiteral("the result dialog shows another report:\n") +
                                          GbkToQString(dialog->View()->Report());
@@ -1173,7 +1132,7 @@ void CalcDlgTest::secondRunKeepsChosenOrder() {
   QVERIFY(AddByHand(ListKind::Block2, QStringLiteral("CO2")));
   QVERIFY(ChooseOrder(0));
   for (int run = 0; run < 2; ++run) {
-    CModalSteps steps({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoNumbers), QMessageBox::Question),
+    CModalAnswerer steps({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoNumbers), QMessageBox::Question),
                        CloseResult([](CResultDlg* dialog, QStringList& failures) {
                          if (dialog->View()->LineCount() != 5) failures << QStringLiteral("not one row");
                        })});
@@ -1192,7 +1151,7 @@ void CalcDlgTest::importExportRoundTrip() {
   }
 
   {
-    CModalSteps exportSteps({ChooseFile(path)});
+    CModalAnswerer exportSteps({ChooseFile(path)});
     QTest::mouseClick(Button(ControlId::Export), Qt::LeftButton);
     QVERIFY2(exportSteps.Clean(), qPrintable(exportSteps.Report()));
   }
@@ -1201,7 +1160,7 @@ void CalcDlgTest::importExportRoundTrip() {
   // Into building block two, which the tab change made the current list.
   ClickTab(ListKind::Block2);
   {
-    CModalSteps importSteps({ChooseFile(path)});
+    CModalAnswerer importSteps({ChooseFile(path)});
     QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
     QVERIFY2(importSteps.Clean(), qPrintable(importSteps.Report()));
   }
@@ -1211,7 +1170,7 @@ void CalcDlgTest::importExportRoundTrip() {
   QCOMPARE(Edit(ControlId::CombinationCount)->text(), QStringLiteral("0"));
 
   // A line already in the list asks; cancel stops the import.
-  CModalSteps again({ChooseFile(path),
+  CModalAnswerer again({ChooseFile(path),
                      ExpectBox(U(modeltext::kAppName),
                                U(modeltext::kDuplicateBefore) + QStringLiteral("C6H12O6") + U(modeltext::kDuplicateAddAfter),
                                QMessageBox::Warning, {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)},
@@ -1270,7 +1229,7 @@ void CalcDlgTest::fileErrors() {
   const QString message = U(import ? uitext::kCannotRead : uitext::kCannotWrite).arg(QDir::toNativeSeparators(path), ErrnoText(error));
   steps.push_back(ExpectMessage(modeltext::kCaptionError, message, QMessageBox::Critical));
 
-  CModalSteps answers(std::move(steps));
+  CModalAnswerer answers(std::move(steps));
   QTest::mouseClick(Button(import ? ControlId::Import : ControlId::Export), Qt::LeftButton);
   QVERIFY2(answers.Clean(), qPrintable(answers.Report()));
   QVERIFY(m_dlg->isVisible());
@@ -1325,7 +1284,7 @@ void CalcDlgTest::messageBoxes() {
   }
   const QString caption = kind == int(BoxKind::Message) ? QStringLiteral("警告") : QStringLiteral("combicalc");
   QString seenDefault;
-  CModalSteps steps({[&](QWidget* window, QStringList& failures) {
+  CModalAnswerer steps({Noting([&](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
       failures << QStringLiteral("no box");
@@ -1347,7 +1306,7 @@ void CalcDlgTest::messageBoxes() {
     for (QAbstractButton* button : box->buttons()) {
       if (button->text() == press) button->click();
     }
-  }});
+  })});
   if (kind == int(BoxKind::Message)) {
     ShowMessageBox(m_dlg.get(), text, caption, static_cast<MessageIcon>(icon));
   } else {
@@ -1404,7 +1363,7 @@ void CalcDlgTest::closeAsksNothing() {
   QVERIFY(AddByHand(ListKind::Template, QStringLiteral("H2O")));
   QVERIFY(AddByHand(ListKind::Block1, QStringLiteral("NH3")));
   QSignalSpy rejected(m_dlg.get(), &QDialog::rejected);
-  CModalSteps none;
+  CModalAnswerer none;
   if (escape) {
     QTest::keyClick(Edit(ControlId::Block1Expression), Qt::Key_Escape);
   } else {
@@ -1451,7 +1410,7 @@ void CalcDlgTest::dropImport() {
                                   U(uitext::kCannotRead).arg(QDir::toNativeSeparators(path), ErrnoText(error)),
                                   QMessageBox::Critical));
   }
-  CModalSteps answers(std::move(steps));
+  CModalAnswerer answers(std::move(steps));
   QWidget* viewport = ListWidget(kind)->viewport();
   const QPoint centre = viewport->rect().center();
   QMimeData mime;
