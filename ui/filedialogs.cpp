@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeView>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -47,12 +48,28 @@ QStringList PatternsOf(const QString& filter) {
   return SplitPatterns(filter.mid(open + 1, close - open - 1));
 }
 
+// The type column in Chinese ("文件夹", "TXT 文件"): Qt's translations leave
+// these words English.
+class CChineseIconProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return UiText(uitext::kFolderType);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty()) return UiText(uitext::kFileType);
+    return UiText(uitext::kSuffixFileType).arg(suffix.toUpper());
+  }
+};
+
 }  // namespace
+
+CFileDialogBase::~CFileDialogBase() = default;
 
 CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, const QString& initialName,
                                  const QStringList& filters, QWidget* parent)
     : QFileDialog(parent), m_open(open) {
   InstallQtTranslations();
+  m_icons = std::make_unique<CChineseIconProvider>();
+  setIconProvider(m_icons.get());
   // Qt's own dialog on every platform: it takes the labels and patterns below,
   // and the tests can drive it without a desktop.
   setOption(QFileDialog::DontUseNativeDialog);
@@ -91,10 +108,10 @@ CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, con
     // Qt names the accept button "Open" while the typed name is a folder;
     // the button of a save stays the save button (accepting a folder still
     // enters it).
-    const auto keepSaveLabel = [this] {
+    // (labelText(Accept) reads the button, so the label is kept here.)
+    const auto keepSaveLabel = [this, label = UiText(uitext::kSaveButton)] {
       auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       QPushButton* save = box != nullptr ? box->button(QDialogButtonBox::Save) : nullptr;
-      const QString label = labelText(Accept);
       if (save != nullptr && save->text() != label) save->setText(label);
     };
     if (m_nameEdit != nullptr) connect(m_nameEdit, &QLineEdit::textChanged, this, keepSaveLabel);

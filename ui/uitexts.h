@@ -95,6 +95,11 @@ inline constexpr std::string_view kSaveIn = "保存在(&I):";
 inline constexpr std::string_view kFileName = "文件名(&N):";
 inline constexpr std::string_view kOpenFileType = "文件类型(&T):";
 inline constexpr std::string_view kSaveFileType = "保存类型(&T):";
+// The type column of the file list: a folder, a file without an extension,
+// a file by its extension (%1, in capitals).
+inline constexpr std::string_view kFolderType = "文件夹";
+inline constexpr std::string_view kFileType = "文件";
+inline constexpr std::string_view kSuffixFileType = "%1 文件";
 inline constexpr std::string_view kReplaceQuestion = "%1 已存在。\n要替换它吗？";
 inline constexpr std::string_view kYes = "是(&Y)";
 inline constexpr std::string_view kNo = "否(&N)";
@@ -116,7 +121,7 @@ inline constexpr std::array kAll = {
     kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kLeftOut, kResultTitle,
     kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
     kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
-    kListFilters[0], kListFilters[1], kReportFilters[0],
+    kListFilters[0], kListFilters[1], kReportFilters[0], kFolderType, kFileType, kSuffixFileType, kStateDamaged,
 };
 
 }  // namespace combicalc::uitext
