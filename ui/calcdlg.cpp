@@ -102,9 +102,7 @@ CCalcDlg::CCalcDlg(QWidget* parent)
   setMinimumSize(size);
 
   m_model.SetObserver(this);
-  m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (m_quietFocus == 0 && now && now->window() == this) FocusArrived(now);
-  });
+  m_focus = std::make_unique<CFocusArrivals>(this, [this](QWidget* widget) { FocusArrived(widget); });
   connect(m_tabs, &QTabWidget::currentChanged, this, &CCalcDlg::OnTabChanged);
   connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CCalcDlg::OnHelpTopic);
 
@@ -120,7 +118,7 @@ CCalcDlg::CCalcDlg(QWidget* parent)
 
 CCalcDlg::~CCalcDlg() {
   // The children are destroyed after this body, moving the focus as they go.
-  disconnect(m_focusConnection);
+  m_focus.reset();
   m_model.SetObserver(nullptr);
 }
 
@@ -221,7 +219,7 @@ void CCalcDlg::OnCombine() {
   const bool okHadFocus = focusWidget() == m_ok;
   CStringReportSink plain;
   {
-    const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
+    const CFocusArrivals::CQuiet quiet(*m_focus);
     CRunProgress progress(m_ok, m_progress);
     WriteReport(*result, &plain, nullptr, &progress);
   }
@@ -234,7 +232,7 @@ void CCalcDlg::OnCombine() {
     resultDlg.exec();
   }
 
-  const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
+  const CFocusArrivals::CQuiet quiet(*m_focus);
   m_ok->setEnabled(true);
   if (okHadFocus) m_ok->setFocus(Qt::OtherFocusReason);
   m_progress->SetPosition(0);
@@ -314,7 +312,7 @@ void CCalcDlg::ApplyState(const CDialogState& state) {
   SelectTab(ListKind::Template);
   ShowPage(ListKind::Template);
   // The focus handling of the field runs again for the lists as they are now.
-  m_focusOwner = nullptr;
+  m_focus->Forget();
   FocusField(ControlId::TemplateExpression);
 }
 
@@ -388,7 +386,7 @@ void CCalcDlg::FocusField(ControlId field) {
   widget->setFocus(Qt::OtherFocusReason);
   // While the dialog is not the active window, Qt gives the focus only when
   // it becomes active again; the field's focus handling runs now all the same.
-  FocusArrived(widget);
+  m_focus->Arrive(widget);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }
 
@@ -397,7 +395,7 @@ void CCalcDlg::SelectAllText(ControlId field) {
 }
 
 void CCalcDlg::EnableListButtons(ListKind kind, bool on) {
-  const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
+  const CFocusArrivals::CQuiet quiet(*m_focus);
   Page(kind).EnableListButtons(on);
 }
 
@@ -411,7 +409,7 @@ void CCalcDlg::SelectTab(ListKind kind) {
 }
 
 void CCalcDlg::ShowPage(ListKind kind) {
-  const QScopedValueRollback quiet(m_quietFocus, m_quietFocus + 1);
+  const CFocusArrivals::CQuiet quiet(*m_focus);
   for (ListKind other : kAllKinds) Page(other).SetVisible(other == kind);
 }
 
@@ -423,8 +421,6 @@ void CCalcDlg::OnTabChanged(int index) {
 }
 
 void CCalcDlg::FocusArrived(QWidget* widget) {
-  if (widget == m_focusOwner) return;
-  m_focusOwner = widget;
   for (ListKind kind : kAllKinds) {
     if (widget == Page(kind).ExpressionField()) {
       OnExpressionFocus(m_model, *this, kind);

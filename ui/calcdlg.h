@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -108,8 +109,7 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   void CreateSharedControls();
   CListPage& Page(ListKind kind) const { return *m_pages[Index(kind)]; }
 
-  // The focus has come to a control of the dialog: runs the control's focus
-  // handling unless the control had the focus already.
+  // The focus handling of a control the focus has come to.
   void FocusArrived(QWidget* widget);
   void RebuildOrderBox();
   void OnTabChanged(int index);
@@ -130,14 +130,7 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   QPushButton* m_ok = nullptr;
   CHelpWindow* m_help = nullptr;
 
-  // The control whose focus handling ran last; a control is not handled again
-  // while the focus only leaves the dialog and comes back (a message box, a
-  // popup list).
-  QWidget* m_focusOwner = nullptr;
-  QMetaObject::Connection m_focusConnection;
-  // Above 0 while the dialog hides or disables controls: the focus that Qt
-  // moves on meanwhile is no arrival, since the command moves it itself.
-  int m_quietFocus = 0;
+  std::unique_ptr<CFocusArrivals> m_focus;
 };
 
 }  // namespace combicalc

@@ -1,6 +1,7 @@
 #include "listpage.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -83,6 +84,20 @@ std::optional<QString> DroppedFile(const QMimeData* mime) {
 void CControlPlacer::Name(QWidget* widget, ControlId id) {
   widget->setObjectName(QString::number(static_cast<int>(id)));
   m_controls.insert(static_cast<int>(id), widget);
+}
+
+CFocusArrivals::CFocusArrivals(QWidget* window, Handler handler) : m_window(window), m_handler(std::move(handler)) {
+  m_connection = QObject::connect(qApp, &QApplication::focusChanged, window, [this](QWidget*, QWidget* now) {
+    if (m_quiet == 0 && now != nullptr && now->window() == m_window) Arrive(now);
+  });
+}
+
+CFocusArrivals::~CFocusArrivals() { QObject::disconnect(m_connection); }
+
+void CFocusArrivals::Arrive(QWidget* widget) {
+  if (widget == m_owner) return;
+  m_owner = widget;
+  m_handler(widget);
 }
 
 QRadioButton* FitRadio(QRadioButton* radio) {

@@ -6,10 +6,12 @@
 // runs the editing commands of its buttons.
 
 #include <QHash>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "dialogunits.h"
@@ -53,6 +55,45 @@ class CControlPlacer {
   QWidget* m_parent;
   const DialogBaseUnits* m_units;
   QHash<int, QWidget*> m_controls;
+};
+
+// Tells a window when the focus arrives at one of its controls, so that the
+// control's focus handling runs: once per arrival, not again while the focus
+// only leaves the window and comes back (a message box, a popup list), and
+// not while the window hides or disables controls itself (Qt then moves the
+// focus on, and the command that hides them moves it where it belongs).
+class CFocusArrivals {
+ public:
+  using Handler = std::function<void(QWidget*)>;
+  CFocusArrivals(QWidget* window, Handler handler);
+  ~CFocusArrivals();
+  CFocusArrivals(const CFocusArrivals&) = delete;
+  CFocusArrivals& operator=(const CFocusArrivals&) = delete;
+
+  // The program gives the focus to a control: its handling runs now, also
+  // while the window is not active and Qt gives the focus only later.
+  void Arrive(QWidget* widget);
+  // The next arrival at the control that had the focus runs its handling again.
+  void Forget() { m_owner = nullptr; }
+
+  // While one lives, focus moves are no arrivals.
+  class CQuiet {
+   public:
+    explicit CQuiet(CFocusArrivals& arrivals) : m_arrivals(arrivals) { ++m_arrivals.m_quiet; }
+    ~CQuiet() { --m_arrivals.m_quiet; }
+    CQuiet(const CQuiet&) = delete;
+    CQuiet& operator=(const CQuiet&) = delete;
+
+   private:
+    CFocusArrivals& m_arrivals;
+  };
+
+ private:
+  QWidget* m_window;
+  Handler m_handler;
+  QWidget* m_owner = nullptr;
+  int m_quiet = 0;
+  QMetaObject::Connection m_connection;
 };
 
 // The style's indicator is wider than the one the widths were made for; a
