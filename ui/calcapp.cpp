@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,8 +80,11 @@ bool CheckDisplay(int argc, char** argv, std::string& message) {
     return true;
   }
   if (child == 0) {
-    // Qt's complaints go to the parent, which tells them in its own message.
+    // Qt's complaints go to the parent, which tells them in its own message;
+    // Qt's abort leaves no core file behind.
     dup2(pipeFds[1], STDERR_FILENO);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     int childArgc = argc;
     { QGuiApplication probe(childArgc, argv); }
     _exit(0);
