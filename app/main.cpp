@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   combicalc::InstallTemporaryFileCleanup();
   std::vector<std::string_view> args(argv + 1, argv + argc);
 #ifdef COMBICALC_WITH_GUI
-  if (!combicalc::IsCliInvocation(args)) return combicalc::RunDesktop(argc, argv);
+  if (combicalc::IsDesktopInvocation(args)) return combicalc::RunDesktop(argc, argv);
 #endif
   return combicalc::RunCli(args, std::cout, std::cerr);
 }

@@ -10,6 +10,8 @@ packages=(
   # the desktop program: Qt 6 Widgets, one CJK font so the Chinese interface renders,
   # and a monospaced Latin font whose zero is apart from O for the report view
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei fonts-dejavu-core
+  # Qt's own texts (file dialogs, context menus) in Chinese
+  qt6-translations-l10n
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # source checks: .clang-tidy (run by the test command) and .clang-format

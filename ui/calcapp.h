@@ -2,6 +2,9 @@
 // The desktop program: the application object and its start.
 
 #include <QApplication>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace combicalc {
 
@@ -12,11 +15,24 @@ class CCalcApp : public QApplication {
   // argc must outlive the application.
   CCalcApp(int& argc, char** argv);
 
-  // Runs the main dialog modally; returns 0 when it has ended.
-  int Run();
+  // Runs the main dialog modally; returns 0 when it has ended. The dialog
+  // starts with the state kept in the user's state folder (StateFilePath) and
+  // keeps its changes there; `fresh` starts it empty without reading the file
+  // (which stays as it is until the first change).
+  int Run(bool fresh = false);
 };
 
-// Starts the desktop program; returns the process exit status.
+// The arguments that open the desktop program: none, or "--fresh".
+bool IsDesktopInvocation(const std::vector<std::string_view>& args);
+
+// Whether a Qt application can start on this machine's display: tried in a
+// child process, since Qt aborts the process when its platform plugin cannot
+// start. False with a message for the terminal that names the problem and
+// how to start the program.
+[[nodiscard]] bool CheckDisplay(int argc, char** argv, std::string& message);
+
+// Starts the desktop program; returns the process exit status (1, with the
+// message of CheckDisplay on standard error, when there is no display).
 int RunDesktop(int argc, char** argv);
 
 }  // namespace combicalc

@@ -14,10 +14,13 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "dialogunits.h"
+#include "listpage.h"
+#include "statefile.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
 
@@ -32,7 +35,6 @@ namespace combicalc {
 
 class CCaptionProgressCtrl;
 class CHelpWindow;
-class CTypingLimit;
 
 class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserver {
   Q_OBJECT
@@ -65,6 +67,12 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   // "导出": writes the current list to a chosen file, one entry per line. A
   // failed write is reported and leaves an existing file as it was.
   void OnExport();
+  // The lists, start numbers, directions and options as the dialog shows them.
+  CDialogState State() const;
+  // Shows a state kept from an earlier run: its lists replace the dialog's,
+  // nothing selected, the Template page shown.
+  void ApplyState(const CDialogState& state);
+
   // "帮助": the help window with its contents page.
   void OnHelp();
   // F1: the help window with the main dialog's topic.
@@ -89,49 +97,21 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   void OnEntriesCleared(ListKind kind) override;
   void OnSelectionChanged(ListKind kind) override;
 
+ signals:
+  // A list, a start number, a direction or an option has changed.
+  void StateChanged();
+
  protected:
   // Ending the dialog closes the help window as well.
   void done(int result) override;
 
  private:
-  // The controls of one page, all placed in the same area as the other pages'.
-  struct Page {
-    QLineEdit* expression = nullptr;
-    QListWidget* list = nullptr;
-    QPushButton* add = nullptr;
-    QPushButton* update = nullptr;
-    QPushButton* insert = nullptr;
-    QPushButton* remove = nullptr;
-    QPushButton* removeAll = nullptr;
-    QLineEdit* start = nullptr;
-    CTypingLimit* startLimit = nullptr;
-    QLineEdit* count = nullptr;
-    QButtonGroup* direction = nullptr;  // ids 0 Increase, 1 Unchanged, 2 Decrease
-    // The expression text ShowFields last put into the field, and what the
-    // field made of it: while the field still holds that, ReadFields keeps the
-    // bytes, which the field may not hold whole (see ReadFields).
-    std::string shownExpression;
-    QString shownExpressionText;
-    std::array<QWidget*, 12> All() const;
-  };
-
-  template <typename W>
-  W* Place(W* widget, ControlId id, int x, int y, int width, int height);
-  template <typename W>
-  W* Place(W* widget, int x, int y, int width, int height);
-  void CreatePage(ListKind kind);
   void CreateSharedControls();
+  CListPage& Page(ListKind kind) const { return *m_pages[Index(kind)]; }
 
-  // The focus has come to a control of the dialog: runs the control's focus
-  // handling unless the control had the focus already.
+  // The focus handling of a control the focus has come to.
   void FocusArrived(QWidget* widget);
   void RebuildOrderBox();
-  // Shows the model's selection of a list in its widget, or notes it for
-  // ShowHeldSelections while selections are held.
-  void SyncSelection(ListKind kind);
-  void ShowHeldSelections();
-  void ApplySelection(ListKind kind);
-  void OnUserSelection(ListKind kind);
   void OnTabChanged(int index);
   // reason: GBK bytes.
   void ShowFileError(std::string_view format, const QString& path, const std::string& reason);
@@ -139,8 +119,8 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
 
   CCalcModel m_model;
   DialogBaseUnits m_units;
-  QHash<int, QWidget*> m_controls;
-  std::array<Page, 3> m_pages;
+  CControlPlacer m_placer;
+  std::array<CListPage*, 3> m_pages{};
   QTabWidget* m_tabs = nullptr;
   QComboBox* m_orderBox = nullptr;
   QComboBox* m_decimalsBox = nullptr;
@@ -151,21 +131,7 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   QPushButton* m_ok = nullptr;
   CHelpWindow* m_help = nullptr;
 
-  // The control whose focus handling ran last; a control is not handled again
-  // while the focus only leaves the dialog and comes back (a message box, a
-  // popup list).
-  QWidget* m_focusOwner = nullptr;
-  QMetaObject::Connection m_focusConnection;
-  // Above 0 while the dialog hides or disables controls: the focus that Qt
-  // moves on meanwhile is no arrival, since the command moves it itself.
-  int m_quietFocus = 0;
-  // True while the list widgets are made to follow the model.
-  bool m_syncingLists = false;
-  // Above 0 while the widgets take the model's entries but leave its
-  // selections to ShowHeldSelections, which also runs before every box, so
-  // that a box shows the lists as they are; by list, whether one is held.
-  int m_holdSelections = 0;
-  std::array<bool, 3> m_selectionHeld{};
+  std::unique_ptr<CFocusArrivals> m_focus;
 };
 
 }  // namespace combicalc

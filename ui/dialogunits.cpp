@@ -1,6 +1,9 @@
 #include "dialogunits.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QImageReader>
 #include <QSize>
 #include <QString>
@@ -45,6 +48,22 @@ QIcon ProgramIcon() {
   }
   if (QImageReader::supportedImageFormats().contains("svg")) icon.addFile(QStringLiteral(":/combicalc.svg"));
   return icon;
+}
+
+bool InstallQtTranslations() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return false;
+  // The interface is Chinese whatever the user's locale, so Qt's texts are too.
+  static QTranslator* installed = nullptr;
+  if (installed != nullptr && installed->parent() == app) return true;
+  auto* translator = new QTranslator(app);
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
 }
 
 DialogBaseUnits DialogBaseUnits::Of(const QFont& font) {

@@ -19,6 +19,12 @@ QFont ReportFont();
 // The program's icon, in the sizes that the resources hold.
 QIcon ProgramIcon();
 
+// Qt's own texts in Chinese (qtbase_zh_CN: the file dialogs' columns and
+// buttons, the context menus of text fields), installed once into the running
+// application. False when the translation file is not installed; Qt's texts
+// then stay English.
+bool InstallQtTranslations();
+
 // The base units of a font by which dialog units become pixels, computed as
 // the dialog manager of the program's first platform does: the average width
 // of "A"-"Z" and "a"-"z" in whole pixels, and the font's height.

@@ -1,6 +1,11 @@
 #include "filedialogs.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -9,6 +14,7 @@
 #include <QRegularExpression>
 #include <string_view>
 
+#include "dialogunits.h"
 #include "gbkstring.h"
 #include "uitexts.h"
 
@@ -42,11 +48,28 @@ QStringList PatternsOf(const QString& filter) {
   return SplitPatterns(filter.mid(open + 1, close - open - 1));
 }
 
+// The type column in Chinese ("文件夹", "TXT 文件"): Qt's translations leave
+// these words English.
+class CChineseIconProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return UiText(uitext::kFolderType);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty()) return UiText(uitext::kFileType);
+    return UiText(uitext::kSuffixFileType).arg(suffix.toUpper());
+  }
+};
+
 }  // namespace
+
+CFileDialogBase::~CFileDialogBase() = default;
 
 CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, const QString& initialName,
                                  const QStringList& filters, QWidget* parent)
     : QFileDialog(parent), m_open(open) {
+  InstallQtTranslations();
+  m_icons = std::make_unique<CChineseIconProvider>();
+  setIconProvider(m_icons.get());
   // Qt's own dialog on every platform: it takes the labels and patterns below,
   // and the tests can drive it without a desktop.
   setOption(QFileDialog::DontUseNativeDialog);
@@ -66,6 +89,35 @@ CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, con
   m_nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   m_typeBox = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
   m_model = findChild<QFileSystemModel*>();
+  // With its field as buddy a label shows "(&I)" as the shortcut Alt+I, not as text.
+  const auto buddy = [this](const char* label, QWidget* field) {
+    if (auto* widget = findChild<QLabel*>(QLatin1String(label)); widget != nullptr && field != nullptr) {
+      widget->setBuddy(field);
+    }
+  };
+  buddy("lookInLabel", findChild<QComboBox*>(QStringLiteral("lookInCombo")));
+  buddy("fileNameLabel", m_nameEdit);
+  buddy("fileTypeLabel", m_typeBox);
+  // Dates and sizes whole, not cut to "...".
+  if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+  if (!open) {
+    // Qt names the accept button "Open" while the typed name is a folder;
+    // the button of a save stays the save button (accepting a folder still
+    // enters it).
+    // (labelText(Accept) reads the button, so the label is kept here.)
+    const auto keepSaveLabel = [this, label = UiText(uitext::kSaveButton)] {
+      auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      QPushButton* save = box != nullptr ? box->button(QDialogButtonBox::Save) : nullptr;
+      if (save != nullptr && save->text() != label) save->setText(label);
+    };
+    if (m_nameEdit != nullptr) connect(m_nameEdit, &QLineEdit::textChanged, this, keepSaveLabel);
+    connect(this, &QFileDialog::currentChanged, this, keepSaveLabel);
+    connect(this, &QFileDialog::directoryEntered, this, keepSaveLabel);
+  }
 
   QStringList labels;
   for (const QString& filter : filters) {

@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QComboBox;
+class QFileIconProvider;
 class QFileSystemModel;
 class QLineEdit;
 
@@ -34,6 +36,7 @@ class CFileDialogBase : public QFileDialog {
                   QWidget* parent);
   // Runs the dialog modally; the chosen full path, or nothing on cancel.
   std::optional<QString> Choose();
+  ~CFileDialogBase() override;
 
  protected:
   // Confirms the typed or selected name: a name with wildcards becomes the
@@ -52,6 +55,7 @@ class CFileDialogBase : public QFileDialog {
   QComboBox* m_typeBox = nullptr;
   QFileSystemModel* m_model = nullptr;
   QString m_nameBeforeFilterChange;
+  std::unique_ptr<QFileIconProvider> m_icons;  // names the file types in Chinese
 };
 
 // Import: open mode, "txt", "*.txt", list filters.

@@ -63,6 +63,18 @@ inline constexpr std::string_view kOutOfMemory = "内存不足，无法完成组
 // of characters left out.
 inline constexpr std::string_view kLeftOut = " [……此处略去 %1 个字符……] ";
 
+// The lists kept from the last run could not be read back: %1 the file as
+// renamed aside, %2 the reason.
+inline constexpr std::string_view kStateDamaged = "上次的列表和设置无法读出（%2），文件已改名为“%1”；程序以空列表开始。";
+
+// The desktop program cannot open its window (on the terminal, before any
+// window exists): the problem follows the first text.
+inline constexpr std::string_view kNoDisplayBefore = "combicalc: the desktop program cannot open its window: ";
+inline constexpr std::string_view kNoDisplayAdvice =
+    "Start it on a graphical desktop, or without a screen under Xvfb (xvfb-run combicalc), or with no\n"
+    "window at all with QT_QPA_PLATFORM=offscreen; the command-line tool needs no display\n"
+    "(combicalc --help).\n";
+
 // The result dialog.
 inline constexpr std::string_view kResultTitle = "组合结果";
 inline constexpr std::string_view kResultHeading = "组合结果如下：";
@@ -95,6 +107,11 @@ inline constexpr std::string_view kSaveIn = "保存在(&I):";
 inline constexpr std::string_view kFileName = "文件名(&N):";
 inline constexpr std::string_view kOpenFileType = "文件类型(&T):";
 inline constexpr std::string_view kSaveFileType = "保存类型(&T):";
+// The type column of the file list: a folder, a file without an extension,
+// a file by its extension (%1, in capitals).
+inline constexpr std::string_view kFolderType = "文件夹";
+inline constexpr std::string_view kFileType = "文件";
+inline constexpr std::string_view kSuffixFileType = "%1 文件";
 inline constexpr std::string_view kReplaceQuestion = "%1 已存在。\n要替换它吗？";
 inline constexpr std::string_view kYes = "是(&Y)";
 inline constexpr std::string_view kNo = "否(&N)";
@@ -117,7 +134,7 @@ inline constexpr std::array kAll = {
     kResultTitle, kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCopyAsTable, kTableRow, kTableNumberOf,
     kTableProduct, kTableWeight, kTableMass, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
     kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
-    kListFilters[0], kListFilters[1], kReportFilters[0],
+    kListFilters[0], kListFilters[1], kReportFilters[0], kFolderType, kFileType, kSuffixFileType, kStateDamaged,
 };
 
 }  // namespace combicalc::uitext

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -41,6 +43,7 @@
 #include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
+#include "tests/support/recordingservices.h"
 #include "tests/ui/modalanswerer.h"
 #include "model/texts.h"
 #include "run/combination.h"
@@ -60,62 +63,17 @@ namespace {
 
 QString U(std::string_view utf8) { return UiText(utf8); }
 
-// One action on a modal window; problems go to the failures, since QtTest's
-// macros cannot end a test from inside a nested event loop.
-using ModalStep = std::function<void(QWidget*, QStringList& failures)>;
+using test::CModalAnswerer;
+using ModalStep = CModalAnswerer::Step;
 
-// Acts on the modal windows that a command opens, one step per window, in
-// order. Each window runs its own event loop, so the steps run from a timer;
-// a step runs from a queued call of its own, so that it may open another modal
-// loop (a file dialog asking before it overwrites) while the polling goes on.
-// A window beyond the steps is recorded as a failure and closed, so that a box
-// nobody expected cannot hang the test. A window is handled once, also when it
-// becomes the active modal window again after a box over it has closed. One
-// object at a time: two would race for the same window.
-class CModalSteps : public QObject {
- public:
-  explicit CModalSteps(std::vector<ModalStep> steps = {}) : m_steps(std::move(steps)) {
-    connect(&m_timer, &QTimer::timeout, this, &CModalSteps::Poll);
-    m_timer.start(5);
-  }
-
-  bool Done() const { return m_next == m_steps.size(); }
-  const QStringList& Failures() const { return m_failures; }
-  // Everything expected happened and nothing else.
-  bool Clean() const { return Done() && m_failures.isEmpty(); }
-  QString Report() const {
-    return QStringLiteral("%1 of %2 windows handled; %3")
-        .arg(m_next)
-        .arg(m_steps.size())
-        .arg(m_failures.isEmpty() ? QStringLiteral("no failures") : m_failures.join(QStringLiteral("; ")));
-  }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || m_handled.contains(modal)) return;
-    m_handled << modal;
-    if (Done()) {
-      const auto* box = qobject_cast<QMessageBox*>(modal);
-      m_failures << QStringLiteral("unexpected %1: %2")
-                        .arg(QString::fromLatin1(modal->metaObject()->className()), box ? box->text() : modal->windowTitle());
-      QTimer::singleShot(0, modal, [target = QPointer<QWidget>(modal)] {
-        if (target) target->close();
-      });
-      return;
-    }
-    const ModalStep* step = &m_steps[m_next++];
-    QTimer::singleShot(0, modal, [this, step, target = QPointer<QWidget>(modal)] {
-      if (target) (*step)(target, m_failures);
-    });
-  }
-
-  std::vector<ModalStep> m_steps;
-  size_t m_next = 0;
-  QList<QPointer<QWidget>> m_handled;
-  QTimer m_timer;
-  QStringList m_failures;
-};
+// A step that notes its problems in a list, which go to the answerer's failures.
+ModalStep Noting(std::function<void(QWidget*, QStringList& failures)> act) {
+  return [act = std::move(act)](CModalAnswerer& answerer, QWidget* window) {
+    QStringList failures;
+    act(window, failures);
+    for (const QString& failure : failures) answerer.Fail(failure);
+  };
+}
 
 // Types text into a widget as key events carrying the text, one character at a
 // time, the way an input method delivers Chinese.
@@ -144,7 +102,7 @@ const QStringList kOkButton = {U(uitext::kBoxOk)};
 
 // A message box with exactly this caption, text, icon and buttons; presses `press`.
 ModalStep ExpectBox(QString caption, QString text, QMessageBox::Icon icon, QStringList buttons, QString press) {
-  return [=](QWidget* window, QStringList& failures) {
+  return Noting([=](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
       failures << QStringLiteral("expected the box \"%1\", got a %2").arg(text, window->metaObject()->className());
@@ -165,7 +123,7 @@ ModalStep ExpectBox(QString caption, QString text, QMessageBox::Icon icon, QStri
     }
     failures << QStringLiteral("no button \"%1\" in \"%2\"").arg(press, text);
     box->close();
-  };
+  });
 }
 
 ModalStep ExpectMessage(std::string_view caption, const QString& text, QMessageBox::Icon icon) {
@@ -176,7 +134,7 @@ ModalStep ExpectMessage(std::string_view caption, const QString& text, QMessageB
 // name and presses the dialog's accept button; `after` runs once the dialog has
 // taken the name, before the command goes on with the file.
 ModalStep ChooseFile(QString path, std::function<void()> after = {}) {
-  return [=](QWidget* window, QStringList& failures) {
+  return Noting([=](QWidget* window, QStringList& failures) {
     auto* dialog = qobject_cast<QFileDialog*>(window);
     auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
@@ -197,12 +155,12 @@ ModalStep ChooseFile(QString path, std::function<void()> after = {}) {
       return;
     }
     if (after) after();
-  };
+  });
 }
 
 // The question of a save dialog before it replaces an existing file: yes.
 ModalStep ConfirmReplace() {
-  return [](QWidget* window, QStringList& failures) {
+  return Noting([](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
       failures << QStringLiteral("expected the question before replacing, got a %1").arg(window->metaObject()->className());
@@ -217,12 +175,12 @@ ModalStep ConfirmReplace() {
     }
     failures << QStringLiteral("no yes button in \"%1\"").arg(box->text());
     box->close();
-  };
+  });
 }
 
 // The result dialog: runs the check, then closes it.
 ModalStep CloseResult(std::function<void(CResultDlg*, QStringList&)> check) {
-  return [=](QWidget* window, QStringList& failures) {
+  return Noting([=](QWidget* window, QStringList& failures) {
     auto* dialog = qobject_cast<CResultDlg*>(window);
     if (dialog == nullptr) {
       failures << QStringLiteral("expected the result dialog, got a %1").arg(window->metaObject()->className());
@@ -231,7 +189,7 @@ ModalStep CloseResult(std::function<void(CResultDlg*, QStringList&)> check) {
     }
     check(dialog, failures);
     dialog->reject();
-  };
+  });
 }
 
 void ClickRadio(QRadioButton* radio) {
@@ -318,6 +276,10 @@ class CalcDlgTest : public QObject {
   void importExportRoundTrip();
   void fileErrors_data();
   void fileErrors();
+  void dropImport_data();
+  void dropImport();
+  void neighboursApart_data();
+  void neighboursApart();
 
   void messageBoxes_data();
   void messageBoxes();
@@ -435,9 +397,9 @@ void CalcDlgTest::layout_data() {
     rows.push_back({StartField(kind), "QLineEdit", "", {62, 179, 47, 12}});
     rows.push_back({CountField(kind), "QLineEdit", "", {150, 181, 33, 12}});
     const int increase = static_cast<int>(IncreaseRadio(kind));
-    rows.push_back({static_cast<ControlId>(increase), "QRadioButton", uitext::kIncrease, {251, 181, 28, 10}});
-    rows.push_back({static_cast<ControlId>(increase + 1), "QRadioButton", uitext::kUnchanged, {283, 181, 28, 10}});
-    rows.push_back({static_cast<ControlId>(increase + 2), "QRadioButton", uitext::kDecrease, {314, 181, 27, 10}});
+    rows.push_back({static_cast<ControlId>(increase), "QRadioButton", uitext::kIncrease, {247, 181, 33, 10}});
+    rows.push_back({static_cast<ControlId>(increase + 1), "QRadioButton", uitext::kUnchanged, {283, 181, 33, 10}});
+    rows.push_back({static_cast<ControlId>(increase + 2), "QRadioButton", uitext::kDecrease, {319, 181, 33, 10}});
   }
   const std::vector<Row> shared = {
       {ControlId::Tabs, "QTabWidget", "", {7, 7, 348, 148}},
@@ -452,8 +414,8 @@ void CalcDlgTest::layout_data() {
       {ControlId::Ok, "QPushButton", uitext::kOk, {72, 282, 57, 14}},
       {ControlId::Close, "QPushButton", uitext::kClose, {132, 282, 57, 14}},
       {ControlId::Help, "QPushButton", uitext::kHelp, {192, 282, 57, 14}},
-      {ControlId::Import, "QPushButton", uitext::kImport, {252, 282, 57, 14}},
-      {ControlId::Export, "QPushButton", uitext::kExport, {298, 282, 57, 14}},
+      {ControlId::Import, "QPushButton", uitext::kImport, {252, 282, 50, 14}},
+      {ControlId::Export, "QPushButton", uitext::kExport, {305, 282, 50, 14}},
   };
   rows.insert(rows.end(), shared.begin(), shared.end());
   for (const Row& row : rows) {
@@ -503,7 +465,7 @@ void CalcDlgTest::labels_data() {
   QTest::addColumn<bool>("rightAligned");
   QTest::newRow("start") << U(uitext::kStartNumberLabel) << QRect(13, 181, 43, 10) << true;
   QTest::newRow("count") << U(uitext::kCountLabel) << QRect(117, 181, 26, 10) << true;
-  QTest::newRow("direction") << U(uitext::kDirectionLabel) << QRect(189, 182, 57, 8) << false;
+  QTest::newRow("direction") << U(uitext::kDirectionLabel) << QRect(185, 182, 57, 8) << false;
   QTest::newRow("order") << U(uitext::kOrderLabel) << QRect(7, 212, 61, 10) << true;
   QTest::newRow("combinations") << U(uitext::kCombinationCountLabel) << QRect(13, 234, 40, 9) << true;
   QTest::newRow("progress") << U(uitext::kProgressLabel) << QRect(121, 234, 27, 9) << true;
@@ -772,7 +734,7 @@ void CalcDlgTest::refusals() {
   }
   const QStringList before = Entries(Model().List(list));
 
-  CModalSteps steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
+  CModalAnswerer steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
   QTest::mouseClick(Button(static_cast<ControlId>(button)), Qt::LeftButton);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
   QCOMPARE(Entries(Model().List(list)), before);
@@ -795,7 +757,7 @@ void CalcDlgTest::duplicateQuestion() {
   QVERIFY(AddByHand(ListKind::Template, QStringLiteral("CO")));
 
   const QString question = U(modeltext::kDuplicateBefore) + QStringLiteral("co") + U(modeltext::kDuplicateAddAfter);
-  CModalSteps steps({ExpectBox(U(modeltext::kAppName), question, QMessageBox::Warning,
+  CModalAnswerer steps({ExpectBox(U(modeltext::kAppName), question, QMessageBox::Warning,
                                {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)}, press)});
   Retype(Edit(ControlId::TemplateExpression), QStringLiteral("co"));
   QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Return);
@@ -964,7 +926,7 @@ void CalcDlgTest::steppedStartTooLong() {
 
   const QString badSymbol = GbkToQString(runtext::BadSymbolMessage("Xx3", "Xx"));
   {
-    CModalSteps run({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoBlock2), QMessageBox::Question),
+    CModalAnswerer run({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoBlock2), QMessageBox::Question),
                      ExpectMessage(modeltext::kCaptionError, badSymbol, QMessageBox::Critical)});
     QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
     QVERIFY2(run.Clean(), qPrintable(run.Report()));
@@ -972,7 +934,7 @@ void CalcDlgTest::steppedStartTooLong() {
   QCOMPARE(Edit(ControlId::TemplateStart)->text(), QStringLiteral("A1000001"));
   QVERIFY(PageShown(ListKind::Block1));
 
-  CModalSteps add({ExpectBox(U(modeltext::kAppName), GbkToQString(TooManyCharsMessage()), QMessageBox::Warning,
+  CModalAnswerer add({ExpectBox(U(modeltext::kAppName), GbkToQString(TooManyCharsMessage()), QMessageBox::Warning,
                              kOkButton, U(uitext::kBoxOk))});
   Retype(Edit(ControlId::Block1Expression), QStringLiteral("NaCl"));
   QTest::mouseClick(Button(ControlId::Block1Add), Qt::LeftButton);
@@ -1016,7 +978,7 @@ void CalcDlgTest::enterInStartField() {
   QLineEdit* start = Edit(static_cast<ControlId>(field));
   if (!start->isVisible()) ClickTab(ListKind::Block1);
   ClickInto(start);
-  CModalSteps steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
+  CModalAnswerer steps({ExpectBox(caption, text, static_cast<QMessageBox::Icon>(icon), kOkButton, U(uitext::kBoxOk))});
   QTest::keyClick(start, Qt::Key_Return);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
 }
@@ -1057,7 +1019,7 @@ void CalcDlgTest::runStops() {
     boxes.push_back(ExpectBox(captions[i], texts[i], note ? QMessageBox::Question : QMessageBox::Critical, kOkButton,
                               U(uitext::kBoxOk)));
   }
-  CModalSteps steps(std::move(boxes));
+  CModalAnswerer steps(std::move(boxes));
   QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
   QVERIFY(PageShown(static_cast<ListKind>(page)));
@@ -1103,9 +1065,12 @@ void CalcDlgTest::wholeRun() {
   expectedModel.resultQuantity = ResultQuantity::Mass;
   expectedModel.symbolDisplay = SymbolDisplay::Symbol;
   expectedModel.decimalPlaces = 2;
-  CHeadlessServices services;
+  // The same run without a window tells nothing either: the dialog's run below
+  // shows the result dialog and no box.
+  test::CRecordingServices services;
   const std::optional<CCombinationResult> expectedResult = RunCombination(expectedModel, services);
   QVERIFY(expectedResult.has_value());
+  QVERIFY(services.messages.empty() && services.questions.empty());
   const std::string expectedPlain = WriteReport(*expectedResult).plain;
   // The first and the last row: block one outermost, numbered by code, templates counting down.
   QVERIFY(expectedPlain.find(Gbk("  1    b+10+1—>b101")) != std::string::npos);
@@ -1130,7 +1095,7 @@ void CalcDlgTest::wholeRun() {
   int positionDuringResult = -1;
   int upperDuringResult = -1;
   QIcon resultIcon;
-  CModalSteps steps({CloseResult([&](CResultDlg* dialog, QStringList& failures) {
+  CModalAnswerer steps({CloseResult([&](CResultDlg* dialog, QStringList& failures) {
                        if (dialog->View()->Report() != expectedPlain) {
                          failures << QStringLiteral("the result dialog shows another report:\n") +
                                          GbkToQString(dialog->View()->Report());
@@ -1169,7 +1134,7 @@ void CalcDlgTest::secondRunKeepsChosenOrder() {
   QVERIFY(AddByHand(ListKind::Block2, QStringLiteral("CO2")));
   QVERIFY(ChooseOrder(0));
   for (int run = 0; run < 2; ++run) {
-    CModalSteps steps({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoNumbers), QMessageBox::Question),
+    CModalAnswerer steps({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoNumbers), QMessageBox::Question),
                        CloseResult([](CResultDlg* dialog, QStringList& failures) {
                          if (dialog->View()->LineCount() != 5) failures << QStringLiteral("not one row");
                        })});
@@ -1188,7 +1153,7 @@ void CalcDlgTest::importExportRoundTrip() {
   }
 
   {
-    CModalSteps exportSteps({ChooseFile(path)});
+    CModalAnswerer exportSteps({ChooseFile(path)});
     QTest::mouseClick(Button(ControlId::Export), Qt::LeftButton);
     QVERIFY2(exportSteps.Clean(), qPrintable(exportSteps.Report()));
   }
@@ -1197,7 +1162,7 @@ void CalcDlgTest::importExportRoundTrip() {
   // Into building block two, which the tab change made the current list.
   ClickTab(ListKind::Block2);
   {
-    CModalSteps importSteps({ChooseFile(path)});
+    CModalAnswerer importSteps({ChooseFile(path)});
     QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
     QVERIFY2(importSteps.Clean(), qPrintable(importSteps.Report()));
   }
@@ -1207,7 +1172,7 @@ void CalcDlgTest::importExportRoundTrip() {
   QCOMPARE(Edit(ControlId::CombinationCount)->text(), QStringLiteral("0"));
 
   // A line already in the list asks; cancel stops the import.
-  CModalSteps again({ChooseFile(path),
+  CModalAnswerer again({ChooseFile(path),
                      ExpectBox(U(modeltext::kAppName),
                                U(modeltext::kDuplicateBefore) + QStringLiteral("C6H12O6") + U(modeltext::kDuplicateAddAfter),
                                QMessageBox::Warning, {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)},
@@ -1266,7 +1231,7 @@ void CalcDlgTest::fileErrors() {
   const QString message = U(import ? uitext::kCannotRead : uitext::kCannotWrite).arg(QDir::toNativeSeparators(path), ErrnoText(error));
   steps.push_back(ExpectMessage(modeltext::kCaptionError, message, QMessageBox::Critical));
 
-  CModalSteps answers(std::move(steps));
+  CModalAnswerer answers(std::move(steps));
   QTest::mouseClick(Button(import ? ControlId::Import : ControlId::Export), Qt::LeftButton);
   QVERIFY2(answers.Clean(), qPrintable(answers.Report()));
   QVERIFY(m_dlg->isVisible());
@@ -1321,7 +1286,7 @@ void CalcDlgTest::messageBoxes() {
   }
   const QString caption = kind == int(BoxKind::Message) ? QStringLiteral("警告") : QStringLiteral("combicalc");
   QString seenDefault;
-  CModalSteps steps({[&](QWidget* window, QStringList& failures) {
+  CModalAnswerer steps({Noting([&](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
       failures << QStringLiteral("no box");
@@ -1343,7 +1308,7 @@ void CalcDlgTest::messageBoxes() {
     for (QAbstractButton* button : box->buttons()) {
       if (button->text() == press) button->click();
     }
-  }});
+  })});
   if (kind == int(BoxKind::Message)) {
     ShowMessageBox(m_dlg.get(), text, caption, static_cast<MessageIcon>(icon));
   } else {
@@ -1400,7 +1365,7 @@ void CalcDlgTest::closeAsksNothing() {
   QVERIFY(AddByHand(ListKind::Template, QStringLiteral("H2O")));
   QVERIFY(AddByHand(ListKind::Block1, QStringLiteral("NH3")));
   QSignalSpy rejected(m_dlg.get(), &QDialog::rejected);
-  CModalSteps none;
+  CModalAnswerer none;
   if (escape) {
     QTest::keyClick(Edit(ControlId::Block1Expression), Qt::Key_Escape);
   } else {
@@ -1409,6 +1374,113 @@ void CalcDlgTest::closeAsksNothing() {
   QCOMPARE(rejected.count(), 1);
   QVERIFY(!m_dlg->isVisible());
   QVERIFY2(none.Clean(), qPrintable(none.Report()));
+}
+
+// A list file dropped on a page's list goes through the import of 注入: its
+// lines join that page's list, and a file that cannot be read gives the same box.
+void CalcDlgTest::dropImport_data() {
+  QTest::addColumn<int>("list");
+  QTest::addColumn<QString>("setup");
+  QTest::addColumn<QStringList>("entries");
+  QTest::addColumn<int>("error");
+  QTest::newRow("template page") << int(ListKind::Template) << QStringLiteral("file")
+                                 << QStringList{QStringLiteral("NaCl"), QStringLiteral("H2O"), QStringLiteral("NH3")} << 0;
+  QTest::newRow("building block two") << int(ListKind::Block2) << QStringLiteral("file")
+                                      << QStringList{QStringLiteral("H2O"), QStringLiteral("NH3")} << 0;
+  QTest::newRow("missing file") << int(ListKind::Template) << QStringLiteral("missing")
+                                << QStringList{QStringLiteral("NaCl")} << ENOENT;
+  QTest::newRow("folder") << int(ListKind::Template) << QStringLiteral("folder") << QStringList{QStringLiteral("NaCl")}
+                          << EISDIR;
+}
+
+void CalcDlgTest::dropImport() {
+  QFETCH(int, list);
+  QFETCH(QString, setup);
+  QFETCH(QStringList, entries);
+  QFETCH(int, error);
+  const auto kind = static_cast<ListKind>(list);
+  QTemporaryDir dir;
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("NaCl")));
+  const QString path = dir.filePath(QStringLiteral("dropped.txt"));
+  if (setup == QLatin1String("file")) QVERIFY(WriteAll(path, "H2O\r\nNH3\r\n"));
+  if (setup == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
+  ClickTab(kind);
+
+  std::vector<ModalStep> steps;
+  if (error != 0) {
+    steps.push_back(ExpectMessage(modeltext::kCaptionError,
+                                  U(uitext::kCannotRead).arg(QDir::toNativeSeparators(path), ErrnoText(error)),
+                                  QMessageBox::Critical));
+  }
+  CModalAnswerer answers(std::move(steps));
+  QWidget* viewport = ListWidget(kind)->viewport();
+  const QPoint centre = viewport->rect().center();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  QVERIFY(drop.isAccepted());
+  QTRY_COMPARE(Entries(Model().List(kind)), entries);
+  QTRY_VERIFY2(answers.Clean(), qPrintable(answers.Report()));
+  QVERIFY(ListMirrorsModel(kind));
+  if (kind != ListKind::Template) QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{QStringLiteral("NaCl")});
+
+  // Two files, or text that is no file, are not taken.
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path + QStringLiteral("2"))});
+  QMimeData text;
+  text.setText(path);
+  for (QMimeData* refused : {&two, &text}) {
+    QDragEnterEvent refusedEnter(centre, Qt::CopyAction, refused, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &refusedEnter);
+    QVERIFY(!refusedEnter.isAccepted());
+  }
+}
+
+// Neighbouring controls do not cover each other: a click meant for one cannot
+// reach the other, and a radio's label ends clearly before the next circle.
+void CalcDlgTest::neighboursApart_data() {
+  QTest::addColumn<int>("left");
+  QTest::addColumn<int>("right");
+  QTest::newRow("注入 and 导出") << int(ControlId::Import) << int(ControlId::Export);
+  QTest::newRow("帮助 and 注入") << int(ControlId::Help) << int(ControlId::Import);
+  for (ListKind kind : kAllKinds) {
+    const int increase = static_cast<int>(IncreaseRadio(kind));
+    QTest::addRow("增大 and 不变, list %d", int(kind)) << increase << increase + 1;
+    QTest::addRow("不变 and 减小, list %d", int(kind)) << increase + 1 << increase + 2;
+  }
+}
+
+void CalcDlgTest::neighboursApart() {
+  QFETCH(int, left);
+  QFETCH(int, right);
+  QWidget* a = m_dlg->Control(static_cast<ControlId>(left));
+  QWidget* b = m_dlg->Control(static_cast<ControlId>(right));
+  QVERIFY(a != nullptr && b != nullptr);
+  for (ListKind kind : kAllKinds) {
+    const int increase = static_cast<int>(IncreaseRadio(kind));
+    if (left >= increase && left <= increase + 2) ClickTab(kind);
+  }
+  const int gap = b->geometry().left() - (a->geometry().right() + 1);
+  // A radio's place holds all its text (the layout test checks that it is at
+  // least as wide as its size hint), so the gap is between text and circle.
+  QVERIFY2(gap >= 3, qPrintable(QStringLiteral("gap %1 px").arg(gap)));
+  QVERIFY(a->geometry().width() >= a->sizeHint().width() || qobject_cast<QPushButton*>(a) != nullptr);
+  QVERIFY(b->geometry().right() < m_dlg->width());
+  // The last radio stays inside the tab pane.
+  if (qobject_cast<QRadioButton*>(b) != nullptr) {
+    QVERIFY(b->geometry().right() <= m_dlg->Control(ControlId::Tabs)->geometry().right());
+  }
+  // A click on the right end of the left control reaches that control.
+  const QPoint end = a->geometry().topRight() + QPoint(-1, a->height() / 2);
+  QCOMPARE(m_dlg->childAt(end), a);
+
+  if (const QByteArray shots = qgetenv("COMBICALC_SCREENSHOTS"); !shots.isEmpty()) {
+    m_dlg->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/main-dialog.png"));
+  }
 }
 
 }  // namespace combicalc

@@ -1,5 +1,10 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -86,6 +91,8 @@ class FileDialogsTest : public QObject {
   void choose();
   void overwrite_data();
   void overwrite();
+  void speaksChinese_data();
+  void speaksChinese();
 };
 
 void FileDialogsTest::cleanup() {
@@ -265,6 +272,69 @@ void FileDialogsTest::overwrite() {
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.buttons, (QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}));
   }
+}
+
+// Qt's parts of the dialog read in Chinese: labels without a literal "(&I)",
+// column heads, file types, the text field's menu; and a save keeps its
+// save button while a folder's name is typed.
+void FileDialogsTest::speaksChinese_data() {
+  QTest::addColumn<Kind>("kind");
+  QTest::newRow("import") << Kind::Read;
+  QTest::newRow("export") << Kind::Save;
+  QTest::newRow("report") << Kind::Save1;
+}
+
+void FileDialogsTest::speaksChinese() {
+  QFETCH(Kind, kind);
+  Folder folder;
+  QVERIFY(folder.ok);
+  const auto dialog = Make(kind);
+  dialog->setDirectory(folder.dir.path());
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+  // A label with a buddy shows its "(&I)" as the shortcut Alt+I.
+  for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+    auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
+    QVERIFY2(label != nullptr && label->buddy() != nullptr, name);
+  }
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  QVERIFY(model != nullptr);
+  QStringList heads;
+  for (int column = 0; column < 4; ++column) heads << model->headerData(column, Qt::Horizontal).toString();
+  QCOMPARE(heads, (QStringList{QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),
+                               QStringLiteral("修改日期")}));
+  // A file the filter lists, by its extension.
+  const QString listed = folder.dir.filePath(kind == Kind::Save1 ? QStringLiteral("a.htm") : QStringLiteral("d.txt"));
+  QTRY_COMPARE(model->type(model->index(folder.dir.filePath(QStringLiteral("sub")))), QStringLiteral("文件夹"));
+  QTRY_COMPARE(model->type(model->index(listed)), kind == Kind::Save1 ? QStringLiteral("HTM 文件") : QStringLiteral("TXT 文件"));
+
+  std::unique_ptr<QMenu> menu(NameEdit(*dialog)->createStandardContextMenu());
+  QStringList actions;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) actions << action->text().section(QLatin1Char('\t'), 0, 0);  // without the shortcut
+  }
+  QVERIFY(actions.contains(QStringLiteral("粘贴(&P)")));
+  QVERIFY(!actions.contains(QStringLiteral("&Paste")));
+
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  if (kind != Kind::Read) {
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    QCOMPARE(save->text(), QStringLiteral("保存(&S)"));
+    NameEdit(*dialog)->clear();
+    QTest::keyClicks(NameEdit(*dialog), QStringLiteral("sub"));
+    QCOMPARE(save->text(), QStringLiteral("保存(&S)"));
+    // The whole path of a folder is what turned it into "打开".
+    NameEdit(*dialog)->clear();
+    QTest::keyClicks(NameEdit(*dialog), QDir::tempPath());
+    QCOMPARE(save->text(), QStringLiteral("保存(&S)"));
+  }
+  QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+
+  if (const QByteArray shots = qgetenv("COMBICALC_SCREENSHOTS"); !shots.isEmpty()) {
+    dialog->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/file-dialog-%1.png").arg(int(kind)));
+  }
+  dialog->reject();
 }
 
 QTEST_MAIN(FileDialogsTest)

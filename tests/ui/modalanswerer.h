@@ -30,34 +30,68 @@ inline QString WindowLeftOpen() {
 }
 
 // Runs one step for each modal window that becomes active while it lives, in
-// order; a window that becomes active again after a box over it has gone
-// counts as new. While that box is only closing (hidden, its exec() not yet
-// returned) the window below is active for a moment without the user having
-// come back to it, and it is left alone. Each step runs from a queued call, so
-// a step may start another modal loop (accepting a file dialog that asks
-// before overwriting) while the polling goes on. Steps report problems through
-// Fail() rather than QtTest macros, which cannot end the test from inside a
-// nested event loop.
+// order. Each window runs its own event loop, so the steps run from a timer,
+// each from a queued call of its own, so that a step may start another modal
+// loop (accepting a file dialog that asks before overwriting) while the
+// polling goes on. A window that becomes active again after a box over it has
+// gone counts as new (a file dialog after its overwrite question); while that
+// box is only closing (hidden, its exec() not yet returned) the window below
+// is active for a moment without the user having come back to it, and it is
+// left alone. A new window beyond the steps is a failure and is closed, so
+// that a box nobody expected cannot hang the test. Steps report problems
+// through Fail() rather than QtTest macros, which cannot end the test from
+// inside a nested event loop. Of several answerers alive at once only the
+// newest answers, so that they never race for one window.
 class CModalAnswerer : public QObject {
  public:
   using Step = std::function<void(CModalAnswerer&, QWidget*)>;
 
-  explicit CModalAnswerer(std::vector<Step> steps) : m_steps(std::move(steps)) {
+  explicit CModalAnswerer(std::vector<Step> steps = {}) : m_steps(std::move(steps)), m_outer(Newest()) {
+    Newest() = this;
     connect(&m_timer, &QTimer::timeout, this, &CModalAnswerer::Poll);
-    m_timer.start(10);
+    m_timer.start(5);
   }
+  ~CModalAnswerer() override { Newest() = m_outer; }
+  CModalAnswerer(const CModalAnswerer&) = delete;
+  CModalAnswerer& operator=(const CModalAnswerer&) = delete;
 
   bool Done() const { return m_next == m_steps.size(); }
   const QStringList& Failures() const { return m_failures; }
   void Fail(const QString& what) { m_failures << what; }
+  // Every step ran and nothing failed.
+  bool Clean() const { return Done() && m_failures.isEmpty(); }
+  // How far the steps came, for a failure message.
+  QString Report() const {
+    return QStringLiteral("%1 of %2 windows handled; %3")
+        .arg(m_next)
+        .arg(m_steps.size())
+        .arg(m_failures.isEmpty() ? QStringLiteral("no failures") : m_failures.join(QStringLiteral("; ")));
+  }
 
  private:
+  static CModalAnswerer*& Newest() {
+    static CModalAnswerer* newest = nullptr;
+    return newest;
+  }
+
   void Poll() {
+    if (Newest() != this) return;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == m_last || Done()) return;
+    if (modal == nullptr || modal == m_last) return;
     if (m_last && m_handled.contains(modal)) return;
+    const bool again = m_handled.contains(modal);
     m_last = modal;
-    m_handled << modal;
+    if (!again) m_handled << modal;
+    if (Done()) {
+      if (again) return;  // back at a window whose step has run
+      const auto* box = qobject_cast<QMessageBox*>(modal);
+      Fail(QStringLiteral("unexpected %1: %2")
+               .arg(QString::fromLatin1(modal->metaObject()->className()), box ? box->text() : modal->windowTitle()));
+      QTimer::singleShot(0, modal, [target = QPointer<QWidget>(modal)] {
+        if (target) target->close();
+      });
+      return;
+    }
     Step& step = m_steps[m_next++];
     QTimer::singleShot(0, modal, [this, &step, target = QPointer<QWidget>(modal)] {
       if (target) step(*this, target);
@@ -66,6 +100,7 @@ class CModalAnswerer : public QObject {
 
   std::vector<Step> m_steps;
   std::size_t m_next = 0;
+  CModalAnswerer* m_outer;
   QPointer<QWidget> m_last;
   QList<QPointer<QWidget>> m_handled;  // a window gone becomes null, so its address may come back as new
   QTimer m_timer;
