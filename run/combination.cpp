@@ -142,33 +142,31 @@ bool ReadRegularSymbolForm(std::string_view form, std::vector<std::pair<std::str
   return rebuilt == form;
 }
 
+// The stop message of an entry that cannot be prepared.
+std::string EntryStopMessage(std::string_view entry, const PreparedReading& reading) {
+  switch (reading.outcome) {
+    case EntryOutcome::Brackets: return runtext::BracketMessage(entry);
+    case EntryOutcome::BadSymbol:
+    case EntryOutcome::Unread: return runtext::BadSymbolMessage(entry, reading.symbol);
+    case EntryOutcome::TooLarge:
+    case EntryOutcome::Impossible: return runtext::TooLargeMessage(entry);
+    case EntryOutcome::Weighed: break;
+  }
+  return {};
+}
+
 // Prepares one entry; false after an entry stop has been told.
-bool PrepareEntry(CCalcModel& model, IDialogServices& services, ListKind kind, size_t k, ResultQuantity quantity,
-                  CPreparedEntry& out) {
+bool PrepareListEntry(CCalcModel& model, IDialogServices& services, ListKind kind, size_t k, ResultQuantity quantity,
+                      CPreparedEntry& out) {
   CEntryList& list = model.List(kind);
   const std::string entry = list.Entry(k);
-  std::string message;
-  std::string text = entry;
-  const std::string_view status = NormalizeExpression(text);
-  if (status == kStatusBrackets) {
-    message = runtext::BracketMessage(entry);
-  } else if (status == kStatusTooLarge) {
-    message = runtext::TooLargeMessage(entry);
-  } else if (auto symbolForm = ExpandSymbols(text)) {
-    out.symbolForm = std::move(*symbolForm);
-    std::string bad;
-    const double value = WeighFormula(text, quantity, bad);
-    if (value == kBadSymbolValue) {
-      message = runtext::BadSymbolMessage(entry, bad);
-    } else if (value == kTooLargeValue) {
-      message = runtext::TooLargeMessage(entry);
-    } else {
-      out.formula = std::move(text);
-    }
-  } else {
-    message = runtext::TooLargeMessage(entry);
+  PreparedReading reading = PrepareEntry(entry, quantity);
+  if (reading.Weighed()) {
+    out.symbolForm = std::move(reading.symbolForm);
+    out.formula = std::move(reading.formula);
+    return true;
   }
-  if (message.empty()) return true;
+  const std::string message = EntryStopMessage(entry, reading);
 
   list.Select(k);
   list.expressionText = entry;
@@ -209,7 +207,7 @@ bool PrepareList(CCalcModel& model, IDialogServices& services, ListKind kind, Re
         }
       }
     }
-    if (!PrepareEntry(model, services, kind, k, quantity, entry)) return false;
+    if (!PrepareListEntry(model, services, kind, k, quantity, entry)) return false;
   }
   return true;
 }
@@ -283,17 +281,10 @@ LiteralProduct MakeProductLiteral(const std::vector<const CPreparedEntry*>& part
 
   std::string text;
   for (const CPreparedEntry* p : parts) text += p->formula;
-  product.weighed = false;
-  if (NormalizeExpression(text) == kStatusAllRight && ExpandSymbols(text) && RemoveWater(text, waters)) {
-    // A count below zero cannot be read back as a count; such a product cannot be weighed.
-    if (text.find('-') == std::string::npos) {
-      std::string bad;
-      const double value = WeighFormula(text, quantity, bad);
-      product.weighed = value != kBadSymbolValue && value != kTooLargeValue;
-      if (product.weighed) product.value = value;
-    }
-  }
-  product.formula = std::move(text);
+  PreparedReading reading = PrepareProduct(text, quantity, waters);
+  product.weighed = reading.Weighed();
+  if (product.weighed) product.value = reading.value;
+  product.formula = std::move(reading.formula);
 
   if (withSymbolText) {
     std::string joined;
@@ -365,11 +356,13 @@ class CProductMaker {
       // Propyl and praseodymium share a symbol; a formula holding it is read the literal way.
       if (totals[order[i]] > kInt32Max || order[i] == kPraseodymium) return false;
     }
+    // The water comes off an element that is present; an absent one counts 0,
+    // so its shortfall alone makes the product impossible.
+    weighed = totals[kHydrogen] >= 2 * m_waters && totals[kOxygen] >= m_waters;
     if (totals[kHydrogen] != 0) totals[kHydrogen] -= 2 * m_waters;
     if (totals[kOxygen] != 0) totals[kOxygen] -= m_waters;
 
     formula.clear();
-    weighed = totals[kHydrogen] >= 0 && totals[kOxygen] >= 0;
     float sum = 0.0f;
     for (int i = 0; i < orderSize; ++i) {
       const int e = order[i];

@@ -45,8 +45,9 @@ struct CProductRow {
   std::string_view productText;
   double value = 0;     // the weight or mass
   bool weighed = true;  // false when the product cannot be weighed (hydrogen or
-                        // oxygen below zero after the water is taken off, or
-                        // counts beyond the 32-bit range)
+                        // oxygen below zero after the water is taken off, an
+                        // absent element counting 0, or counts beyond the
+                        // 32-bit range)
 };
 
 // Told of the enumeration: once with the number of rows before the first

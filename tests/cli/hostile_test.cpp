@@ -257,12 +257,20 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
        "错误: “C\\x00H4”中符号为“C\\x00H”的元素是错误的，请更正！\n"},
       {"a GBK lead byte with a byte that cannot follow it", {{"x.txt", "\x81\x7FH2O\r\n"}}, RunArgs("x.txt"),
        kExitFailed, "错误: “\xEF\xBF\xBD\\x7fH2O”中符号为“\xEF\xBF\xBD\\x7fH”的元素是错误的，请更正！\n"},
-      {"a GBK lead byte at the end of a line", {{"x.txt", "CH4\x81\r\n"}}, RunArgs("x.txt"), kExitOk, "",
-       {"  1    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"}},
+      // The lone lead byte would be left out of the reading: the entry is refused, not weighed as CH4.
+      {.what = "a GBK lead byte at the end of a line",
+       .files = {{"x.txt", "CH4\x81\r\n"}},
+       .args = RunArgs("x.txt"),
+       .status = kExitFailed,
+       .checkOutcome =
+           [](const Outcome& o) {
+             EXPECT_TRUE(o.err.starts_with("错误: “CH4")) << o.err;
+             EXPECT_TRUE(o.err.ends_with("请更正！\n")) << o.err;  // the lone byte takes the next one
+           }},
       {"a byte 0x1A ends the list", {{"x.txt", "H2O\r\n\x1AXx3\r\n"}}, RunArgs("x.txt"), kExitOk, "",
        {"  1    1+1+1—>111          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"}},
       {"CR-only line ends keep the file one line", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitFailed,
-       "错误: “H2O\\x0dNaCl\\x0d”中符号为“O\\x0dNa”的元素是错误的，请更正！\n"},
+       "错误: “H2O\\x0dNaCl\\x0d”中符号为“Cl\\x0d”的元素是错误的，请更正！\n"},
   });
 }
 
