@@ -270,7 +270,7 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
       {"a byte 0x1A ends the list", {{"x.txt", "H2O\r\n\x1AXx3\r\n"}}, RunArgs("x.txt"), kExitOk, "",
        {"  1    1+1+1—>111          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"}},
       {"CR-only line ends keep the file one line", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitFailed,
-       "错误: “H2O\\x0dNaCl\\x0d”中符号为“Cl\\x0d”的元素是错误的，请更正！\n"},
+       "错误: “H2O\\x0dNaCl\\x0d”中符号为“O\\x0dNa”的元素是错误的，请更正！\n"},
   });
 }
 
