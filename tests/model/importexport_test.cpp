@@ -35,7 +35,8 @@ TEST_F(ImportExport, RoundTrip) {
 
 TEST_F(ImportExport, LinesAsTheyStand) {
   Import(" Gly Ala \r\nCuSO4.5H2O\r\r\nlast without end");
-  EXPECT_EQ(Entries(ListKind::Template), (std::vector<std::string>{" Gly Ala ", "CuSO4.5H2O\r", "last without end"}));
+  // Imported lines are added as typed entries are: trimmed at both ends.
+  EXPECT_EQ(Entries(ListKind::Template), (std::vector<std::string>{"Gly Ala", "CuSO4.5H2O", "last without end"}));
 }
 
 // Empty lines are skipped and the import goes on; the current list stays, so a

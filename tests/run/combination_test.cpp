@@ -416,6 +416,28 @@ TEST_F(EntryStops, TheFaultyEntryIsShownAndSelected) {
   }
 }
 
+// Typed with a trailing TAB, NUL or blanks, an entry is stored trimmed and weighs
+// what it says.
+TEST_F(EntryStops, TypedEntriesAreTrimmedBeforeTheyAreWeighed) {
+  for (std::string_view typed : {std::string_view("H2O\t"), std::string_view("H2O\0", 4), std::string_view(" H2O\r\n")}) {
+    dialog.FocusByUser(ControlId::TemplateExpression);
+    dialog.Type(ControlId::TemplateExpression, typed);
+    dialog.AnswerNext(AskAnswer::Yes);  // the second and third ask: the same entry again
+    dialog.Click(ControlId::TemplateAdd);
+  }
+  Fill(ListKind::Block1, {"NaCl"});
+  Order(kOrderTB1);
+  const auto result = Run();
+  ASSERT_TRUE(result);
+  const auto rows = Rows(*result);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const RowCopy& r : rows) {
+    EXPECT_EQ(r.texts[0], "H2O");
+    EXPECT_TRUE(r.weighed);
+    EXPECT_EQ(r.productText, "NaCl");
+  }
+}
+
 // Each entry fits the 32-bit range, the product does not: it is shown, not weighed.
 TEST_F(Products, CountsBeyondInt32CannotBeWeighed) {
   Fill(ListKind::Template, {"C1500000000"});
