@@ -17,7 +17,35 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
   out.append(text);
 }
 
-void AppendSubscriptTags(std::string& out, std::string_view s) {
+// Appends text with "&", "<" and ">" written as HTML entities. A GBK trailing
+// byte is at least 0x40, so none of the three is ever half of a character.
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      default: continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    out.append(entity);
+    copied = i + 1;
+  }
+  out.append(text.substr(copied));
+}
+
+// Wraps the digits after each letter in <sub> tags; the text around the tags is
+// written as escaped HTML when escape is set.
+void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
+  auto copy = [&out, escape](std::string_view piece) {
+    if (escape) {
+      AppendHtmlEscaped(out, piece);
+    } else {
+      out.append(piece);
+    }
+  };
   size_t copied = 0;
   GbkWalker walker;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -26,7 +54,7 @@ void AppendSubscriptTags(std::string& out, std::string_view s) {
     if (!letter || i + 1 >= s.size() || !IsAsciiDigit(static_cast<unsigned char>(s[i + 1]))) continue;
     size_t j = i + 1;
     while (j < s.size() && IsAsciiDigit(static_cast<unsigned char>(s[j]))) ++j;
-    out.append(s.substr(copied, i + 1 - copied));
+    copy(s.substr(copied, i + 1 - copied));
     out.append("<sub>");
     out.append(s.substr(i + 1, j - i - 1));
     out.append("</sub>");
@@ -34,7 +62,7 @@ void AppendSubscriptTags(std::string& out, std::string_view s) {
     i = j - 1;
     walker = GbkWalker();  // a digit ends any double-byte character
   }
-  out.append(s.substr(copied));
+  copy(s.substr(copied));
 }
 
 // The fixed pieces of the layout, in GBK.
@@ -107,6 +135,7 @@ class CReportWriter {
         m_numbers += ' ';
       }
       m_numbers += row.productNumber;
+      if (m_htmlSink) HtmlNumbers(row);
     }
     m_value.clear();
     if (row.weighed) {
@@ -135,6 +164,28 @@ class CReportWriter {
   std::string_view Number(int32_t n) {
     const auto r = std::to_chars(m_numberBuffer, m_numberBuffer + sizeof m_numberBuffer, n);
     return std::string_view(m_numberBuffer, static_cast<size_t>(r.ptr - m_numberBuffer));
+  }
+
+  // The numbers column as the plain report lays it out, with the codes escaped
+  // and the arrow left as it is.
+  void HtmlNumbers(const CProductRow& row) {
+    m_numbersHtml.clear();
+    const size_t pad = row.partNumbers[0].size() < 5 ? 5 - row.partNumbers[0].size() : 0;
+    m_numbersHtml.append(pad, ' ');
+    AppendHtmlEscaped(m_numbersHtml, row.partNumbers[0]);
+    const std::string_view sep = m_threeParts ? "+" : " + ";
+    m_numbersHtml += sep;
+    AppendHtmlEscaped(m_numbersHtml, row.partNumbers[1]);
+    if (m_threeParts) {
+      m_numbersHtml += sep;
+      AppendHtmlEscaped(m_numbersHtml, row.partNumbers[2]);
+      m_numbersHtml += m_layout.arrow;
+    } else {
+      m_numbersHtml += ' ';
+      m_numbersHtml += m_layout.arrow;
+      m_numbersHtml += ' ';
+    }
+    AppendHtmlEscaped(m_numbersHtml, row.productNumber);
   }
 
   void PlainRow(const CProductRow& row) {
@@ -166,21 +217,21 @@ class CReportWriter {
     out += "</td>";
     if (m_numbered) {
       out += "<td>";
-      out += m_numbers;
+      out += m_numbersHtml;
       out += "</td>";
     }
     out += "<td>";
-    AppendSubscriptTags(out, row.partTexts[0]);
+    AppendSubscriptTags(out, row.partTexts[0], true);
     out += " + ";
-    AppendSubscriptTags(out, row.partTexts[1]);
+    AppendSubscriptTags(out, row.partTexts[1], true);
     if (m_threeParts) {
       out += " + ";
-      AppendSubscriptTags(out, row.partTexts[2]);
+      AppendSubscriptTags(out, row.partTexts[2], true);
     }
     out += " ----> ";
     m_padded.clear();
     AppendPadded(m_padded, row.productText, 15);
-    AppendSubscriptTags(out, m_padded);
+    AppendSubscriptTags(out, m_padded, true);
     out += "</td><td>";
     out += m_value;
     out += "</td></tr>";
@@ -197,7 +248,7 @@ class CReportWriter {
   bool m_numbered;
   int m_decimals;
   std::string m_plain, m_html;
-  std::string m_rowNumber, m_numbers, m_value, m_padded;
+  std::string m_rowNumber, m_numbers, m_numbersHtml, m_value, m_padded;
   char m_numberBuffer[16];
 };
 
@@ -238,7 +289,7 @@ bool IsHtmlReportName(std::string_view path) {
 std::string AddSubscriptTags(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  AppendSubscriptTags(out, text);
+  AppendSubscriptTags(out, text, false);
   return out;
 }
 
