@@ -5,6 +5,7 @@
 
 #include "io/gbk.h"
 #include "model/calcmodel.h"
+#include "texts.h"
 
 namespace combicalc {
 namespace {
@@ -68,35 +69,32 @@ void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
 // The fixed pieces of the layout, in GBK.
 struct Layout {
   explicit Layout(const CCombinationResult& result) {
+    using namespace runtext;
     const bool mass = result.Quantity() != ResultQuantity::Weight;
     const bool numbered = result.Numbered();
-    const std::string quantity = TextGbk(mass ? "组合分子质量" : "组合分子重量");
+    const std::string quantity = TextGbk(mass ? kMassHeading : kWeightHeading);
     std::string topRule, underRule;
-    for (int i = 0; i < 48; ++i) {
-      topRule += TextGbk("━");
-      underRule += TextGbk("─");
+    for (int i = 0; i < kRuleLength; ++i) {
+      topRule += TextGbk(kTopRuleCharacter);
+      underRule += TextGbk(kUnderRuleCharacter);
     }
     const std::string header =
-        numbered ? TextGbk("序号") + std::string(5, ' ') + TextGbk("分子编号表达式") + std::string(21, ' ') +
-                       TextGbk("分子组合表达式") + std::string(24, ' ') + quantity
-                 : TextGbk("序号") + std::string(30, ' ') + TextGbk("分子组合表达式") + std::string(18, ' ') + quantity;
+        numbered ? TextGbk(kRowHeading) + std::string(5, ' ') + TextGbk(kNumbersHeading) + std::string(21, ' ') +
+                       TextGbk(kExpressionHeading) + std::string(24, ' ') + quantity
+                 : TextGbk(kRowHeading) + std::string(30, ' ') + TextGbk(kExpressionHeading) + std::string(18, ' ') +
+                       quantity;
     plainStart = topRule + "\r\n" + header + "\r\n" + underRule + "\r\n";
     plainEnd = topRule + "\r\n";
 
-    const std::string table =
-        "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF>";
+    const std::string table(kHtmlTable);
     if (numbered) {
-      htmlStart = table + TextGbk("<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> "
-                                  "<td width=69%>分子组合反应式</td> <td width=36%>") +
-                  quantity + "</td> </tr>";
+      htmlStart = table + TextGbk(kHtmlHeadNumbered) + quantity + std::string(kHtmlHeadNumberedEnd);
     } else {
-      htmlStart = table + TextGbk(mass ? " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>"
-                                       : " <tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>") +
-                  quantity + "</td></tr>";
+      htmlStart = table + TextGbk(mass ? kHtmlHeadMass : kHtmlHeadWeight) + quantity + std::string(kHtmlHeadEnd);
     }
-    htmlEnd = "</table>";
+    htmlEnd = kHtmlTableEnd;
 
-    arrow = TextGbk("—>");
+    arrow = TextGbk(kArrow);
     marker = TextGbk(kNotWeighedMarker);
   }
 
@@ -228,7 +226,7 @@ class CReportWriter {
       out += " + ";
       AppendSubscriptTags(out, row.partTexts[2], true);
     }
-    out += " ----> ";
+    out += runtext::kHtmlArrow;
     m_padded.clear();
     AppendPadded(m_padded, row.productText, 15);
     AppendSubscriptTags(out, m_padded, true);

@@ -5,16 +5,16 @@
 namespace combicalc::runtext {
 
 std::string BracketMessage(std::string_view entry) {
-  return TextGbk("“") + std::string(entry) + TextGbk("”中缺少了“（”或“）”");
+  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kBracketsAfter);
 }
 
 std::string BadSymbolMessage(std::string_view entry, std::string_view symbol) {
-  return TextGbk("“") + std::string(entry) + TextGbk("”中符号为“") + std::string(symbol) +
-         TextGbk("”的元素是错误的，请更正！");
+  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kBadSymbolMiddle) + std::string(symbol) +
+         TextGbk(kBadSymbolAfter);
 }
 
 std::string TooLargeMessage(std::string_view entry) {
-  return TextGbk("“") + std::string(entry) + TextGbk("”中的数目太大，请更正！");
+  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kTooLargeAfter);
 }
 
 }  // namespace combicalc::runtext
