@@ -243,6 +243,114 @@ void AppendCount(std::string& out, int64_t count) {
   out.append(buffer, r.ptr);
 }
 
+// Finds the product numbers that repeat without making them: each number is
+// the joined part numbers, so its hash is combined from the parts' hashes
+// (h(ab) = h(a) * B^|b| + h(b)) and the table keeps only row indexes. Rows whose
+// hashes meet are compared byte by byte, so a repeat is never a hash collision.
+class CNumberRepeatFinder {
+ public:
+  CNumberRepeatFinder(const std::array<const std::vector<CPreparedEntry>*, 3>& lists, int parts)
+      : m_lists(lists), m_parts(parts) {
+    for (int p = 0; p < 3; ++p) {
+      const size_t n = p < parts ? lists[static_cast<size_t>(p)]->size() : 1;
+      m_sizes[static_cast<size_t>(p)] = n;
+      auto& hashes = m_hashes[static_cast<size_t>(p)];
+      auto& powers = m_powers[static_cast<size_t>(p)];
+      for (size_t i = 0; i < n; ++i) {
+        uint64_t h = 0, power = 1;
+        for (const char c : Number(p, i)) {
+          h = h * kBase + static_cast<unsigned char>(c) + 1;
+          power *= kBase;
+        }
+        hashes.push_back(h);
+        powers.push_back(power);
+      }
+    }
+  }
+
+  CRepeatedNumbers Find() {
+    CRepeatedNumbers repeats;
+    const size_t rows = m_sizes[0] * m_sizes[1] * m_sizes[2];
+    size_t slots = 16;
+    while (slots < 2 * rows) slots *= 2;
+    m_mask = slots - 1;
+    m_table.assign(slots, 0);
+    uint32_t row = 0;
+    for (size_t i = 0; i < m_sizes[0]; ++i) {
+      for (size_t j = 0; j < m_sizes[1]; ++j) {
+        const uint64_t head = m_hashes[0][i] * m_powers[1][j] + m_hashes[1][j];
+        for (size_t k = 0; k < m_sizes[2]; ++k, ++row) {
+          Insert(head * m_powers[2][k] + m_hashes[2][k], row, repeats);
+        }
+      }
+    }
+    m_table = {};
+    return repeats;
+  }
+
+ private:
+  static constexpr uint64_t kBase = 0x100000001B3;
+  static constexpr uint32_t kRepeated = uint32_t{1} << 31;  // the slot's number was found again
+
+  std::string_view Number(int part, size_t i) const {
+    return part < m_parts ? std::string_view((*m_lists[static_cast<size_t>(part)])[i].number) : std::string_view();
+  }
+  std::array<size_t, 3> Indexes(uint32_t row) const {
+    return {row / (m_sizes[1] * m_sizes[2]), row / m_sizes[2] % m_sizes[1], row % m_sizes[2]};
+  }
+  uint64_t Hash(uint32_t row) const {
+    const auto [i, j, k] = Indexes(row);
+    return (m_hashes[0][i] * m_powers[1][j] + m_hashes[1][j]) * m_powers[2][k] + m_hashes[2][k];
+  }
+  std::string Joined(uint32_t row) const {
+    const auto idx = Indexes(row);
+    std::string s;
+    for (int p = 0; p < m_parts; ++p) s += Number(p, idx[static_cast<size_t>(p)]);
+    return s;
+  }
+  std::vector<std::string> Parts(uint32_t row) const {
+    const auto idx = Indexes(row);
+    std::vector<std::string> parts;
+    for (int p = 0; p < m_parts; ++p) parts.emplace_back(Number(p, idx[static_cast<size_t>(p)]));
+    return parts;
+  }
+
+  void Insert(uint64_t hash, uint32_t row, CRepeatedNumbers& repeats) {
+    uint64_t mixed = hash ^ (hash >> 29);
+    mixed *= 0xBF58476D1CE4E5B9;
+    mixed ^= mixed >> 32;
+    for (size_t slot = mixed & m_mask;; slot = (slot + 1) & m_mask) {
+      uint32_t& entry = m_table[slot];
+      if (entry == 0) {
+        entry = row + 1;
+        return;
+      }
+      const uint32_t other = (entry & ~kRepeated) - 1;
+      if (Hash(other) != hash || Joined(other) != Joined(row)) continue;
+      if ((entry & kRepeated) == 0) {
+        entry |= kRepeated;
+        ++repeats.count;
+      }
+      if (repeats.repeatRow == 0) {
+        repeats.number = Joined(row);
+        repeats.firstRow = static_cast<int32_t>(other) + 1;
+        repeats.repeatRow = static_cast<int32_t>(row) + 1;
+        repeats.firstParts = Parts(other);
+        repeats.repeatParts = Parts(row);
+      }
+      return;
+    }
+  }
+
+  std::array<const std::vector<CPreparedEntry>*, 3> m_lists;
+  int m_parts;
+  std::array<size_t, 3> m_sizes{};
+  std::array<std::vector<uint64_t>, 3> m_hashes;
+  std::array<std::vector<uint64_t>, 3> m_powers;
+  std::vector<uint32_t> m_table;
+  size_t m_mask = 0;
+};
+
 }  // namespace
 
 std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services) {
@@ -265,7 +373,20 @@ std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServi
     if (!PrepareList(model, services, kind, model.resultQuantity, prepared)) return std::nullopt;
     IndexPrepared(prepared, result.m_symbolNames, symbolIds);
   }
+  if (numbered) {
+    std::array<const std::vector<CPreparedEntry>*, 3> lists{};
+    for (size_t p = 0; p < 3; ++p) lists[p] = &result.m_prepared[Index(result.m_partKinds[p])];
+    result.m_repeats = CNumberRepeatFinder(lists, result.m_parts).Find();
+  }
   return result;
+}
+
+void TellRepeatedNumbers(const CCombinationResult& result, IDialogServices& services) {
+  const CRepeatedNumbers& repeats = result.RepeatedNumbers();
+  if (repeats.count == 0) return;
+  services.Message(runtext::RepeatedNumbersMessage(repeats.count, repeats.number, repeats.firstRow,
+                                                   repeats.firstParts, repeats.repeatRow, repeats.repeatParts),
+                   TextGbk(modeltext::kCaptionNote), MessageIcon::Information);
 }
 
 int32_t CCombinationResult::RowCount() const {

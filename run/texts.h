@@ -2,8 +2,10 @@
 // The combination run's own texts, in UTF-8 as written here; TextGbk() gives the
 // GBK bytes the program shows and writes.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace combicalc::runtext {
 
@@ -63,5 +65,19 @@ inline constexpr std::string_view kHtmlTableEnd = "</table>";
 std::string BracketMessage(std::string_view entry);
 std::string BadSymbolMessage(std::string_view entry, std::string_view symbol);
 std::string TooLargeMessage(std::string_view entry);
+
+// The note after a numbered run whose product numbers repeat (caption 提示).
+inline constexpr std::string_view kRepeatedBefore = "有";
+inline constexpr std::string_view kRepeatedCountAfter = "个组合分子编号重复出现，例如第";
+inline constexpr std::string_view kRepeatedRowAfter = "行（";
+inline constexpr std::string_view kRepeatedBetweenRows = "）与第";
+inline constexpr std::string_view kRepeatedNumberBefore = "）的编号都是“";
+inline constexpr std::string_view kRepeatedAfter = "”。";
+
+// The note, in GBK: "有3个组合分子编号重复出现，例如第2行（1+11+1）与第9行（11+1+1）的编号都是“1111”。"
+// The numbers are GBK as the lists hold them.
+std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32_t firstRow,
+                                   const std::vector<std::string>& firstParts, int32_t repeatRow,
+                                   const std::vector<std::string>& repeatParts);
 
 }  // namespace combicalc::runtext

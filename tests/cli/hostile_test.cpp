@@ -194,7 +194,9 @@ class Hostile : public ::testing::Test {
                                    std::vector<std::string> more = {}) const {
     std::vector<std::string> args = {"run",           "--template",   Path(t),         "--block1", Path(b1),
                                      "--block2",      Path("b2.txt"), "--start-template", "1",
-                                     "--start-block1", "1",           "--start-block2",   "1"};
+                                     "--start-block1", "1",           "--start-block2",   "1",
+                                     // Counted, so that no product number repeats (a repeat adds a note).
+                                     "--direction-template", "increase", "--direction-block1", "increase"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -305,7 +307,8 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
        .args = {"run", "--template", "/dev/stdin", "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
                 "--start-template", "1", "--start-block1", "1", "--start-block2", "1"},
        .status = kExitOk,
-       .err = "",
+       // Both templates are numbered 1: their products share their numbers.
+       .err = "提示: 有1个组合分子编号重复出现，例如第1行（1+1+1）与第2行（1+1+1）的编号都是“111”。\n",
        .outHas = {"  2    1+1+1—>111     C4H8O3N2 +        NH3 +    C2H5O2N —>       C6H12O3N4            188.1858\r\n"},
        .childOnly = true,
        .stdinBytes = "CH4\r\nGlyGly\r\n"},
