@@ -221,6 +221,8 @@ void HostileTest::init() {
     model.List(kind).startNumber = "1";
     model.RefreshCounts(kind);
   }
+  // Counted, so that no product number repeats (a repeat adds a note before the result).
+  model.List(ListKind::Template).direction = NumberingDirection::Increase;
   model.combinationOrder = TextGbk(modeltext::kOrderTB1B2);
   m_dlg->ShowFields();
   m_dlg->show();
@@ -314,7 +316,7 @@ void HostileTest::import_data() {
   file("bytes that are no GBK", "\x81\x7FH2O\r\nCH4\x81\r\nN\xFF\r\n", t, {"\x81\x7FH2O", "CH4\x81", "N\xFF"});
   file("a tag of HTML", "<b>H2O\r\n", t, {"<b>H2O"}, false, GbkToQString(runtext::BadSymbolMessage("<b>H2O", "<b>H")));
   file("0x1A ends the file", "H2O\r\nCH4\x1AXx3\r\nCO2\r\n", t, {"H2O", "CH4"});
-  file("CR-only line ends: one line", "H2O\rCH4\rCO2\r", t, {"H2O\rCH4\rCO2\r"});
+  file("CR-only line ends: one line", "H2O\rCH4\rCO2\r", t, {"H2O\rCH4\rCO2"});  // trimmed as it is added
   file("100 lines", Alkanes(100), t, hundred, false, U(runtext::kTooManyTemplates));
   file("10,000 lines", Alkanes(10000), b1, tenThousand, false, U(runtext::kTooManyBlock1));
   file("an empty file", QByteArray(), t, {});
