@@ -109,7 +109,8 @@ class CReportWriter {
         m_htmlSink(html),
         m_threeParts(result.Parts() == 3),
         m_numbered(result.Numbered()),
-        m_decimals(result.DecimalPlaces()) {
+        m_decimals(result.DecimalPlaces()),
+        m_escape(NeedsEscaping(result)) {
     if (m_plainSink) m_plain = m_layout.plainStart;
     if (m_htmlSink) m_html = m_layout.htmlStart;
   }
@@ -133,7 +134,7 @@ class CReportWriter {
         m_numbers += ' ';
       }
       m_numbers += row.productNumber;
-      if (m_htmlSink) HtmlNumbers(row);
+      if (m_htmlSink && m_escape) HtmlNumbers(row);
     }
     m_value.clear();
     if (row.weighed) {
@@ -162,6 +163,19 @@ class CReportWriter {
   std::string_view Number(int32_t n) {
     const auto r = std::to_chars(m_numberBuffer, m_numberBuffer + sizeof m_numberBuffer, n);
     return std::string_view(m_numberBuffer, static_cast<size_t>(r.ptr - m_numberBuffer));
+  }
+
+  // Whether any text of the rows can hold "&", "<" or ">": a product's texts are
+  // made of its parts' symbols, so the parts' numbers and texts tell.
+  static bool NeedsEscaping(const CCombinationResult& result) {
+    for (ListKind kind : kAllKinds) {
+      for (const CPreparedEntry& e : result.Prepared(kind)) {
+        for (const std::string* text : {&e.number, &e.formula, &e.symbolForm}) {
+          if (text->find_first_of("&<>") != std::string::npos) return true;
+        }
+      }
+    }
+    return false;
   }
 
   // The numbers column as the plain report lays it out, with the codes escaped
@@ -215,21 +229,21 @@ class CReportWriter {
     out += "</td>";
     if (m_numbered) {
       out += "<td>";
-      out += m_numbersHtml;
+      out += m_escape ? m_numbersHtml : m_numbers;
       out += "</td>";
     }
     out += "<td>";
-    AppendSubscriptTags(out, row.partTexts[0], true);
+    AppendSubscriptTags(out, row.partTexts[0], m_escape);
     out += " + ";
-    AppendSubscriptTags(out, row.partTexts[1], true);
+    AppendSubscriptTags(out, row.partTexts[1], m_escape);
     if (m_threeParts) {
       out += " + ";
-      AppendSubscriptTags(out, row.partTexts[2], true);
+      AppendSubscriptTags(out, row.partTexts[2], m_escape);
     }
     out += runtext::kHtmlArrow;
     m_padded.clear();
     AppendPadded(m_padded, row.productText, 15);
-    AppendSubscriptTags(out, m_padded, true);
+    AppendSubscriptTags(out, m_padded, m_escape);
     out += "</td><td>";
     out += m_value;
     out += "</td></tr>";
@@ -245,6 +259,7 @@ class CReportWriter {
   bool m_threeParts;
   bool m_numbered;
   int m_decimals;
+  bool m_escape;
   std::string m_plain, m_html;
   std::string m_rowNumber, m_numbers, m_numbersHtml, m_value, m_padded;
   char m_numberBuffer[16];

@@ -89,13 +89,17 @@ TEST_F(RepeatedNumbers, EqualTheRowsCountedOneByOne) {
     const auto result = RunCombination(m, d);
     if (!result) continue;  // a code that cannot step
     std::map<std::string, int> seen;
+    std::map<std::string, std::vector<std::string>> firstParts;
     CRepeatedNumbers expected;
     result->ForEachRow([&](const CProductRow& row) {
       const std::string number(row.productNumber);
       std::vector<std::string> parts;
       for (int p = 0; p < row.parts; ++p) parts.emplace_back(row.partNumbers[static_cast<size_t>(p)]);
       const auto [it, inserted] = seen.try_emplace(number, row.row);
-      if (inserted) return;
+      if (inserted) {
+        firstParts[number] = parts;
+        return;
+      }
       if (it->second > 0) {
         ++expected.count;
         if (expected.repeatRow == 0) {
@@ -103,6 +107,7 @@ TEST_F(RepeatedNumbers, EqualTheRowsCountedOneByOne) {
           expected.repeatRow = row.row;
           expected.number = number;
           expected.repeatParts = parts;
+          expected.firstParts = firstParts[number];
         }
         it->second = -it->second;  // counted
       }
@@ -114,6 +119,7 @@ TEST_F(RepeatedNumbers, EqualTheRowsCountedOneByOne) {
     EXPECT_EQ(found.repeatRow, expected.repeatRow);
     EXPECT_EQ(found.number, expected.number);
     EXPECT_EQ(found.repeatParts, expected.repeatParts);
+    EXPECT_EQ(found.firstParts, expected.firstParts);
     withRepeats += expected.count > 0 ? 1 : 0;
   }
   EXPECT_GT(withRepeats, 20);  // the libraries do meet the case
