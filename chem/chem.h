@@ -4,4 +4,5 @@
 
 #include "expression.h"
 #include "formula.h"
+#include "prepare.h"
 #include "tables.h"

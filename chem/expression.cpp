@@ -176,4 +176,39 @@ PairReading ReadPairs(std::string_view text) {
   return reading;
 }
 
+std::string_view TrimEntry(std::string_view entry) {
+  auto trimmed = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b == 0x7F;
+  };
+  size_t begin = 0;
+  size_t end = entry.size();
+  while (begin < end && trimmed(entry[begin])) ++begin;
+  while (end > begin && trimmed(entry[end - 1])) --end;
+  return entry.substr(begin, end - begin);
+}
+
+std::optional<std::string_view> FindIgnoredText(std::string_view normalized) {
+  PairReading reading;
+  ReadPairs(normalized, reading, true);
+  const std::vector<std::string_view>& pieces = reading.pieces;
+  for (size_t i = 1; i < pieces.size(); i += 2) {
+    const std::string_view piece = pieces[i];
+    size_t digits = 0;
+    while (digits < piece.size() && IsAsciiDigit(static_cast<unsigned char>(piece[digits]))) ++digits;
+    if (digits == 0) return piece;
+    if (digits < piece.size()) return piece.substr(digits);
+  }
+  if (pieces.size() % 2 == 1 && !pieces.back().empty()) return pieces.back();
+  return std::nullopt;
+}
+
+std::optional<std::string_view> FindUnreadText(std::string_view normalized, std::string_view entry) {
+  // Without a cut there is one piece and no pair: nothing of the entry is weighed.
+  PairReading reading;
+  ReadPairs(normalized, reading, false);
+  if (reading.pairs.empty()) return entry;
+  return FindIgnoredText(normalized);
+}
+
 }  // namespace combicalc

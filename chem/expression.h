@@ -5,11 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace combicalc {
+
+// The entry without its leading and trailing bytes 0x00-0x20 and 0x7F (blanks,
+// tabs, line ends, NUL and other control bytes). Every entry is trimmed so
+// before it is stored or weighed; an entry that trims to nothing is empty. The
+// view points into entry. A GBK trailing byte is never in that range, so the cut
+// never splits a character.
+std::string_view TrimEntry(std::string_view entry);
 
 // Status texts of NormalizeExpression. Callers compare with these values.
 inline constexpr std::string_view kStatusAllRight = "ALLRIGHT";
@@ -53,5 +61,20 @@ struct PairReading {
 PairReading ReadPairs(std::string_view text);
 // The same into out, reusing its storage; fills out.pieces only when keepPieces.
 void ReadPairs(std::string_view text, PairReading& out, bool keepPieces);
+
+// The first text of a normalised expression that reading it as pairs would
+// leave out, or nothing when every byte belongs to a pair:
+//  - a count piece with more than its leading digits: the text after the digits;
+//  - a count piece without leading digits: the whole piece;
+//  - an odd number of pieces: the last piece (a symbol without a count), unless
+//    it is empty.
+// A text without any pair is not looked at here (see FindUnreadText).
+std::optional<std::string_view> FindIgnoredText(std::string_view normalized);
+
+// The strict reading of an entry: the first text that its normalised form would
+// leave out (as FindIgnoredText), or the whole entry when the normalised form
+// holds no pair at all ("5", ".", a Chinese word); nothing when the whole entry
+// is read. The view points into normalized or entry.
+std::optional<std::string_view> FindUnreadText(std::string_view normalized, std::string_view entry);
 
 }  // namespace combicalc

@@ -262,6 +262,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
   CConsoleServices services(err);
   const std::optional<CCombinationResult> result = RunCombination(model, services);
   if (!result) return kExitFailed;
+  TellRepeatedNumbers(*result, services);
 
   if (o.output.empty()) {
     CUtf8StreamSink sink(out);

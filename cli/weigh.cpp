@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -10,43 +11,40 @@
 namespace combicalc {
 namespace {
 
-struct Weighing {
-  enum class Outcome { Weighed, Brackets, Symbol, TooLarge } outcome = Outcome::Weighed;
-  std::string symbolForm;
-  std::string elementFormula;
-  std::string canonical;
-  std::string badSymbol;
-  double value = 0;
-};
+// A TSV field: backslash, TAB, LF and CR written as \\, \t, \n and \r, so that
+// every line is one row of the table.
+std::string TsvField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
-// The preparation of one list entry, as the run does it.
-Weighing Weigh(const std::string& expression, ResultQuantity quantity) {
-  Weighing w;
-  std::string text = expression;
-  const std::string_view status = NormalizeExpression(text);
-  if (status == kStatusBrackets) {
-    w.outcome = Weighing::Outcome::Brackets;
-    return w;
+// A readable line shows control bytes as \xNN, so that none moves the cursor
+// or hides what follows it.
+std::string Readable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    } else {
+      out += c;
+    }
   }
-  if (status == kStatusTooLarge) {
-    w.outcome = Weighing::Outcome::TooLarge;
-    return w;
-  }
-  auto symbolForm = ExpandSymbols(text);
-  if (!symbolForm) {
-    w.outcome = Weighing::Outcome::TooLarge;
-    return w;
-  }
-  w.symbolForm = std::move(*symbolForm);
-  w.elementFormula = text;
-  w.value = WeighFormula(text, quantity, w.badSymbol);
-  if (w.value == kBadSymbolValue) {
-    w.outcome = Weighing::Outcome::Symbol;
-  } else if (w.value == kTooLargeValue) {
-    w.outcome = Weighing::Outcome::TooLarge;
-  }
-  w.canonical = text;
-  return w;
+  return out;
 }
 
 std::string Format(const char* format, double value) {
@@ -61,6 +59,8 @@ std::string_view WeighHelp() {
   return "Usage: combicalc weigh [--mass] [--tsv] EXPRESSION...\n"
          "\n"
          "Weighs each molecular expression as the combination run weighs a list entry:\n"
+         "blanks and control characters at either end are dropped, and text that the\n"
+         "reading would leave out (after the digits of a count, or at the end) is an error;\n"
          "brackets and hydrate dots are multiplied out, amino-acid and group symbols\n"
          "(Gly, Ala, ..., Me, Et, Ac, Pr, Bu, Ph) are expanded with one water off per\n"
          "peptide bond, and the counts are weighed in single precision.\n"
@@ -69,7 +69,8 @@ std::string_view WeighHelp() {
          "  --mass    monoisotopic mass instead of the average molecular weight\n"
          "  --tsv     one tab-separated line per expression:\n"
          "              EXPRESSION, SYMBOL-FORM, ELEMENT-FORMULA, CANONICAL-FORMULA, VALUE (%.17g)\n"
-         "            or EXPRESSION, error, brackets | symbol SYMBOL | size\n"
+         "            or EXPRESSION, error, brackets | symbol SYMBOL | size | encoding;\n"
+         "            a backslash, TAB, LF or CR in a field is written \\\\, \\t, \\n or \\r\n"
          "  --help    show this help\n"
          "\n"
          "Exit status: 0 when every expression was weighed, 2 when any failed,\n"
@@ -105,51 +106,52 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
     return kExitUsage;
   }
 
-  std::vector<std::string> gbk;
-  for (std::string_view e : expressions) {
-    auto converted = Utf8ToGbk(e);
-    if (!converted) {
-      err << "combicalc weigh: \"" << e << "\" is not text that GBK can hold\n";
-      return kExitUsage;
-    }
-    gbk.push_back(std::move(*converted));
-  }
-
   const ResultQuantity quantity = mass ? ResultQuantity::Mass : ResultQuantity::Weight;
   int status = kExitOk;
-  for (size_t i = 0; i < gbk.size(); ++i) {
-    const Weighing w = Weigh(gbk[i], quantity);
-    const std::string_view expression = expressions[i];
-    if (w.outcome != Weighing::Outcome::Weighed) status = kExitFailed;
+  for (const std::string_view expression : expressions) {
+    // Each argument is trimmed as a list entry is; the line shows it as given.
+    const std::optional<std::string> gbk = Utf8ToGbk(expression);
+    if (!gbk) {
+      status = kExitFailed;
+      if (tsv) {
+        out << TsvField(expression) << "\terror\tencoding\n";
+      } else {
+        out << Readable(expression) << "  not text that GBK can hold\n";
+      }
+      continue;
+    }
+    const std::string entry(TrimEntry(*gbk));
+    const PreparedReading r = PrepareEntry(entry, quantity);
+    if (!r.Weighed()) status = kExitFailed;
     if (tsv) {
-      out << expression << '\t';
-      switch (w.outcome) {
-        case Weighing::Outcome::Weighed:
-          out << GbkToUtf8(w.symbolForm) << '\t' << GbkToUtf8(w.elementFormula) << '\t' << GbkToUtf8(w.canonical)
-              << '\t' << Format("%.17g", w.value);
+      out << TsvField(expression) << '\t';
+      switch (r.outcome) {
+        case EntryOutcome::Weighed:
+          out << TsvField(GbkToUtf8(r.symbolForm)) << '\t' << TsvField(GbkToUtf8(r.elementFormula)) << '\t'
+              << TsvField(GbkToUtf8(r.formula)) << '\t' << Format("%.17g", r.value);
           break;
-        case Weighing::Outcome::Brackets: out << "error\tbrackets"; break;
-        case Weighing::Outcome::Symbol: out << "error\tsymbol\t" << GbkToUtf8(w.badSymbol); break;
-        case Weighing::Outcome::TooLarge: out << "error\tsize"; break;
+        case EntryOutcome::Brackets: out << "error\tbrackets"; break;
+        case EntryOutcome::BadSymbol:
+        case EntryOutcome::Unread: out << "error\tsymbol\t" << TsvField(GbkToUtf8(r.symbol)); break;
+        case EntryOutcome::TooLarge:
+        case EntryOutcome::Impossible: out << "error\tsize"; break;
       }
       out << '\n';
       continue;
     }
-    switch (w.outcome) {
-      case Weighing::Outcome::Weighed:
-        out << expression << "  symbols " << GbkToUtf8(w.symbolForm) << "  formula " << GbkToUtf8(w.canonical)
-            << (mass ? "  mass " : "  weight ") << Format("%.4f", w.value) << '\n';
+    std::string line(expression);
+    switch (r.outcome) {
+      case EntryOutcome::Weighed:
+        line += "  symbols " + GbkToUtf8(r.symbolForm) + "  formula " + GbkToUtf8(r.formula) +
+                (mass ? "  mass " : "  weight ") + Format("%.4f", r.value);
         break;
-      case Weighing::Outcome::Brackets:
-        out << expression << "  " << GbkToUtf8(runtext::BracketMessage(gbk[i])) << '\n';
-        break;
-      case Weighing::Outcome::Symbol:
-        out << expression << "  " << GbkToUtf8(runtext::BadSymbolMessage(gbk[i], w.badSymbol)) << '\n';
-        break;
-      case Weighing::Outcome::TooLarge:
-        out << expression << "  " << GbkToUtf8(runtext::TooLargeMessage(gbk[i])) << '\n';
-        break;
+      case EntryOutcome::Brackets: line += "  " + GbkToUtf8(runtext::BracketMessage(entry)); break;
+      case EntryOutcome::BadSymbol:
+      case EntryOutcome::Unread: line += "  " + GbkToUtf8(runtext::BadSymbolMessage(entry, r.symbol)); break;
+      case EntryOutcome::TooLarge:
+      case EntryOutcome::Impossible: line += "  " + GbkToUtf8(runtext::TooLargeMessage(entry)); break;
     }
+    out << Readable(line) << '\n';
   }
   return status;
 }

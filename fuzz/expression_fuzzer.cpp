@@ -1,5 +1,7 @@
 // The expression engine on arbitrary bytes: the GBK conversion of messages,
-// weighing and water removal on the raw text, then the steps of a list entry
+// trimming, the prepared outcome of an entry (weighed only when its reading
+// leaves nothing out) and of a product (impossible exactly when its water
+// cannot come off), weighing and water removal on the raw text, then the steps of a list entry
 // and of a product (normalise, expand, weigh with both quantities, take water
 // off, weigh again), checking after each step what its contract promises.
 
@@ -113,6 +115,76 @@ void CheckGbkConversion(const std::string& gbk) {
   }
 }
 
+// The hydrogen and oxygen totals of a text's pairs.
+std::pair<int64_t, int64_t> HydrogenAndOxygen(std::string_view text) {
+  int64_t h = 0, o = 0;
+  for (const Pair& p : ReadPairs(text).pairs) {
+    if (p.symbol == "H") h += p.count;
+    if (p.symbol == "O") o += p.count;
+  }
+  return {h, o};
+}
+
+// Trimming takes bytes 0x00-0x20 and 0x7F off both ends and nothing else.
+void CheckTrim(std::string_view input, std::string_view trimmed) {
+  auto cut = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
+  FUZZ_CHECK(trimmed.data() >= input.data() && trimmed.data() + trimmed.size() <= input.data() + input.size());
+  FUZZ_CHECK(trimmed.empty() || (!cut(trimmed.front()) && !cut(trimmed.back())));
+  for (const char* c = input.data(); c < trimmed.data(); ++c) FUZZ_CHECK(cut(*c));
+  for (const char* c = trimmed.data() + trimmed.size(); c < input.data() + input.size(); ++c) FUZZ_CHECK(cut(*c));
+  FUZZ_CHECK(TrimEntry(trimmed) == trimmed);
+}
+
+// An entry is weighed only when its reading leaves nothing out: the normalised
+// text is pieces of symbol and count, every count all digits, and they join up
+// to the whole text. A refusal names text that is there.
+void CheckPreparedEntry(const std::string& entry) {
+  const PreparedReading r = PrepareEntry(entry, ResultQuantity::Weight);
+  std::string normalized = entry;
+  const std::string_view status = NormalizeExpression(normalized);
+  switch (r.outcome) {
+    case EntryOutcome::Weighed: {
+      FUZZ_CHECK(status == kStatusAllRight);
+      const PairReading reading = ReadPairs(normalized);
+      FUZZ_CHECK(!reading.pairs.empty() && reading.pieces.size() % 2 == 0);
+      std::string joined;
+      for (size_t i = 0; i < reading.pieces.size(); ++i) {
+        const std::string_view piece = reading.pieces[i];
+        joined += piece;
+        if (i % 2 == 1) {
+          FUZZ_CHECK(!piece.empty());
+          for (const char c : piece) FUZZ_CHECK(c >= '0' && c <= '9');
+        }
+      }
+      FUZZ_CHECK(joined == normalized);
+      std::string canonical;
+      double weight = 0;
+      FUZZ_CHECK(CheckWeighing(r.elementFormula, &canonical, &weight));
+      FUZZ_CHECK(canonical == r.formula && std::memcmp(&weight, &r.value, sizeof weight) == 0);
+      break;
+    }
+    case EntryOutcome::Unread:
+      FUZZ_CHECK(status == kStatusAllRight);
+      FUZZ_CHECK(r.symbol == entry || (!r.symbol.empty() && normalized.find(r.symbol) != std::string::npos));
+      break;
+    case EntryOutcome::BadSymbol:
+      FUZZ_CHECK(!r.symbol.empty() && FindElement(r.symbol) < 0);
+      break;
+    case EntryOutcome::Brackets: FUZZ_CHECK(status == kStatusBrackets); break;
+    case EntryOutcome::TooLarge: break;
+    case EntryOutcome::Impossible: FUZZ_CHECK(false); break;  // products only
+  }
+}
+
+// A product is weighed exactly when its water can come off.
+void CheckPreparedProduct(const std::string& joined, int32_t waters) {
+  const PreparedReading r = PrepareProduct(joined, ResultQuantity::Mass, waters);
+  if (r.outcome != EntryOutcome::Weighed && r.outcome != EntryOutcome::Impossible) return;
+  const auto [h, o] = HydrogenAndOxygen(r.elementFormula);
+  FUZZ_CHECK((r.outcome == EntryOutcome::Impossible) == (h < 2 * int64_t{waters} || o < waters));
+  if (r.Weighed()) FUZZ_CHECK(r.formula.find('-') == std::string::npos);
+}
+
 }  // namespace
 }  // namespace combicalc
 
@@ -121,6 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
 
   CheckGbkConversion(input);
+  const std::string_view trimmed = TrimEntry(input);
+  CheckTrim(input, trimmed);
+  CheckPreparedEntry(std::string(trimmed));
+  for (const int32_t n : {1, 2}) CheckPreparedProduct(input, n);
   // Reading pairs from whatever bytes there are.
   CheckWeighing(input);
   CheckRemoveWater(input, static_cast<int32_t>(size % 5), std::numeric_limits<size_t>::max());

@@ -19,12 +19,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check.h"
+#include "chem/expression.h"
 #include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/listfile.h"
@@ -144,6 +146,7 @@ void CheckResult(const CCombinationResult& result) {
 
   std::vector<std::string> productTexts;
   std::vector<std::string> values;
+  std::map<std::string, int> seenNumbers;
   int32_t expectedRow = 0;
   result.ForEachRow([&](const CProductRow& row) {
     FUZZ_CHECK(row.row == ++expectedRow);
@@ -170,6 +173,20 @@ void CheckResult(const CCombinationResult& result) {
     const LiteralProduct literal = MakeProductLiteral(entries, result.Quantity(), symbols);
     FUZZ_CHECK(row.productText == (symbols ? literal.symbolText : literal.formula));
     FUZZ_CHECK(row.weighed == literal.weighed);
+    // Marked when the parts cannot give the water of their bonds, an absent
+    // element counting 0.
+    int64_t hydrogen = 0, oxygen = 0;
+    for (const CPreparedEntry* e : entries) {
+      std::string formula = e->formula;
+      FUZZ_CHECK(NormalizeExpression(formula) == kStatusAllRight);
+      for (const Pair& pair : ReadPairs(formula).pairs) {
+        if (pair.symbol == "H") hydrogen += pair.count;
+        if (pair.symbol == "O") oxygen += pair.count;
+      }
+    }
+    if (hydrogen < 2 * (parts - 1) || oxygen < parts - 1) FUZZ_CHECK(!row.weighed);
+    if (row.weighed) FUZZ_CHECK(hydrogen >= 2 * (parts - 1) && oxygen >= parts - 1);
+    seenNumbers[productNumber] += 1;
     FUZZ_CHECK(SameDouble(row.value, literal.value));
     if (row.weighed) {
       FUZZ_CHECK(static_cast<double>(static_cast<float>(row.value)) == row.value && row.value >= 0);
@@ -181,6 +198,10 @@ void CheckResult(const CCombinationResult& result) {
     values.emplace_back(row.weighed ? std::string(buffer, r.ptr) : TextGbk(kNotWeighedMarker));
   });
   FUZZ_CHECK(static_cast<size_t>(expectedRow) == expectedRows);
+  // The repeated numbers the run found are those of its rows.
+  int64_t repeated = 0;
+  for (const auto& [number, times] : seenNumbers) repeated += times > 1 ? 1 : 0;
+  FUZZ_CHECK(result.RepeatedNumbers().count == (result.Numbered() ? repeated : 0));
 
   // The products come out the same on every enumeration.
   size_t again = 0;

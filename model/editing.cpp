@@ -1,5 +1,6 @@
 #include "editing.h"
 
+#include "chem/expression.h"
 #include "io/gbk.h"
 #include "texts.h"
 
@@ -18,25 +19,64 @@ void Error(IDialogServices& services, std::string_view message) {
   services.Message(TextGbk(message), TextGbk(modeltext::kCaptionError), MessageIcon::Error);
 }
 
+void WarnEmpty(IDialogServices& services, ListKind kind) {
+  Warn(services, PerKind(kind, modeltext::kEmptyTemplate, modeltext::kEmptyBlock1, modeltext::kEmptyBlock2));
+  services.FocusField(ExpressionField(kind));
+}
+
+struct EditAt {
+  size_t index;       // the selected entry
+  std::string entry;  // the text to store, trimmed
+};
+
+// The steps Update and Insert share, in order: the fields are read, an entry
+// must be selected, the text must not be empty once trimmed, and a text already
+// in the list (the selected entry itself included) asks first. Returns where and
+// what to store, or nothing after the command has been refused or declined.
+std::optional<EditAt> PrepareEditAtSelection(CCalcModel& model, IDialogServices& services, ListKind kind,
+                                             const std::string& text, std::string_view noSelection,
+                                             std::string_view duplicateAfter) {
+  if (!services.ReadFields()) return std::nullopt;
+  CEntryList& list = model.List(kind);
+  const auto selection = list.Selection();
+  if (!selection) {
+    Error(services, noSelection);
+    return std::nullopt;
+  }
+  EditAt at{*selection, std::string(TrimEntry(text))};
+  if (at.entry.empty()) {
+    WarnEmpty(services, kind);
+    return std::nullopt;
+  }
+  services.FocusField(ExpressionField(kind));
+  if (list.FindExact(at.entry) &&
+      services.Ask(DuplicateQuestion(duplicateAfter, at.entry), AskButtons::YesNo) != AskAnswer::Yes) {
+    return std::nullopt;
+  }
+  return at;
+}
+
 }  // namespace
 
 void AddEntry(CCalcModel& model, IDialogServices& services, ListKind kind) {
   if (!services.ReadFields()) return;
   CEntryList& list = model.List(kind);
-  if (list.expressionText.empty()) {
-    Warn(services, PerKind(kind, modeltext::kEmptyTemplate, modeltext::kEmptyBlock1, modeltext::kEmptyBlock2));
-    services.FocusField(ExpressionField(kind));
+  const std::string entry(TrimEntry(list.expressionText));
+  if (entry.empty()) {
+    // Only blanks or control bytes: as empty as an empty field.
+    list.expressionText.clear();
+    WarnEmpty(services, kind);
     return;
   }
-  bool add = !list.FindExact(list.expressionText);
+  bool add = !list.FindExact(entry);
   if (!add) {
-    switch (services.Ask(DuplicateQuestion(modeltext::kDuplicateAddAfter, list.expressionText), AskButtons::YesNoCancel)) {
+    switch (services.Ask(DuplicateQuestion(modeltext::kDuplicateAddAfter, entry), AskButtons::YesNoCancel)) {
       case AskAnswer::Yes: add = true; break;
       case AskAnswer::No: break;
       case AskAnswer::Cancel: list.expressionText.clear(); return;
     }
   }
-  if (add) list.Select(list.Append(list.expressionText));
+  if (add) list.Select(list.Append(entry));
   if (list.Count() > 0) {
     services.FocusField(ExpressionField(kind));
     services.EnableListButtons(kind, true);
@@ -53,21 +93,12 @@ void OnAdd(CCalcModel& model, IDialogServices& services, ListKind kind) {
 }
 
 void UpdateEntry(CCalcModel& model, IDialogServices& services, ListKind kind, const std::string& text) {
-  if (!services.ReadFields()) return;
-  CEntryList& list = model.List(kind);
-  const auto selection = list.Selection();
-  if (!selection) {
-    Error(services, modeltext::kUpdateNoSelection);
-    return;
+  if (const auto at = PrepareEditAtSelection(model, services, kind, text, modeltext::kUpdateNoSelection,
+                                             modeltext::kDuplicateUpdateAfter)) {
+    CEntryList& list = model.List(kind);
+    list.ReplaceAt(at->index, at->entry);
+    list.Select(at->index);
   }
-  services.FocusField(ExpressionField(kind));
-  // The selected entry itself counts: updating it with its own text asks too.
-  if (list.FindExact(text) &&
-      services.Ask(DuplicateQuestion(modeltext::kDuplicateUpdateAfter, text), AskButtons::YesNo) != AskAnswer::Yes) {
-    return;
-  }
-  list.ReplaceAt(*selection, text);
-  list.Select(selection);
 }
 
 void OnUpdate(CCalcModel& model, IDialogServices& services, ListKind kind) {
@@ -76,20 +107,12 @@ void OnUpdate(CCalcModel& model, IDialogServices& services, ListKind kind) {
 }
 
 void InsertEntry(CCalcModel& model, IDialogServices& services, ListKind kind, const std::string& text) {
-  if (!services.ReadFields()) return;
-  CEntryList& list = model.List(kind);
-  const auto selection = list.Selection();
-  if (!selection) {
-    Error(services, modeltext::kInsertNoSelection);
-    return;
+  if (const auto at = PrepareEditAtSelection(model, services, kind, text, modeltext::kInsertNoSelection,
+                                             modeltext::kDuplicateInsertAfter)) {
+    CEntryList& list = model.List(kind);
+    list.InsertAt(at->index, at->entry);
+    list.Select(at->index);
   }
-  services.FocusField(ExpressionField(kind));
-  if (list.FindExact(text) &&
-      services.Ask(DuplicateQuestion(modeltext::kDuplicateInsertAfter, text), AskButtons::YesNo) != AskAnswer::Yes) {
-    return;
-  }
-  list.InsertAt(*selection, text);
-  list.Select(*selection);
 }
 
 void OnInsert(CCalcModel& model, IDialogServices& services, ListKind kind) {

@@ -2,7 +2,9 @@
 // The editing commands of a page: Add, Update, Insert, Delete, Delete all, and
 // the two events (the user selects an entry, the expression field receives the
 // focus). They act on the model and reach the dialog only through its services.
-// None checks the syntax of an expression; the run checks every entry.
+// None checks the syntax of an expression; the run checks every entry. Add,
+// Update and Insert store the text trimmed (TrimEntry); a text that trims to
+// nothing is refused with the empty-text warning of the page.
 
 #include <optional>
 #include <string>
@@ -13,8 +15,9 @@
 namespace combicalc {
 
 // The Add button, and Enter in the page's expression field. After it returns the
-// expression text is empty exactly when it was empty on entry or the user
-// answered Cancel to the duplicate question; otherwise it is unchanged.
+// expression text is empty exactly when it was empty on entry once trimmed (the
+// warning was shown and nothing added) or the user answered Cancel to the
+// duplicate question; otherwise it is unchanged.
 void OnAdd(CCalcModel& model, IDialogServices& services, ListKind kind);
 void AddEntry(CCalcModel& model, IDialogServices& services, ListKind kind);
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include "chem/chem.h"
@@ -142,33 +143,31 @@ bool ReadRegularSymbolForm(std::string_view form, std::vector<std::pair<std::str
   return rebuilt == form;
 }
 
+// The stop message of an entry that cannot be prepared.
+std::string EntryStopMessage(std::string_view entry, const PreparedReading& reading) {
+  switch (reading.outcome) {
+    case EntryOutcome::Brackets: return runtext::BracketMessage(entry);
+    case EntryOutcome::BadSymbol:
+    case EntryOutcome::Unread: return runtext::BadSymbolMessage(entry, reading.symbol);
+    case EntryOutcome::TooLarge:
+    case EntryOutcome::Impossible: return runtext::TooLargeMessage(entry);
+    case EntryOutcome::Weighed: break;
+  }
+  return {};
+}
+
 // Prepares one entry; false after an entry stop has been told.
-bool PrepareEntry(CCalcModel& model, IDialogServices& services, ListKind kind, size_t k, ResultQuantity quantity,
-                  CPreparedEntry& out) {
+bool PrepareListEntry(CCalcModel& model, IDialogServices& services, ListKind kind, size_t k, ResultQuantity quantity,
+                      CPreparedEntry& out) {
   CEntryList& list = model.List(kind);
   const std::string entry = list.Entry(k);
-  std::string message;
-  std::string text = entry;
-  const std::string_view status = NormalizeExpression(text);
-  if (status == kStatusBrackets) {
-    message = runtext::BracketMessage(entry);
-  } else if (status == kStatusTooLarge) {
-    message = runtext::TooLargeMessage(entry);
-  } else if (auto symbolForm = ExpandSymbols(text)) {
-    out.symbolForm = std::move(*symbolForm);
-    std::string bad;
-    const double value = WeighFormula(text, quantity, bad);
-    if (value == kBadSymbolValue) {
-      message = runtext::BadSymbolMessage(entry, bad);
-    } else if (value == kTooLargeValue) {
-      message = runtext::TooLargeMessage(entry);
-    } else {
-      out.formula = std::move(text);
-    }
-  } else {
-    message = runtext::TooLargeMessage(entry);
+  PreparedReading reading = PrepareEntry(entry, quantity);
+  if (reading.Weighed()) {
+    out.symbolForm = std::move(reading.symbolForm);
+    out.formula = std::move(reading.formula);
+    return true;
   }
-  if (message.empty()) return true;
+  const std::string message = EntryStopMessage(entry, reading);
 
   list.Select(k);
   list.expressionText = entry;
@@ -209,7 +208,7 @@ bool PrepareList(CCalcModel& model, IDialogServices& services, ListKind kind, Re
         }
       }
     }
-    if (!PrepareEntry(model, services, kind, k, quantity, entry)) return false;
+    if (!PrepareListEntry(model, services, kind, k, quantity, entry)) return false;
   }
   return true;
 }
@@ -245,6 +244,194 @@ void AppendCount(std::string& out, int64_t count) {
   out.append(buffer, r.ptr);
 }
 
+// Finds the product numbers that repeat without making every number. A number
+// is a head (the parts' numbers but the last, joined) followed by the last
+// part's number. The same number comes from two rows only when they share the
+// head text and the last number's text, or when one head is a prefix of the
+// other, head2 = head1 + d, and the last numbers differ by that d in front:
+// last1 = d + last2. So the work goes over the distinct heads and their
+// prefixes (at most 99 x 99 texts) and the repeated numbers, not over every row.
+class CNumberRepeatFinder {
+ public:
+  CNumberRepeatFinder(const std::array<const std::vector<CPreparedEntry>*, 3>& lists, int parts)
+      : m_lists(lists), m_parts(parts) {
+    for (int p = 0; p < 3; ++p) {
+      m_sizes[static_cast<size_t>(p)] = p < parts ? lists[static_cast<size_t>(p)]->size() : 1;
+    }
+    // The last part is the innermost loop: a row is head * lastCount + last.
+    m_lastCount = m_sizes[static_cast<size_t>(parts - 1)];
+    const size_t heads = m_sizes[0] * (parts == 3 ? m_sizes[1] : 1);
+    // The maps view the texts in place: the vectors never grow past these sizes.
+    m_heads.reserve(heads);
+    m_lasts.reserve(m_lastCount);
+    for (uint32_t h = 0; h < heads; ++h) Group(m_heads, m_headIds, HeadText(h), h);
+    for (uint32_t k = 0; k < m_lastCount; ++k) Group(m_lasts, m_lastIds, std::string(Number(parts - 1, k)), k);
+  }
+
+  CRepeatedNumbers Find() {
+    // Numbers that two rows with the same head and last texts share.
+    for (size_t x = 0; x < m_heads.size(); ++x) {
+      if (m_heads[x].rows.size() < 2) continue;
+      for (size_t c = 0; c < m_lasts.size(); ++c) Add(x, c);
+    }
+    for (size_t c = 0; c < m_lasts.size(); ++c) {
+      if (m_lasts[c].rows.size() < 2) continue;
+      for (size_t x = 0; x < m_heads.size(); ++x) {
+        if (m_heads[x].rows.size() < 2) Add(x, c);
+      }
+    }
+    // A head that is a prefix of another: the rest d must start a last number.
+    for (size_t x2 = 0; x2 < m_heads.size(); ++x2) {
+      const std::string& text = m_heads[x2].text;
+      for (size_t length = 0; length < text.size(); ++length) {
+        const auto x1 = m_headIds.find(std::string_view(text).substr(0, length));
+        if (x1 == m_headIds.end()) continue;
+        for (const auto& [c2, c1] : Continuations(std::string_view(text).substr(length))) {
+          Add(x1->second, c1);
+          Add(x2, c2);
+        }
+      }
+    }
+    CRepeatedNumbers repeats;
+    const Repeat* first = nullptr;
+    for (const auto& [key, r] : m_repeats) {
+      if (r.second == kNone) continue;  // one row only: a split seen once
+      ++repeats.count;
+      if (!first || r.second < first->second) first = &r;
+    }
+    if (first) {
+      repeats.firstRow = static_cast<int32_t>(first->first) + 1;
+      repeats.repeatRow = static_cast<int32_t>(first->second) + 1;
+      repeats.firstParts = Parts(first->first);
+      repeats.repeatParts = Parts(first->second);
+      for (const std::string& part : repeats.repeatParts) repeats.number += part;
+    }
+    return repeats;
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  struct Text {
+    std::string text;
+    std::vector<uint32_t> rows;  // in enumeration order
+    uint64_t hash = 0;           // of the text, so that a joined text's hash is
+    uint64_t power = 1;          // hash(head) * power(last) + hash(last)
+  };
+  struct Repeat {
+    uint32_t first = kNone;   // the smallest row with the number
+    uint32_t second = kNone;  // the next one
+    size_t head = 0;          // a head and last text that make the number
+    size_t last = 0;
+  };
+  static constexpr uint64_t kBase = 0x100000001B3;
+  using Ids = std::unordered_map<std::string_view, size_t>;
+
+  static void Group(std::vector<Text>& texts, Ids& ids, std::string text, uint32_t row) {
+    const auto it = ids.find(text);
+    if (it != ids.end()) {
+      texts[it->second].rows.push_back(row);
+      return;
+    }
+    Text t{std::move(text), {row}};
+    for (const char c : t.text) {
+      t.hash = t.hash * kBase + static_cast<unsigned char>(c) + 1;
+      t.power *= kBase;
+    }
+    texts.push_back(std::move(t));
+    ids.emplace(texts.back().text, texts.size() - 1);
+  }
+
+  std::string_view Number(int part, size_t i) const {
+    return std::string_view((*m_lists[static_cast<size_t>(part)])[i].number);
+  }
+  std::string HeadText(uint32_t head) const {
+    if (m_parts == 2) return std::string(Number(0, head));
+    return std::string(Number(0, head / m_sizes[1])) + std::string(Number(1, head % m_sizes[1]));
+  }
+  std::vector<std::string> Parts(uint32_t row) const {
+    const size_t head = row / m_lastCount;
+    std::vector<std::string> parts;
+    if (m_parts == 3) {
+      parts.emplace_back(Number(0, head / m_sizes[1]));
+      parts.emplace_back(Number(1, head % m_sizes[1]));
+    } else {
+      parts.emplace_back(Number(0, head));
+    }
+    parts.emplace_back(Number(m_parts - 1, row % m_lastCount));
+    return parts;
+  }
+
+  // The pairs (last2, last1) of distinct last texts with last1 = d + last2.
+  const std::vector<std::pair<size_t, size_t>>& Continuations(std::string_view d) {
+    auto [it, inserted] = m_continuations.try_emplace(std::string(d));
+    if (inserted) {
+      std::string joined;
+      for (size_t c2 = 0; c2 < m_lasts.size(); ++c2) {
+        joined.assign(d);
+        joined += m_lasts[c2].text;
+        const auto c1 = m_lastIds.find(joined);
+        if (c1 != m_lastIds.end()) it->second.emplace_back(c2, c1->second);
+      }
+    }
+    return it->second;
+  }
+
+  // Counts the rows of head text x followed by last text c into their number's
+  // two smallest rows.
+  void Add(size_t x, size_t c) {
+    const Text& head = m_heads[x];
+    const Text& last = m_lasts[c];
+    // Numbers are keyed by their hash; a number met again is compared byte by
+    // byte, so that two numbers never share a count.
+    uint64_t key = head.hash * last.power + last.hash;
+    auto [it, inserted] = m_repeats.try_emplace(key, Repeat{kNone, kNone, x, c});
+    while (!inserted && !SameNumber(it->second, x, c)) {
+      key = key * kBase + 1;  // another number with this hash: the next key
+      std::tie(it, inserted) = m_repeats.try_emplace(key, Repeat{kNone, kNone, x, c});
+    }
+    Repeat& r = it->second;
+    auto note = [&r](uint32_t row) {
+      if (row == r.first || row == r.second) return;
+      if (row < r.first) {
+        r.second = r.first;
+        r.first = row;
+      } else if (row < r.second) {
+        r.second = row;
+      }
+    };
+    const uint32_t lastCount = static_cast<uint32_t>(m_lastCount);
+    note(head.rows[0] * lastCount + last.rows[0]);
+    if (head.rows.size() > 1) note(head.rows[1] * lastCount + last.rows[0]);
+    if (last.rows.size() > 1) note(head.rows[0] * lastCount + last.rows[1]);
+  }
+
+  // Whether head x followed by last c is the number that r was made from.
+  bool SameNumber(const Repeat& r, size_t x, size_t c) const {
+    const std::string& a1 = m_heads[r.head].text;
+    const std::string& a2 = m_lasts[r.last].text;
+    const std::string& b1 = m_heads[x].text;
+    const std::string& b2 = m_lasts[c].text;
+    if (a1.size() + a2.size() != b1.size() + b2.size()) return false;
+    auto at = [](const std::string& first, const std::string& second, size_t i) {
+      return i < first.size() ? first[i] : second[i - first.size()];
+    };
+    for (size_t i = 0; i < a1.size() + a2.size(); ++i) {
+      if (at(a1, a2, i) != at(b1, b2, i)) return false;
+    }
+    return true;
+  }
+
+  std::array<const std::vector<CPreparedEntry>*, 3> m_lists;
+  int m_parts;
+  std::array<size_t, 3> m_sizes{};
+  size_t m_lastCount = 1;
+  std::vector<Text> m_heads, m_lasts;
+  Ids m_headIds, m_lastIds;
+  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> m_continuations;
+  std::unordered_map<uint64_t, Repeat> m_repeats;
+};
+
 }  // namespace
 
 std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services) {
@@ -267,7 +454,20 @@ std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServi
     if (!PrepareList(model, services, kind, model.resultQuantity, prepared)) return std::nullopt;
     IndexPrepared(prepared, result.m_symbolNames, symbolIds);
   }
+  if (numbered) {
+    std::array<const std::vector<CPreparedEntry>*, 3> lists{};
+    for (size_t p = 0; p < 3; ++p) lists[p] = &result.m_prepared[Index(result.m_partKinds[p])];
+    result.m_repeats = CNumberRepeatFinder(lists, result.m_parts).Find();
+  }
   return result;
+}
+
+void TellRepeatedNumbers(const CCombinationResult& result, IDialogServices& services) {
+  const CRepeatedNumbers& repeats = result.RepeatedNumbers();
+  if (repeats.count == 0) return;
+  services.Message(runtext::RepeatedNumbersMessage(repeats.count, repeats.number, repeats.firstRow,
+                                                   repeats.firstParts, repeats.repeatRow, repeats.repeatParts),
+                   TextGbk(modeltext::kCaptionNote), MessageIcon::Information);
 }
 
 int32_t CCombinationResult::RowCount() const {
@@ -283,17 +483,10 @@ LiteralProduct MakeProductLiteral(const std::vector<const CPreparedEntry*>& part
 
   std::string text;
   for (const CPreparedEntry* p : parts) text += p->formula;
-  product.weighed = false;
-  if (NormalizeExpression(text) == kStatusAllRight && ExpandSymbols(text) && RemoveWater(text, waters)) {
-    // A count below zero cannot be read back as a count; such a product cannot be weighed.
-    if (text.find('-') == std::string::npos) {
-      std::string bad;
-      const double value = WeighFormula(text, quantity, bad);
-      product.weighed = value != kBadSymbolValue && value != kTooLargeValue;
-      if (product.weighed) product.value = value;
-    }
-  }
-  product.formula = std::move(text);
+  PreparedReading reading = PrepareProduct(text, quantity, waters);
+  product.weighed = reading.Weighed();
+  if (product.weighed) product.value = reading.value;
+  product.formula = std::move(reading.formula);
 
   if (withSymbolText) {
     std::string joined;
@@ -365,11 +558,13 @@ class CProductMaker {
       // Propyl and praseodymium share a symbol; a formula holding it is read the literal way.
       if (totals[order[i]] > kInt32Max || order[i] == kPraseodymium) return false;
     }
+    // The water comes off an element that is present; an absent one counts 0,
+    // so its shortfall alone makes the product impossible.
+    weighed = totals[kHydrogen] >= 2 * m_waters && totals[kOxygen] >= m_waters;
     if (totals[kHydrogen] != 0) totals[kHydrogen] -= 2 * m_waters;
     if (totals[kOxygen] != 0) totals[kOxygen] -= m_waters;
 
     formula.clear();
-    weighed = totals[kHydrogen] >= 0 && totals[kOxygen] >= 0;
     float sum = 0.0f;
     for (int i = 0; i < orderSize; ++i) {
       const int e = order[i];

@@ -45,8 +45,9 @@ struct CProductRow {
   std::string_view productText;
   double value = 0;     // the weight or mass
   bool weighed = true;  // false when the product cannot be weighed (hydrogen or
-                        // oxygen below zero after the water is taken off, or
-                        // counts beyond the 32-bit range)
+                        // oxygen below zero after the water is taken off, an
+                        // absent element counting 0, or counts beyond the
+                        // 32-bit range)
 };
 
 // Told of the enumeration: once with the number of rows before the first
@@ -56,6 +57,19 @@ class IProgressNotices {
   virtual ~IProgressNotices() = default;
   virtual void OnStart(int32_t rows) = 0;
   virtual void OnStep() = 0;
+};
+
+// Product numbers that stand for more than one product: a number joins its
+// parts' numbers, so 1 + 11 + 1 and 11 + 1 + 1 both give 1111.
+struct CRepeatedNumbers {
+  int64_t count = 0;  // how many numbers stand for two or more products
+  // The first repeat in enumeration order: the earlier row with the number and
+  // the row that repeats it, each with its parts' numbers in part order.
+  std::string number;
+  int32_t firstRow = 0;
+  int32_t repeatRow = 0;
+  std::vector<std::string> firstParts;
+  std::vector<std::string> repeatParts;
 };
 
 // A finished run: the prepared entries and the options. The products are made
@@ -71,6 +85,8 @@ class CCombinationResult {
   const std::vector<CPreparedEntry>& Prepared(ListKind kind) const { return m_prepared[Index(kind)]; }
   // The lists of a product, in part order (the first is the outer loop).
   const std::array<ListKind, 3>& PartKinds() const { return m_partKinds; }
+  // The repeated product numbers of a numbered run (none in an unnumbered run).
+  const CRepeatedNumbers& RepeatedNumbers() const { return m_repeats; }
 
   // Makes every product in enumeration order and hands it to visit; gives the
   // notices when progress is not null.
@@ -87,6 +103,7 @@ class CCombinationResult {
   std::array<ListKind, 3> m_partKinds{};
   std::array<std::vector<CPreparedEntry>, 3> m_prepared;
   std::vector<std::string> m_symbolNames;  // symbol ids of the symbol forms
+  CRepeatedNumbers m_repeats;
 };
 
 // Checks the lists and options, then numbers and prepares every entry. Notes are
@@ -94,6 +111,10 @@ class CCombinationResult {
 // field concerned and returns nothing. Code numbering steps the start numbers
 // held in the model; a faulty entry becomes its list's selection and expression text.
 std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services);
+
+// After a run whose product numbers repeat: a note (caption 提示, information
+// icon) with how many repeat and the first example. Nothing otherwise.
+void TellRepeatedNumbers(const CCombinationResult& result, IDialogServices& services);
 
 // The product made by following the steps literally: the parts' texts joined,
 // normalised, expanded, reduced by the water and weighed. The run takes this way

@@ -5,6 +5,7 @@
 
 #include "io/gbk.h"
 #include "model/calcmodel.h"
+#include "texts.h"
 
 namespace combicalc {
 namespace {
@@ -17,7 +18,35 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
   out.append(text);
 }
 
-void AppendSubscriptTags(std::string& out, std::string_view s) {
+// Appends text with "&", "<" and ">" written as HTML entities. A GBK trailing
+// byte is at least 0x40, so none of the three is ever half of a character.
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      default: continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    out.append(entity);
+    copied = i + 1;
+  }
+  out.append(text.substr(copied));
+}
+
+// Wraps the digits after each letter in <sub> tags; the text around the tags is
+// written as escaped HTML when escape is set.
+void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
+  auto copy = [&out, escape](std::string_view piece) {
+    if (escape) {
+      AppendHtmlEscaped(out, piece);
+    } else {
+      out.append(piece);
+    }
+  };
   size_t copied = 0;
   GbkWalker walker;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -26,7 +55,7 @@ void AppendSubscriptTags(std::string& out, std::string_view s) {
     if (!letter || i + 1 >= s.size() || !IsAsciiDigit(static_cast<unsigned char>(s[i + 1]))) continue;
     size_t j = i + 1;
     while (j < s.size() && IsAsciiDigit(static_cast<unsigned char>(s[j]))) ++j;
-    out.append(s.substr(copied, i + 1 - copied));
+    copy(s.substr(copied, i + 1 - copied));
     out.append("<sub>");
     out.append(s.substr(i + 1, j - i - 1));
     out.append("</sub>");
@@ -34,41 +63,38 @@ void AppendSubscriptTags(std::string& out, std::string_view s) {
     i = j - 1;
     walker = GbkWalker();  // a digit ends any double-byte character
   }
-  out.append(s.substr(copied));
+  copy(s.substr(copied));
 }
 
 // The fixed pieces of the layout, in GBK.
 struct Layout {
   explicit Layout(const CCombinationResult& result) {
+    using namespace runtext;
     const bool mass = result.Quantity() != ResultQuantity::Weight;
     const bool numbered = result.Numbered();
-    const std::string quantity = TextGbk(mass ? "组合分子质量" : "组合分子重量");
+    const std::string quantity = TextGbk(mass ? kMassHeading : kWeightHeading);
     std::string topRule, underRule;
-    for (int i = 0; i < 48; ++i) {
-      topRule += TextGbk("━");
-      underRule += TextGbk("─");
+    for (int i = 0; i < kRuleLength; ++i) {
+      topRule += TextGbk(kTopRuleCharacter);
+      underRule += TextGbk(kUnderRuleCharacter);
     }
     const std::string header =
-        numbered ? TextGbk("序号") + std::string(5, ' ') + TextGbk("分子编号表达式") + std::string(21, ' ') +
-                       TextGbk("分子组合表达式") + std::string(24, ' ') + quantity
-                 : TextGbk("序号") + std::string(30, ' ') + TextGbk("分子组合表达式") + std::string(18, ' ') + quantity;
+        numbered ? TextGbk(kRowHeading) + std::string(5, ' ') + TextGbk(kNumbersHeading) + std::string(21, ' ') +
+                       TextGbk(kExpressionHeading) + std::string(24, ' ') + quantity
+                 : TextGbk(kRowHeading) + std::string(30, ' ') + TextGbk(kExpressionHeading) + std::string(18, ' ') +
+                       quantity;
     plainStart = topRule + "\r\n" + header + "\r\n" + underRule + "\r\n";
     plainEnd = topRule + "\r\n";
 
-    const std::string table =
-        "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF>";
+    const std::string table(kHtmlTable);
     if (numbered) {
-      htmlStart = table + TextGbk("<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> "
-                                  "<td width=69%>分子组合反应式</td> <td width=36%>") +
-                  quantity + "</td> </tr>";
+      htmlStart = table + TextGbk(kHtmlHeadNumbered) + quantity + std::string(kHtmlHeadNumberedEnd);
     } else {
-      htmlStart = table + TextGbk(mass ? " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>"
-                                       : " <tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>") +
-                  quantity + "</td></tr>";
+      htmlStart = table + TextGbk(mass ? kHtmlHeadMass : kHtmlHeadWeight) + quantity + std::string(kHtmlHeadEnd);
     }
-    htmlEnd = "</table>";
+    htmlEnd = kHtmlTableEnd;
 
-    arrow = TextGbk("—>");
+    arrow = TextGbk(kArrow);
     marker = TextGbk(kNotWeighedMarker);
   }
 
@@ -83,7 +109,8 @@ class CReportWriter {
         m_htmlSink(html),
         m_threeParts(result.Parts() == 3),
         m_numbered(result.Numbered()),
-        m_decimals(result.DecimalPlaces()) {
+        m_decimals(result.DecimalPlaces()),
+        m_escape(NeedsEscaping(result)) {
     if (m_plainSink) m_plain = m_layout.plainStart;
     if (m_htmlSink) m_html = m_layout.htmlStart;
   }
@@ -107,6 +134,7 @@ class CReportWriter {
         m_numbers += ' ';
       }
       m_numbers += row.productNumber;
+      if (m_htmlSink && m_escape) HtmlNumbers(row);
     }
     m_value.clear();
     if (row.weighed) {
@@ -135,6 +163,41 @@ class CReportWriter {
   std::string_view Number(int32_t n) {
     const auto r = std::to_chars(m_numberBuffer, m_numberBuffer + sizeof m_numberBuffer, n);
     return std::string_view(m_numberBuffer, static_cast<size_t>(r.ptr - m_numberBuffer));
+  }
+
+  // Whether any text of the rows can hold "&", "<" or ">": a product's texts are
+  // made of its parts' symbols, so the parts' numbers and texts tell.
+  static bool NeedsEscaping(const CCombinationResult& result) {
+    for (ListKind kind : kAllKinds) {
+      for (const CPreparedEntry& e : result.Prepared(kind)) {
+        for (const std::string* text : {&e.number, &e.formula, &e.symbolForm}) {
+          if (text->find_first_of("&<>") != std::string::npos) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // The numbers column as the plain report lays it out, with the codes escaped
+  // and the arrow left as it is.
+  void HtmlNumbers(const CProductRow& row) {
+    m_numbersHtml.clear();
+    const size_t pad = row.partNumbers[0].size() < 5 ? 5 - row.partNumbers[0].size() : 0;
+    m_numbersHtml.append(pad, ' ');
+    AppendHtmlEscaped(m_numbersHtml, row.partNumbers[0]);
+    const std::string_view sep = m_threeParts ? "+" : " + ";
+    m_numbersHtml += sep;
+    AppendHtmlEscaped(m_numbersHtml, row.partNumbers[1]);
+    if (m_threeParts) {
+      m_numbersHtml += sep;
+      AppendHtmlEscaped(m_numbersHtml, row.partNumbers[2]);
+      m_numbersHtml += m_layout.arrow;
+    } else {
+      m_numbersHtml += ' ';
+      m_numbersHtml += m_layout.arrow;
+      m_numbersHtml += ' ';
+    }
+    AppendHtmlEscaped(m_numbersHtml, row.productNumber);
   }
 
   void PlainRow(const CProductRow& row) {
@@ -166,21 +229,21 @@ class CReportWriter {
     out += "</td>";
     if (m_numbered) {
       out += "<td>";
-      out += m_numbers;
+      out += m_escape ? m_numbersHtml : m_numbers;
       out += "</td>";
     }
     out += "<td>";
-    AppendSubscriptTags(out, row.partTexts[0]);
+    AppendSubscriptTags(out, row.partTexts[0], m_escape);
     out += " + ";
-    AppendSubscriptTags(out, row.partTexts[1]);
+    AppendSubscriptTags(out, row.partTexts[1], m_escape);
     if (m_threeParts) {
       out += " + ";
-      AppendSubscriptTags(out, row.partTexts[2]);
+      AppendSubscriptTags(out, row.partTexts[2], m_escape);
     }
-    out += " ----> ";
+    out += runtext::kHtmlArrow;
     m_padded.clear();
     AppendPadded(m_padded, row.productText, 15);
-    AppendSubscriptTags(out, m_padded);
+    AppendSubscriptTags(out, m_padded, m_escape);
     out += "</td><td>";
     out += m_value;
     out += "</td></tr>";
@@ -196,8 +259,9 @@ class CReportWriter {
   bool m_threeParts;
   bool m_numbered;
   int m_decimals;
+  bool m_escape;
   std::string m_plain, m_html;
-  std::string m_rowNumber, m_numbers, m_value, m_padded;
+  std::string m_rowNumber, m_numbers, m_numbersHtml, m_value, m_padded;
   char m_numberBuffer[16];
 };
 
@@ -238,7 +302,7 @@ bool IsHtmlReportName(std::string_view path) {
 std::string AddSubscriptTags(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  AppendSubscriptTags(out, text);
+  AppendSubscriptTags(out, text, false);
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "combination.h"
 #include "io/file.h"
+#include "texts.h"
 
 namespace combicalc {
 
@@ -69,6 +70,6 @@ std::string AddSubscriptTags(std::string_view text);
 void AppendReportValue(std::string& out, double value, int decimals, size_t width);
 
 // What the value column shows for a product that cannot be weighed (UTF-8).
-inline constexpr std::string_view kNotWeighedMarker = "无法计算";
+using runtext::kNotWeighedMarker;
 
 }  // namespace combicalc

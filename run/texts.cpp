@@ -5,16 +5,30 @@
 namespace combicalc::runtext {
 
 std::string BracketMessage(std::string_view entry) {
-  return TextGbk("“") + std::string(entry) + TextGbk("”中缺少了“（”或“）”");
+  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kBracketsAfter);
 }
 
 std::string BadSymbolMessage(std::string_view entry, std::string_view symbol) {
-  return TextGbk("“") + std::string(entry) + TextGbk("”中符号为“") + std::string(symbol) +
-         TextGbk("”的元素是错误的，请更正！");
+  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kBadSymbolMiddle) + std::string(symbol) +
+         TextGbk(kBadSymbolAfter);
 }
 
 std::string TooLargeMessage(std::string_view entry) {
-  return TextGbk("“") + std::string(entry) + TextGbk("”中的数目太大，请更正！");
+  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kTooLargeAfter);
+}
+
+std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32_t firstRow,
+                                   const std::vector<std::string>& firstParts, int32_t repeatRow,
+                                   const std::vector<std::string>& repeatParts) {
+  auto joined = [](const std::vector<std::string>& parts) {
+    std::string s;
+    for (size_t i = 0; i < parts.size(); ++i) s += (i > 0 ? "+" : "") + parts[i];
+    return s;
+  };
+  return TextGbk(kRepeatedBefore) + std::to_string(count) + TextGbk(kRepeatedCountAfter) + std::to_string(firstRow) +
+         TextGbk(kRepeatedRowAfter) + joined(firstParts) + TextGbk(kRepeatedBetweenRows) + std::to_string(repeatRow) +
+         TextGbk(kRepeatedRowAfter) + joined(repeatParts) + TextGbk(kRepeatedNumberBefore) + std::string(number) +
+         TextGbk(kRepeatedAfter);
 }
 
 }  // namespace combicalc::runtext

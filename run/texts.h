@@ -2,8 +2,10 @@
 // The combination run's own texts, in UTF-8 as written here; TextGbk() gives the
 // GBK bytes the program shows and writes.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace combicalc::runtext {
 
@@ -21,9 +23,61 @@ inline constexpr std::string_view kBlock2NotNumbered = "构建单元二没有编
 inline constexpr std::string_view kNoOrder = "请选择显示方式！";
 inline constexpr std::string_view kWrongOrder = "显示方式错误！请选择正确的显示方式";
 
+// The entry stops: "“" entry "”" then the stop's own text; a bad symbol is
+// named between kBadSymbolMiddle and kBadSymbolAfter.
+inline constexpr std::string_view kEntryQuoteOpen = "“";
+inline constexpr std::string_view kBracketsAfter = "”中缺少了“（”或“）”";
+inline constexpr std::string_view kBadSymbolMiddle = "”中符号为“";
+inline constexpr std::string_view kBadSymbolAfter = "”的元素是错误的，请更正！";
+inline constexpr std::string_view kTooLargeAfter = "”中的数目太大，请更正！";
+
+// The report. Both layouts: the quantity's heading and the marker of a product
+// that cannot be weighed (in the value column).
+inline constexpr std::string_view kWeightHeading = "组合分子重量";
+inline constexpr std::string_view kMassHeading = "组合分子质量";
+inline constexpr std::string_view kNotWeighedMarker = "无法计算";
+
+// The plain report: rules of kRuleLength characters above the heading, under it
+// and at the end; the heading's columns; the arrow before a product.
+inline constexpr int kRuleLength = 48;
+inline constexpr std::string_view kTopRuleCharacter = "━";
+inline constexpr std::string_view kUnderRuleCharacter = "─";
+inline constexpr std::string_view kRowHeading = "序号";
+inline constexpr std::string_view kNumbersHeading = "分子编号表达式";
+inline constexpr std::string_view kExpressionHeading = "分子组合表达式";
+inline constexpr std::string_view kArrow = "—>";
+
+// The HTML report: the table, its head row (numbered; unnumbered by quantity),
+// the arrow of the expression column and the end.
+inline constexpr std::string_view kHtmlTable =
+    "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF>";
+inline constexpr std::string_view kHtmlHeadNumbered =
+    "<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> <td width=69%>分子组合反应式</td> <td width=36%>";
+inline constexpr std::string_view kHtmlHeadNumberedEnd = "</td> </tr>";
+inline constexpr std::string_view kHtmlHeadWeight =
+    " <tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>";
+inline constexpr std::string_view kHtmlHeadMass = " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>";
+inline constexpr std::string_view kHtmlHeadEnd = "</td></tr>";
+inline constexpr std::string_view kHtmlArrow = " ----> ";
+inline constexpr std::string_view kHtmlTableEnd = "</table>";
+
 // The three entry stops, composed around the entry as its list holds it (GBK).
 std::string BracketMessage(std::string_view entry);
 std::string BadSymbolMessage(std::string_view entry, std::string_view symbol);
 std::string TooLargeMessage(std::string_view entry);
+
+// The note after a numbered run whose product numbers repeat (caption 提示).
+inline constexpr std::string_view kRepeatedBefore = "有";
+inline constexpr std::string_view kRepeatedCountAfter = "个组合分子编号重复出现，例如第";
+inline constexpr std::string_view kRepeatedRowAfter = "行（";
+inline constexpr std::string_view kRepeatedBetweenRows = "）与第";
+inline constexpr std::string_view kRepeatedNumberBefore = "）的编号都是“";
+inline constexpr std::string_view kRepeatedAfter = "”。";
+
+// The note, in GBK: "有3个组合分子编号重复出现，例如第2行（1+11+1）与第9行（11+1+1）的编号都是“1111”。"
+// The numbers are GBK as the lists hold them.
+std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32_t firstRow,
+                                   const std::vector<std::string>& firstParts, int32_t repeatRow,
+                                   const std::vector<std::string>& repeatParts);
 
 }  // namespace combicalc::runtext

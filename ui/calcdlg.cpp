@@ -226,6 +226,7 @@ void CCalcDlg::OnCombine() {
       CRunProgress progress(m_ok, m_progress);
       WriteReport(*result, &plain, nullptr, &progress);
     }
+    TellRepeatedNumbers(*result, *this);
 
     {
       CResultDlg resultDlg(this);

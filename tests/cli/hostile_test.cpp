@@ -208,7 +208,9 @@ class Hostile : public ::testing::Test {
                                    std::vector<std::string> more = {}) const {
     std::vector<std::string> args = {"run",           "--template",   Path(t),         "--block1", Path(b1),
                                      "--block2",      Path("b2.txt"), "--start-template", "1",
-                                     "--start-block1", "1",           "--start-block2",   "1"};
+                                     "--start-block1", "1",           "--start-block2",   "1",
+                                     // Counted, so that no product number repeats (a repeat adds a note).
+                                     "--direction-template", "increase", "--direction-block1", "increase"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -271,12 +273,20 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
        "错误: “C\\x00H4”中符号为“C\\x00H”的元素是错误的，请更正！\n"},
       {"a GBK lead byte with a byte that cannot follow it", {{"x.txt", "\x81\x7FH2O\r\n"}}, RunArgs("x.txt"),
        kExitFailed, "错误: “\xEF\xBF\xBD\\x7fH2O”中符号为“\xEF\xBF\xBD\\x7fH”的元素是错误的，请更正！\n"},
-      {"a GBK lead byte at the end of a line", {{"x.txt", "CH4\x81\r\n"}}, RunArgs("x.txt"), kExitOk, "",
-       {"  1    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"}},
+      // The lone lead byte would be left out of the reading: the entry is refused, not weighed as CH4.
+      {.what = "a GBK lead byte at the end of a line",
+       .files = {{"x.txt", "CH4\x81\r\n"}},
+       .args = RunArgs("x.txt"),
+       .status = kExitFailed,
+       .checkOutcome =
+           [](const Outcome& o) {
+             EXPECT_TRUE(o.err.starts_with("错误: “CH4")) << o.err;
+             EXPECT_TRUE(o.err.ends_with("请更正！\n")) << o.err;  // the lone byte takes the next one
+           }},
       {"a byte 0x1A ends the list", {{"x.txt", "H2O\r\n\x1AXx3\r\n"}}, RunArgs("x.txt"), kExitOk, "",
        {"  1    1+1+1—>111          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"}},
       {"CR-only line ends end lines", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitOk, "",
-       {"  2    1+1+1—>111         NaCl +        NH3 +    C2H5O2N —>      NaClN2H4C2            114.5098\r\n"}},
+       {"  2    2+1+1—>211         NaCl +        NH3 +    C2H5O2N —>      NaClN2H4C2            114.5098\r\n"}},
   });
 }
 
@@ -311,7 +321,8 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
        .args = {"run", "--template", "/dev/stdin", "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
                 "--start-template", "1", "--start-block1", "1", "--start-block2", "1"},
        .status = kExitOk,
-       .err = "",
+       // Both templates are numbered 1: their products share their numbers.
+       .err = "提示: 有1个组合分子编号重复出现，例如第1行（1+1+1）与第2行（1+1+1）的编号都是“111”。\n",
        .outHas = {"  2    1+1+1—>111     C4H8O3N2 +        NH3 +    C2H5O2N —>       C6H12O3N4            188.1858\r\n"},
        .childOnly = true,
        .stdinBytes = "CH4\r\nGlyGly\r\n"},
@@ -451,7 +462,7 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
        .args = RunArgs("x.txt"),
        .status = kExitOk,
        .err = "",
-       .outHas = {"  2    1+1+1—>111          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"},
+       .outHas = {"  2    2+1+1—>211          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"},
        .wrap = InLittleMemory("250000")},
       {.what = "a million lines in little memory",
        .files = {{"x.txt", Lines(1000000, "NH3")}},

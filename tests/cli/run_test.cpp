@@ -18,6 +18,16 @@ struct Result {
   std::string err;
 };
 
+std::string Repeat(std::string_view piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+const std::string kTop = Repeat("━", 48) + "\r\n";
+const std::string kUnder = Repeat("─", 48) + "\r\n";
+const std::string kUnnumberedHeading =
+    "序号                              分子组合表达式                  组合分子重量\r\n";
+
 class RunCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,20 +64,40 @@ TEST_F(RunCommand, PlainReportOnStandardOutputInUtf8) {
   const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--start-template", "1",
                            "--start-block1", "A", "--direction-block1", "increase"});
   EXPECT_EQ(r.status, kExitOk);
-  EXPECT_EQ(r.err, "提示: 没有构建单元二，输出结果中将缺少构件单元二！\n");
-  std::istringstream lines(r.out);
-  std::string line;
-  std::vector<std::string> all;
-  while (std::getline(lines, line)) all.push_back(line);
-  ASSERT_EQ(all.size(), 8u);  // two templates x two entries of block one, the empty line skipped
-  EXPECT_TRUE(all[1].starts_with("序号     分子编号表达式")) << all[1];
-  EXPECT_TRUE(all[3].starts_with("  1    1 + A —> 1A ")) << all[3];
-  EXPECT_NE(all[3].find(" H3N "), std::string::npos);
-  EXPECT_TRUE(all[6].starts_with("  4    1 + B —> 1B ")) << all[6];
-  EXPECT_NE(all[6].find(" C2H2O "), std::string::npos);
+  // Both templates are numbered 1, so their products share numbers.
+  EXPECT_EQ(r.err,
+            "提示: 没有构建单元二，输出结果中将缺少构件单元二！\n"
+            "提示: 有2个组合分子编号重复出现，例如第1行（1+A）与第3行（1+A）的编号都是“1A”。\n");
+  // Two templates x two entries of block one, the empty line skipped.
+  EXPECT_EQ(r.out, kTop +
+                       "序号     分子编号表达式                     分子组合表达式                        组合分子重量\r\n" +
+                       kUnder +
+                       "  1    1 + A —> 1A          H2O +        NH3 —>             H3N               17.0304\r\n"
+                       "  2    1 + B —> 1B          H2O +        CO2 —>             O2C               44.0098\r\n"
+                       "  3    1 + A —> 1A          CH4 +        NH3 —>          C1H5N1              无法计算\r\n"
+                       "  4    1 + B —> 1B          CH4 +        CO2 —>           C2H2O               42.0372\r\n" +
+                       kTop);
 }
 
 TEST_F(RunCommand, OutputFileIsGbkAndTheNameChoosesTheLayout) {
+  const std::string plain =
+      kTop + kUnnumberedHeading + kUnder +
+      "  1          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"
+      "  2          H2O +        CO2 +    C2H5O2N —>         H3O3C3N            101.0616\r\n"
+      "  3          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"
+      "  4          CH4 +        CO2 +    C2H5O2N —>         C4H5O2N             99.0890\r\n" +
+      kTop;
+  const std::string html =
+      "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF> "
+      "<tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>组合分子重量</td></tr>"
+      "<tr><td>  1</td><td>H<sub>2</sub>O + NH<sub>3</sub> + C<sub>2</sub>H<sub>5</sub>O<sub>2</sub>N ---->         "
+      "H<sub>6</sub>ON<sub>2</sub>C<sub>2</sub></td><td>             74.0822\r\n</td></tr>"
+      "<tr><td>  2</td><td>H<sub>2</sub>O + CO<sub>2</sub> + C<sub>2</sub>H<sub>5</sub>O<sub>2</sub>N ---->         "
+      "H<sub>3</sub>O<sub>3</sub>C<sub>3</sub>N</td><td>            101.0616\r\n</td></tr>"
+      "<tr><td>  3</td><td>CH<sub>4</sub> + NH<sub>3</sub> + C<sub>2</sub>H<sub>5</sub>O<sub>2</sub>N ---->          "
+      "C<sub>3</sub>H<sub>8</sub>N<sub>2</sub></td><td>             72.1096\r\n</td></tr>"
+      "<tr><td>  4</td><td>CH<sub>4</sub> + CO<sub>2</sub> + C<sub>2</sub>H<sub>5</sub>O<sub>2</sub>N ---->         "
+      "C<sub>4</sub>H<sub>5</sub>O<sub>2</sub>N</td><td>             99.0890\r\n</td></tr></table>";
   struct Case {
     std::string name;
     bool html;
@@ -80,11 +110,7 @@ TEST_F(RunCommand, OutputFileIsGbkAndTheNameChoosesTheLayout) {
                              "--output", Path(c.name)});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.out, "");
-    const std::string bytes = Contents(c.name);
-    EXPECT_EQ(bytes.starts_with("<table "), c.html);
-    EXPECT_EQ(bytes.ends_with(c.html ? "</table>" : TextGbk("━") + "\r\n"), true);
-    EXPECT_EQ(bytes.find("\r\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find(TextGbk("组合分子重量")), std::string::npos);  // GBK, not UTF-8
+    EXPECT_EQ(Contents(c.name), TextGbk(c.html ? html : plain));  // GBK, not UTF-8
   }
 }
 
@@ -92,12 +118,13 @@ TEST_F(RunCommand, OptionsReachTheRun) {
   const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
                            "--order", "B1+B2+T", "--symbols", "--mass", "--decimals", "0"});
   EXPECT_EQ(r.status, kExitOk);
-  EXPECT_NE(r.out.find("组合分子质量"), std::string::npos);
   // Building block one first and in the outer loop, the template last and inner.
-  EXPECT_NE(r.out.find("  1          NH3 +        Gly +        H2O —>     N1H1Gly1O-1                  74\r\n"),
-            std::string::npos);
-  EXPECT_NE(r.out.find("  2          NH3 +        Gly +        CH4 —>      N1H3Gly1C1                  72\r\n"),
-            std::string::npos);
+  EXPECT_EQ(r.out, kTop + "序号                              分子组合表达式                  组合分子质量\r\n" + kUnder +
+                       "  1          NH3 +        Gly +        H2O —>     N1H1Gly1O-1                  74\r\n"
+                       "  2          NH3 +        Gly +        CH4 —>      N1H3Gly1C1                  72\r\n"
+                       "  3          CO2 +        Gly +        H2O —>     C1O1Gly1H-2                 101\r\n"
+                       "  4          CO2 +        Gly +        CH4 —>          C2Gly1                  99\r\n" +
+                       kTop);
 }
 
 TEST_F(RunCommand, AStopExitsTwoAndLeavesTheOutputAlone) {
@@ -105,7 +132,11 @@ TEST_F(RunCommand, AStopExitsTwoAndLeavesTheOutputAlone) {
   Put("old.txt", "old report");
   const Result r = Invoke({"--template", Path("t.txt"), "--block1", Path("bad.txt"), "--output", Path("old.txt")});
   EXPECT_EQ(r.status, kExitFailed);
-  EXPECT_NE(r.err.find("错误: “Ca(OH2”中缺少了“（”或“）”\n"), std::string::npos);
+  EXPECT_EQ(r.err,
+            "提示: 没有构建单元二，输出结果中将缺少构件单元二！\n"
+            "提示: 分子模板和构建单元没有编号，输出结果中将缺少编号！\n"
+            "错误: “Ca(OH2”中缺少了“（”或“）”\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(Contents("old.txt"), "old report");
 }
 

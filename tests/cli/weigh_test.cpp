@@ -43,9 +43,10 @@ TEST(Weigh, TsvRowsForEachOutcome) {
       {{"weigh", "--tsv", "C99999999999"}, kExitFailed, "C99999999999\terror\tsize\n"},
       {{"weigh", "--tsv", "H中O2"}, kExitFailed, "H中O2\terror\tsymbol\tH中O\n"},
       {{"weigh", "--tsv", "--", "--H2"}, kExitFailed, "--H2\terror\tsymbol\t--H\n"},
-      // Text after the last count is ignored.
-      {{"weigh", "--tsv", "Gly2中"}, kExitOk, "Gly2中\tGly2\tC4H8O3N2\tC4H8O3N2\t132.11880493164062\n"},
-      {{"weigh", "--tsv", ""}, kExitOk, "\t\t\t\t0\n"},
+      // Text after the last count would be left out: refused and named.
+      {{"weigh", "--tsv", "Gly2中"}, kExitFailed, "Gly2中\terror\tsymbol\t中\n"},
+      // Nothing to weigh: the (empty) entry is named.
+      {{"weigh", "--tsv", ""}, kExitFailed, "\terror\tsymbol\t\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.args.back()));
@@ -66,6 +67,89 @@ TEST(Weigh, ReadableLinesShowTheRunsMessages) {
   EXPECT_EQ(Invoke({"weigh", "--mass", "C6H12O6"}).out, "C6H12O6  symbols C6H12O6  formula C6H12O6  mass 180.0634\n");
 }
 
+// The rows of a silently wrong weight: each gives the right number or names
+// the text that the reading would leave out.
+TEST(Weigh, StrictReading) {
+  struct Case {
+    std::string expression;
+    std::string tsv;  // after the expression and its TAB
+  };
+  const Case cases[] = {
+      {"K4[Fe(CN)6]", "error\tsymbol\t[Fe]C"},
+      {"CH3-CH3", "error\tsymbol\t-C"},
+      {"C2h5", "error\tsymbol\th"},
+      {"5", "error\tsymbol\t5"},
+      {".", "error\tsymbol\t."},
+      {"..", "error\tsymbol\t.."},
+      {"中", "error\tsymbol\t中"},
+      {"甘氨酸", "error\tsymbol\t甘氨酸"},
+      {"   ", "error\tsymbol\t"},
+      {"H2O\xC3\xA9", "error\tsymbol\tO\xC3\xA9"},  // é inside: not trimmed
+      {"H\x01" "2O", "error\tsymbol\tO"},  // pieces H\x012, O, 1: O stands where a count belongs
+      // Trimmed at both ends, then read whole.
+      {"H2O\t", "H2O\tH2O1\tH2O\t18.015199661254883"},
+      {std::string("H2O\0", 4), "H2O\tH2O1\tH2O\t18.015199661254883"},
+      {"\r\n H2O\x7F", "H2O\tH2O1\tH2O\t18.015199661254883"},
+      // Text that was read whole before reads the same.
+      {"Xx0C", "Xx0C\tC1\tC\t12.01099967956543"},
+      {"C0H2", "C0H2\tH2\tH2\t2.0157999992370605"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const Result r = Invoke({"weigh", "--tsv", c.expression});
+    const bool weighed = !c.tsv.starts_with("error");
+    EXPECT_EQ(r.status, weighed ? kExitOk : kExitFailed);
+    std::string field;
+    for (char ch : c.expression) {
+      field += ch == '\t' ? std::string("\\t") : ch == '\n' ? std::string("\\n") : ch == '\r' ? std::string("\\r") : std::string(1, ch);
+    }
+    EXPECT_EQ(r.out, field + "\t" + c.tsv + "\n");
+  }
+}
+
+TEST(Weigh, FieldsAndLinesStayWhole) {
+  // TSV: a backslash, TAB, LF or CR never breaks the table.
+  Result r = Invoke({"weigh", "--tsv", "a\\b\tc\nd\re", "H2O"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.out,
+            "a\\\\b\\tc\\nd\\re\terror\tsymbol\ta\\\\b\\tc\\nd\\re\n"
+            "H2O\tH2O\tH2O1\tH2O\t18.015199661254883\n");
+  // Readable lines show control bytes as \xNN, in the expression and in the message.
+  r = Invoke({"weigh", "C\x1BH4", "H2O\t"});
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(r.out,
+            "C\\x1BH4  “C\\x1BH4”中符号为“C\\x1BH”的元素是错误的，请更正！\n"
+            "H2O\\x09  symbols H2O  formula H2O  weight 18.0152\n");
+}
+
+// An argument that GBK cannot hold gets its own line; the others are weighed.
+TEST(Weigh, ArgumentsThatGbkCannotHold) {
+  struct Case {
+    bool tsv;
+    std::string out;
+  };
+  const Case cases[] = {
+      {true,
+       "\xF0\x9F\x98\x80\terror\tencoding\n"
+       "H2O\tH2O\tH2O1\tH2O\t18.015199661254883\n"
+       "\xFF\terror\tencoding\n"},
+      {false,
+       "\xF0\x9F\x98\x80  not text that GBK can hold\n"
+       "H2O  symbols H2O  formula H2O  weight 18.0152\n"
+       "\xFF  not text that GBK can hold\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tsv);
+    std::vector<std::string_view> args = {"weigh"};
+    if (c.tsv) args.push_back("--tsv");
+    for (std::string_view a : {"\xF0\x9F\x98\x80", "H2O", "\xFF"}) args.push_back(a);
+    const Result r = Invoke(args);
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST(Weigh, UsageErrors) {
   struct Case {
     std::vector<std::string_view> args;
@@ -75,8 +159,6 @@ TEST(Weigh, UsageErrors) {
       {{"weigh"}, "combicalc weigh: no expression given"},
       {{"weigh", "--tsv"}, "combicalc weigh: no expression given"},
       {{"weigh", "--grams", "H2O"}, "combicalc weigh: unknown option --grams"},
-      {{"weigh", "\xF0\x9F\x98\x80"}, "combicalc weigh: \"\xF0\x9F\x98\x80\" is not text that GBK can hold"},
-      {{"weigh", "\xFF"}, "combicalc weigh: \"\xFF\" is not text that GBK can hold"},
       {{"frobnicate"}, "combicalc: unknown command frobnicate"},
   };
   for (const Case& c : cases) {

@@ -94,6 +94,57 @@ TEST_F(Editing, AddingADuplicateAsks) {
   }
 }
 
+// Typed entries lose blanks and control bytes at both ends before they are
+// stored; a text of nothing else is an empty entry.
+TEST_F(Editing, AddUpdateAndInsertStoreTheTrimmedText) {
+  struct Case {
+    ControlId button;
+    std::string typed;
+    std::vector<std::string> entries;  // after the command, on [A, B] with B selected
+    std::string message;               // empty: none
+  };
+  const std::string empty = "Message 警告 warning: 请输入“分子模板”!";
+  const Case cases[] = {
+      {ControlId::TemplateAdd, "H2O\t", {"A", "B", "H2O"}, ""},
+      {ControlId::TemplateAdd, std::string("H2O\0", 4), {"A", "B", "H2O"}, ""},
+      {ControlId::TemplateAdd, "\r\n Ca (OH)2 \x7F", {"A", "B", "Ca (OH)2"}, ""},
+      {ControlId::TemplateAdd, " \t\r\n", {"A", "B"}, empty},
+      {ControlId::TemplateUpdate, "\tH2O ", {"A", "H2O"}, ""},
+      {ControlId::TemplateUpdate, "  ", {"A", "B"}, empty},
+      {ControlId::TemplateUpdate, "", {"A", "B"}, empty},
+      {ControlId::TemplateInsert, "H2O\r", {"A", "H2O", "B"}, ""},
+      {ControlId::TemplateInsert, std::string("\0", 1), {"A", "B"}, empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.button));
+    SCOPED_TRACE(c.typed);
+    CCalcModel m;
+    CFakeDialog d(m);
+    d.Open();
+    for (std::string_view e : {"A", "B"}) {
+      d.Type(ControlId::TemplateExpression, e);
+      d.Click(ControlId::TemplateAdd);
+    }
+    d.Type(ControlId::TemplateExpression, c.typed);
+    d.TakeLog();
+    d.Click(c.button);
+    const Log log = d.TakeLog();
+    EXPECT_EQ(m.List(ListKind::Template).Entries(), c.entries);
+    const bool told = std::find(log.begin(), log.end(), c.message) != log.end();
+    EXPECT_EQ(told, !c.message.empty());
+    if (!c.message.empty()) {
+      EXPECT_EQ(d.Focus(), ControlId::TemplateExpression);
+    }
+  }
+  // A text that is already in the list once trimmed asks first.
+  Fill(ListKind::Block1, {"H2O"});
+  dialog.AnswerNext(AskAnswer::No);
+  dialog.Type(ControlId::Block1Expression, "H2O\t");
+  dialog.Click(ControlId::Block1Add);
+  EXPECT_EQ(Entries(ListKind::Block1), (std::vector<std::string>{"H2O"}));
+  EXPECT_EQ(dialog.PendingAnswers(), 0u);
+}
+
 TEST_F(Editing, Update) {
   Fill(ListKind::Template, {"A", "B"});
   // Clicking an entry copies it into the expression field.

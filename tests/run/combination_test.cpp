@@ -301,6 +301,8 @@ TEST_F(Products, SymbolDisplayChangesTheTextsNotTheValues) {
   EXPECT_TRUE(symbolRows[0].weighed);
 }
 
+// A product is impossible when its hydrogen or oxygen cannot give the water of
+// its bonds; an element that is absent counts 0. An empty b2 makes a two-part run.
 TEST_F(Products, TooLittleHydrogenOrOxygenCannotBeWeighed) {
   struct Case {
     std::string t, b1, b2;
@@ -311,10 +313,16 @@ TEST_F(Products, TooLittleHydrogenOrOxygenCannotBeWeighed) {
       {"CH", "C", "C", "C3H-3", false},
       // The oxygen comes last: its negative count would otherwise be dropped silently.
       {"CH4O", "C", "C", "C3O-1", false},
-      {"NaCl", "NaCl", "NaCl", "Na3Cl3", true},  // no hydrogen and no oxygen: no water leaves
+      {"NaCl", "NaCl", "NaCl", "Na3Cl3", false},  // no hydrogen and no oxygen: no water to take off
+      {"C", "C", "C", "C3", false},
+      {"NaCl", "NaCl", "", "Na2Cl2", false},
+      {"CH4", "NH3", "", "C1H5N1", false},  // H 7 - 2, but O 0 - 1
+      {"H2", "H2", "", "H2", false},        // H 4 - 2, but O 0 - 1
       {"H2O", "H2O", "H2O", "H2O", true},
       {"H2O", "H2", "H2", "H2O-1", false},
       {"H2O", "H2O", "H", "H", true},
+      {"CH4", "CH3OH", "", "C2H6", true},  // exactly one water: the oxygen reaches 0
+      {"H2O", "NaCl", "", "NaCl", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t + " " + c.b1 + " " + c.b2);
@@ -323,14 +331,24 @@ TEST_F(Products, TooLittleHydrogenOrOxygenCannotBeWeighed) {
     d.Open();
     m.List(ListKind::Template).Append(c.t);
     m.List(ListKind::Block1).Append(c.b1);
-    m.List(ListKind::Block2).Append(c.b2);
+    if (!c.b2.empty()) m.List(ListKind::Block2).Append(c.b2);
     d.FocusByUser(ControlId::OrderBox);
-    d.ChooseOrder(kOrderTB1B2);
+    d.ChooseOrder(c.b2.empty() ? kOrderTB1 : kOrderTB1B2);
     const auto result = RunCombination(m, d);
     ASSERT_TRUE(result);
     const auto rows = RunFixture::Rows(*result);
     EXPECT_EQ(rows[0].weighed, c.weighed);
     EXPECT_EQ(rows[0].productText, c.product);
+    if (!c.weighed) {
+      EXPECT_EQ(rows[0].value, 0.0);
+    }
+    // The literal steps agree, the marking included.
+    const auto& kinds = result->PartKinds();
+    std::vector<const CPreparedEntry*> parts;
+    for (int p = 0; p < result->Parts(); ++p) parts.push_back(&result->Prepared(kinds[static_cast<size_t>(p)])[0]);
+    const LiteralProduct literal = MakeProductLiteral(parts, result->Quantity(), false);
+    EXPECT_EQ(literal.weighed, c.weighed);
+    EXPECT_EQ(literal.formula, c.product);
   }
 }
 
@@ -348,6 +366,19 @@ TEST_F(EntryStops, TheFaultyEntryIsShownAndSelected) {
       {ListKind::Template, "(CH2)999999999", "Message 错误 error: “(CH2)999999999”中的数目太大，请更正！"},
       {ListKind::Block2, "C2147483648H", "Message 错误 error: “C2147483648H”中的数目太大，请更正！"},
       {ListKind::Block2, "Gly1000000000", "Message 错误 error: “Gly1000000000”中的数目太大，请更正！"},
+      // Text that the reading would leave out: named as the bad symbol.
+      {ListKind::Template, "K4[Fe(CN)6]", "Message 错误 error: “K4[Fe(CN)6]”中符号为“[Fe]C”的元素是错误的，请更正！"},
+      {ListKind::Block1, "CH3-CH3", "Message 错误 error: “CH3-CH3”中符号为“-C”的元素是错误的，请更正！"},
+      {ListKind::Block1, "C2h5", "Message 错误 error: “C2h5”中符号为“h”的元素是错误的，请更正！"},
+      {ListKind::Block2, "Gly2中", "Message 错误 error: “Gly2中”中符号为“中”的元素是错误的，请更正！"},
+      {ListKind::Block2, "H2Oé", "Message 错误 error: “H2Oé”中符号为“Oé”的元素是错误的，请更正！"},
+      {ListKind::Block2, "2H2O", "Message 错误 error: “2H2O”中符号为“H”的元素是错误的，请更正！"},
+      // Nothing to weigh: the whole entry is named.
+      {ListKind::Template, "5", "Message 错误 error: “5”中符号为“5”的元素是错误的，请更正！"},
+      {ListKind::Template, ".", "Message 错误 error: “.”中符号为“.”的元素是错误的，请更正！"},
+      {ListKind::Block1, "中", "Message 错误 error: “中”中符号为“中”的元素是错误的，请更正！"},
+      {ListKind::Block1, "甘氨酸", "Message 错误 error: “甘氨酸”中符号为“甘氨酸”的元素是错误的，请更正！"},
+      {ListKind::Block2, "(5)", "Message 错误 error: “(5)”中符号为“(5)”的元素是错误的，请更正！"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -382,6 +413,28 @@ TEST_F(EntryStops, TheFaultyEntryIsShownAndSelected) {
     if (c.kind == ListKind::Block2) {
       EXPECT_EQ(d.Text(ControlId::Block2Start), "A3");
     }
+  }
+}
+
+// Typed with a trailing TAB, NUL or blanks, an entry is stored trimmed and weighs
+// what it says.
+TEST_F(EntryStops, TypedEntriesAreTrimmedBeforeTheyAreWeighed) {
+  for (std::string_view typed : {std::string_view("H2O\t"), std::string_view("H2O\0", 4), std::string_view(" H2O\r\n")}) {
+    dialog.FocusByUser(ControlId::TemplateExpression);
+    dialog.Type(ControlId::TemplateExpression, typed);
+    dialog.AnswerNext(AskAnswer::Yes);  // the second and third ask: the same entry again
+    dialog.Click(ControlId::TemplateAdd);
+  }
+  Fill(ListKind::Block1, {"NaCl"});
+  Order(kOrderTB1);
+  const auto result = Run();
+  ASSERT_TRUE(result);
+  const auto rows = Rows(*result);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const RowCopy& r : rows) {
+    EXPECT_EQ(r.texts[0], "H2O");
+    EXPECT_TRUE(r.weighed);
+    EXPECT_EQ(r.productText, "NaCl");
   }
 }
 

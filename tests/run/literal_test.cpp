@@ -9,12 +9,13 @@ namespace {
 
 // Entries that take every way through a product: ordinary formulas, hydrates,
 // peptides with and without end groups, empty formulas, symbols of count 0 that
-// make irregular symbol forms, and counts that overflow when products add up.
+// make irregular symbol forms, counts that overflow when products add up, and
+// entries without hydrogen or oxygen that make impossible products.
 const char* const kPool[] = {
     "C6H12O6", "H2O",      "CuSO4.5H2O", "Ca(OH)2",     "GlyAla",         "CH3COOHGlyAlaNH3", "HGlyAlaOH",
     "MeOH",    "PhCOOH",   "Pr",         "NaCl",        "CysMet",         "C0H2",             "Xx0C",
-    "中0C",    "Gly400000000", "C1500000000", "H",        "O",              "CH",               "",
-    "123",     "OH",       "HO",         "Aa",          "Lw2O3",          "Ac2O",             "EtOAc",
+    "A中b0C",  "Gly400000000", "C1500000000", "H",        "O",              "CH",               "C",
+    "OH",      "HO",       "Aa",         "Lw2O3",       "Ac2O",           "EtOAc",            "C0",
     "(CH2)12", "Gly0Ala",  "Xa0Gly",     "BuOH",        "Gly3",           "GlyH2",            "H1000000000O3",
     "TrpTrpTrp", "K4Fe(CN)6.3H2O", "NH4Cl",
 };

@@ -148,6 +148,55 @@ TEST_F(Report, ProductsThatCannotBeWeighedAreMarked) {
   EXPECT_NE(r.html.find("<td>            无法计算\r\n</td></tr>"), std::string::npos);
 }
 
+// Products without the water to give, beside products that stay numbers: the
+// marker stands in the value column of both reports.
+TEST_F(Report, ProductsWithoutWaterAreMarkedBesideNumbers) {
+  Fill(ListKind::Template, {"NaCl", "CH4", "H2"});
+  Fill(ListKind::Block1, {"NaCl", "NH3", "H2", "H2O"});
+  Order(kOrderTB1);
+  const ReportTexts r = Write();
+  const auto lines = Lines(r.plain);
+  ASSERT_EQ(lines.size(), 16u);
+  const std::string marker = "              无法计算";
+  const std::pair<int, std::string> rows[] = {
+      {3, "  1         NaCl +       NaCl —>          Na2Cl2" + marker},
+      {4, "  2         NaCl +        NH3 —>      Na1Cl1N1H1" + marker},  // O 0 - 1
+      {6, "  4         NaCl +        H2O —>            NaCl               58.4428"},
+      {8, "  6          CH4 +        NH3 —>          C1H5N1" + marker},      // H 7 - 2, O 0 - 1
+      {10, "  8          CH4 +        H2O —>             CH4               16.0426"},
+      {13, " 11           H2 +         H2 —>              H2" + marker},     // H 4 - 2, O 0 - 1
+      {14, " 12           H2 +        H2O —>              H2                2.0158"},
+  };
+  for (const auto& [line, text] : rows) EXPECT_EQ(lines[static_cast<size_t>(line)], text) << line;
+  const std::string html = r.html;
+  size_t marked = 0;
+  for (size_t at = 0; (at = html.find("<td>" + marker + "\r\n</td>", at)) != std::string::npos; ++at) ++marked;
+  size_t markedPlain = 0;
+  for (const std::string& l : lines) markedPlain += l.ends_with("无法计算") ? 1 : 0;
+  EXPECT_EQ(marked, markedPlain);
+  EXPECT_EQ(marked, 9u);
+}
+
+// Codes and entry texts are escaped in the HTML report; the subscript tags and
+// the plain report are as they were.
+TEST_F(Report, HtmlEscapesCodesAndEntryTexts) {
+  // Symbols of count 0 pass the reading and weigh nothing; their text is shown.
+  Fill(ListKind::Template, {"H2OA<b0"});
+  Fill(ListKind::Block1, {"NaClC&d0"});
+  Start(ListKind::Template, "a<&>");
+  Start(ListKind::Block1, "1");
+  Order(kOrderTB1);
+  dialog.ClickSymbolDisplay(SymbolDisplay::Symbol);
+  const ReportTexts r = Write();
+  EXPECT_EQ(Lines(r.plain)[3], "  1 a<&> + 1 —> a<&>1      H2OA<b0 +   NaClC&d0 —>          Na1Cl1               58.4428");
+  EXPECT_NE(r.html.find("<tr><td>  1</td><td> a&lt;&amp;&gt; + 1 —> a&lt;&amp;&gt;1</td>"
+                        "<td>H<sub>2</sub>OA&lt;b<sub>0</sub> + NaClC&amp;d<sub>0</sub> ---->          "
+                        "Na<sub>1</sub>Cl<sub>1</sub></td>"),
+            std::string::npos)
+      << r.html;
+  EXPECT_EQ(r.html.find("<&"), std::string::npos);
+}
+
 TEST_F(Report, EmptyPartsAndTheirRows) {
   Fill(ListKind::Template, {"H2O", "NH3"});
   Fill(ListKind::Block1, {"C"});

@@ -1030,7 +1030,8 @@ void CalcDlgTest::runStops() {
 }
 
 // From the main dialog to the result dialog and back: a numbered three-part
-// run that asks nothing before the report.
+// run that asks nothing before the report; both entries of building block two
+// are numbered 1, so a note tells of the repeated numbers first.
 void CalcDlgTest::wholeRun() {
   const QStringList templates = {"GlyAla", "C6H12O6", "CH3COOH"};
   const QStringList block1 = {"NH3", "CH3OH"};
@@ -1095,7 +1096,10 @@ void CalcDlgTest::wholeRun() {
   int positionDuringResult = -1;
   int upperDuringResult = -1;
   QIcon resultIcon;
-  CModalAnswerer steps({CloseResult([&](CResultDlg* dialog, QStringList& failures) {
+  CModalAnswerer steps({ExpectMessage(modeltext::kCaptionNote,
+                                       U("有6个组合分子编号重复出现，例如第1行（b+10+1）与第2行（b+10+1）的编号都是“b101”。"),
+                                       QMessageBox::Information),
+                         CloseResult([&](CResultDlg* dialog, QStringList& failures) {
                        if (dialog->View()->Report() != expectedPlain) {
                          failures << QStringLiteral("the result dialog shows another report:\n") +
                                          GbkToQString(dialog->View()->Report());

@@ -273,6 +273,8 @@ void HostileTest::init() {
     model.List(kind).startNumber = "1";
     model.RefreshCounts(kind);
   }
+  // Counted, so that no product number repeats (a repeat adds a note before the result).
+  model.List(ListKind::Template).direction = NumberingDirection::Increase;
   model.combinationOrder = TextGbk(modeltext::kOrderTB1B2);
   m_dlg->ShowFields();
   m_dlg->show();

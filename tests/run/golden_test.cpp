@@ -1,0 +1,118 @@
+// Whole reports of a few small runs, compared byte for byte with the files in
+// tests/data (GBK, as the program saves them). After a deliberate change to a
+// report, regenerate the files and review their diff:
+//
+//   COMBICALC_REGENERATE_GOLDEN=1 build/tests/run/run_tests --gtest_filter='Golden*'
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "chem/expression.h"
+#include "io/file.h"
+#include "io/gbk.h"
+#include "model/headlessservices.h"
+#include "model/listfile.h"
+#include "model/texts.h"
+#include "run/report.h"
+
+namespace combicalc {
+namespace {
+
+struct ListSetup {
+  std::vector<std::string> entries;  // UTF-8 here; or one "@file" of examples/
+  std::string start;
+  NumberingDirection direction = NumberingDirection::Increase;
+};
+
+struct GoldenRun {
+  std::string name;  // the files' name without ending
+  std::array<ListSetup, 3> lists;
+  std::string_view order;
+  SymbolDisplay display = SymbolDisplay::NonSymbol;
+  ResultQuantity quantity = ResultQuantity::Weight;
+  int decimals = 4;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes, reason;
+  if (!ReadFileBytes(path, bytes, reason)) ADD_FAILURE() << path << ": " << reason;
+  return bytes;
+}
+
+void Fill(CEntryList& list, const ListSetup& setup) {
+  for (const std::string& e : setup.entries) {
+    if (e.starts_with("@")) {
+      for (const std::string& line : SplitListLines(ReadAll(std::string(COMBICALC_SOURCE_DIR "/examples/") + e.substr(1)))) {
+        const std::string_view entry = TrimEntry(line);
+        if (!entry.empty()) list.Append(std::string(entry));
+      }
+    } else {
+      list.Append(TextGbk(e));
+    }
+  }
+  list.startNumber = TextGbk(setup.start);
+  list.direction = setup.direction;
+}
+
+// Where the two texts first differ, by line, for a readable failure.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+  return "first difference at byte " + std::to_string(at) + "\n  expected: " +
+         GbkToUtf8(expected.substr(from, at - from + 60)) + "\n  actual:   " + GbkToUtf8(actual.substr(from, at - from + 60));
+}
+
+const GoldenRun kRuns[] = {
+    {"peptide",
+     {ListSetup{{"@peptide-templates.txt"}, "P1"}, ListSetup{{"@peptide-amino-acids.txt"}, "1"},
+      ListSetup{{"@peptide-amines.txt"}, "a"}},
+     modeltext::kOrderTB1B2},
+    {"numbered-two-part",
+     {ListSetup{{"CH3COOH", "GlyAla", "HCOOH"}, "7", NumberingDirection::Decrease},
+      ListSetup{{"CH3OH", "EtOH", "PhNH2", "NH3"}, "A8"}, ListSetup{}},
+     modeltext::kOrderB1T,
+     SymbolDisplay::Symbol},
+    {"mass-no-decimals",
+     {ListSetup{{"C6H12O6", "CuSO4.5H2O"}, ""}, ListSetup{{"H2O", "NH3", "Ca(OH)2"}, ""}, ListSetup{{"CH4O"}, ""}},
+     modeltext::kOrderB1B2T,
+     SymbolDisplay::NonSymbol,
+     ResultQuantity::Mass,
+     0},
+    {"impossible",
+     {ListSetup{{"C", "CH4", "H2O"}, "1"}, ListSetup{{"C", "NH3", "CH3OH"}, "1"}, ListSetup{}},
+     modeltext::kOrderTB1},
+};
+
+TEST(Golden, WholeReportsMatchTheirFiles) {
+  const bool regenerate = std::getenv("COMBICALC_REGENERATE_GOLDEN") != nullptr;
+  for (const GoldenRun& g : kRuns) {
+    SCOPED_TRACE(g.name);
+    CCalcModel model;
+    for (ListKind kind : kAllKinds) Fill(model.List(kind), g.lists[Index(kind)]);
+    model.combinationOrder = TextGbk(g.order);
+    model.symbolDisplay = g.display;
+    model.resultQuantity = g.quantity;
+    model.decimalPlaces = g.decimals;
+    CHeadlessServices services;
+    const auto result = RunCombination(model, services);
+    ASSERT_TRUE(result);
+    const ReportTexts report = WriteReport(*result);
+    for (const auto& [ending, text] : {std::pair{".txt", &report.plain}, std::pair{".html", &report.html}}) {
+      const std::string path = std::string(COMBICALC_SOURCE_DIR "/tests/data/") + g.name + ending;
+      if (regenerate) {
+        std::ofstream(path, std::ios::binary) << *text;
+        continue;
+      }
+      const std::string expected = ReadAll(path);
+      EXPECT_TRUE(*text == expected) << path << ": " << FirstDifference(*text, expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace combicalc
