@@ -5,6 +5,7 @@
 #include "chem/chem.h"
 #include "io/gbk.h"
 #include "cli.h"
+#include "ms/exactmass.h"
 #include "run/texts.h"
 
 namespace combicalc {
@@ -58,7 +59,7 @@ std::string Format(const char* format, double value) {
 }  // namespace
 
 std::string_view WeighHelp() {
-  return "Usage: combicalc weigh [--mass] [--tsv] EXPRESSION...\n"
+  return "Usage: combicalc weigh [--mass] [--tsv] [--table TABLE] EXPRESSION...\n"
          "\n"
          "Weighs each molecular expression as the combination run weighs a list entry:\n"
          "brackets and hydrate dots are multiplied out, amino-acid and group symbols\n"
@@ -70,6 +71,10 @@ std::string_view WeighHelp() {
          "  --tsv     one tab-separated line per expression:\n"
          "              EXPRESSION, SYMBOL-FORM, ELEMENT-FORMULA, CANONICAL-FORMULA, VALUE (%.17g)\n"
          "            or EXPRESSION, error, brackets | symbol SYMBOL | size\n"
+         "  --table TABLE\n"
+         "            classic (default): the program's own element table, single\n"
+         "            precision; current: standard atomic weights and most abundant\n"
+         "            isotopes of the Blue Obelisk Data Repository, double precision\n"
          "  --help    show this help\n"
          "\n"
          "Exit status: 0 when every expression was weighed, 2 when any failed,\n"
@@ -81,9 +86,18 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
   bool tsv = false;
   bool optionsDone = false;
   std::vector<std::string_view> expressions;
-  for (std::string_view a : args) {
+  MassTable table = MassTable::Classic;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
     if (!optionsDone && a.starts_with("--")) {
-      if (a == "--") {
+      if (a == "--table") {
+        const std::optional<MassTable> chosen = i + 1 < args.size() ? ParseMassTable(args[++i]) : std::nullopt;
+        if (!chosen) {
+          err << "combicalc weigh: --table: classic or current\n\n" << WeighHelp();
+          return kExitUsage;
+        }
+        table = *chosen;
+      } else if (a == "--") {
         optionsDone = true;
       } else if (a == "--mass") {
         mass = true;
@@ -118,7 +132,16 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
   const ResultQuantity quantity = mass ? ResultQuantity::Mass : ResultQuantity::Weight;
   int status = kExitOk;
   for (size_t i = 0; i < gbk.size(); ++i) {
-    const Weighing w = Weigh(gbk[i], quantity);
+    Weighing w = Weigh(gbk[i], quantity);
+    if (table == MassTable::Current && w.outcome == Weighing::Outcome::Weighed) {
+      // The canonical formula always reads back; were it not to, no value is shown.
+      if (const std::optional<double> exact = WeighFormulaExact(w.canonical, quantity)) {
+        w.value = *exact;
+      } else {
+        w.outcome = Weighing::Outcome::Symbol;
+        w.badSymbol = w.canonical;
+      }
+    }
     const std::string_view expression = expressions[i];
     if (w.outcome != Weighing::Outcome::Weighed) status = kExitFailed;
     if (tsv) {
