@@ -163,13 +163,18 @@ std::string CLibraryMasses::Formula(int32_t row) const {
     LiteralCounts(row, &formula);
     return formula;
   }
-  for (const auto& [element, total] : SimpleCounts(at, false)) {
-    int64_t n = total;
+  ElementCounts counts = SimpleCounts(at, false);
+  bool weighed = true;
+  for (auto& [element, n] : counts) {
     if (element == kHydrogen && n != 0) n -= 2 * m_waters;
     if (element == kOxygen && n != 0) n -= m_waters;
+    weighed = weighed && n >= 0;
+  }
+  // The report writes every count of a product it cannot weigh, 1 included.
+  for (const auto& [element, n] : counts) {
     if (n == 0) continue;
     formula.append(ElementTable[element].symbol);
-    if (n != 1) AppendCount(formula, n);
+    if (!weighed || n != 1) AppendCount(formula, n);
   }
   return formula;
 }

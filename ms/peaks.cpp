@@ -52,9 +52,13 @@ bool SplitValues(std::string_view line, std::vector<std::string_view>& values) {
   return true;
 }
 
+// A header's first value reads as no number at all; "nan" and "inf" are
+// values, and faulty ones.
 bool StartsLikeNumber(std::string_view value) {
   const auto c = static_cast<unsigned char>(value[0]);
-  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+  double any = 0;
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
+         std::from_chars(value.data(), value.data() + value.size(), any).ptr == value.data() + value.size();
 }
 
 bool Fail(CPeakError& error, PeakProblem problem, size_t line, std::string_view text) {
@@ -94,10 +98,9 @@ bool ReadPeakText(std::string_view text, std::vector<CPeak>& peaks, CPeakError& 
       continue;
     }
     headerAllowed = false;
-    if (values.size() > 2) return Fail(error, PeakProblem::TooManyValues, lineNumber, values[2]);
     CPeak peak;
     peak.line = lineNumber;
-    for (size_t v = 0; v < values.size(); ++v) {
+    for (size_t v = 0; v < values.size() && v < 2; ++v) {
       double value = 0;
       if (!ReadPeakValue(values[v], value)) {
         double any = 0;
@@ -113,6 +116,7 @@ bool ReadPeakText(std::string_view text, std::vector<CPeak>& peaks, CPeakError& 
         peak.hasIntensity = true;
       }
     }
+    if (values.size() > 2) return Fail(error, PeakProblem::TooManyValues, lineNumber, values[2]);
     read.push_back(peak);
   }
   if (read.empty()) return Fail(error, PeakProblem::NoPeaks, 0, {});
