@@ -156,6 +156,38 @@ std::optional<double> CLibraryMasses::Mass(int32_t row) const {
                                                  CurrentElementValue(kOxygen, ResultQuantity::Mass));
 }
 
+void CLibraryMasses::AppendAllMasses(std::vector<double>& masses, std::vector<int32_t>& rows) const {
+  const double water = static_cast<double>(m_waters) * (2 * CurrentElementValue(kHydrogen, ResultQuantity::Mass) +
+                                                        CurrentElementValue(kOxygen, ResultQuantity::Mass));
+  // Two parts run as three with a middle list of one empty entry.
+  static const std::vector<EntryData> kNothing(1, EntryData{0, 0, 0, 0, 0, true});
+  const std::vector<EntryData>& first = m_data[0];
+  const std::vector<EntryData>& second = m_parts == 3 ? m_data[1] : kNothing;
+  const std::vector<EntryData>& third = m_parts == 3 ? m_data[2] : m_data[1];
+  int32_t row = 0;
+  for (const EntryData& a : first) {
+    for (const EntryData& b : second) {
+      const double ab = a.mass + b.mass;
+      const int64_t hydrogen = a.hydrogen + b.hydrogen, oxygen = a.oxygen + b.oxygen;
+      const bool simple = a.simple && b.simple;
+      for (const EntryData& c : third) {
+        ++row;
+        if (!simple || !c.simple) {
+          if (const std::optional<double> mass = Mass(row)) {
+            masses.push_back(*mass);
+            rows.push_back(row);
+          }
+          continue;
+        }
+        if (hydrogen + c.hydrogen < 2 * m_waters || oxygen + c.oxygen < m_waters) continue;
+        // Summed in the order Mass() sums, so that both give the same double.
+        masses.push_back(ab + c.mass - water);
+        rows.push_back(row);
+      }
+    }
+  }
+}
+
 std::string CLibraryMasses::Formula(int32_t row) const {
   const Indices at = Split(row);
   std::string formula;

@@ -35,6 +35,10 @@ class CLibraryMasses {
   // fall below zero when the water is taken off.
   std::optional<double> Mass(int32_t row) const;
 
+  // Mass(row) of every product that can be made, in row order, appended to
+  // masses and rows: the fast way of weighing the whole library.
+  void AppendAllMasses(std::vector<double>& masses, std::vector<int32_t>& rows) const;
+
   // The product's element formula (GBK): elements in the order they first occur
   // in the parts, count 1 left out, as the report writes it.
   std::string Formula(int32_t row) const;

@@ -8,29 +8,35 @@
 namespace combicalc {
 namespace {
 
-// Sorts (mass, row) pairs by mass with a radix sort on the bits of the masses:
-// a positive double's bits order as its value.
-void SortByMass(std::vector<double>& masses, std::vector<int32_t>& rows) {
-  const size_t n = masses.size();
-  std::vector<uint64_t> keys(n), keysTmp(n);
-  std::vector<int32_t> rowsTmp(n);
-  for (size_t i = 0; i < n; ++i) std::memcpy(&keys[i], &masses[i], sizeof(double));
+// Sorts keys (and rows with them, when given) with a stable radix sort of four
+// 16-bit digits.
+void RadixSort(std::vector<uint64_t>& keys, std::vector<int32_t>* rows) {
+  const size_t n = keys.size();
+  std::vector<uint64_t> keysTmp(n);
+  std::vector<int32_t> rowsTmp(rows ? n : 0);
+  std::vector<uint32_t> counts(65537);
   for (int shift = 0; shift < 64; shift += 16) {
-    std::vector<uint32_t> counts(65537, 0);
+    std::fill(counts.begin(), counts.end(), 0);
     for (size_t i = 0; i < n; ++i) ++counts[((keys[i] >> shift) & 0xFFFF) + 1];
-    bool allInOne = false;
-    for (size_t b = 1; b < counts.size(); ++b) allInOne = allInOne || counts[b] == n;
-    if (allInOne) continue;
+    // A digit that all keys share leaves the order as it is.
+    if (std::find(counts.begin() + 1, counts.end(), static_cast<uint32_t>(n)) != counts.end()) continue;
     for (size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
     for (size_t i = 0; i < n; ++i) {
       const uint32_t at = counts[(keys[i] >> shift) & 0xFFFF]++;
       keysTmp[at] = keys[i];
-      rowsTmp[at] = rows[i];
+      if (rows) rowsTmp[at] = (*rows)[i];
     }
     keys.swap(keysTmp);
-    rows.swap(rowsTmp);
+    if (rows) rows->swap(rowsTmp);
   }
-  for (size_t i = 0; i < n; ++i) std::memcpy(&masses[i], &keys[i], sizeof(double));
+}
+
+// Sorts (mass, row) pairs by mass: the bits of a positive double order as its value.
+void SortByMass(std::vector<double>& masses, std::vector<int32_t>& rows) {
+  std::vector<uint64_t> keys(masses.size());
+  std::memcpy(keys.data(), masses.data(), masses.size() * sizeof(double));
+  RadixSort(keys, &rows);
+  std::memcpy(masses.data(), keys.data(), masses.size() * sizeof(double));
 }
 
 // The neutral masses whose ions may lie within the tolerance of mz, widened a
@@ -52,7 +58,6 @@ std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CToler
 
 void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& out) {
-  const size_t first = out.size();
   for (size_t k = 0; k < ions.size(); ++k) {
     const CIon& ion = *ions[k];
     const auto [low, high] = NeutralWindow(ion, mz, tolerance);
@@ -63,12 +68,6 @@ void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<con
                            (mz - theoretical) / theoretical * 1e6});
     }
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const CMatch& x, const CMatch& y) {
-    const double ex = std::abs(x.errorPpm), ey = std::abs(y.errorPpm);
-    if (ex != ey) return ex < ey;
-    if (x.ion != y.ion) return x.ion < y.ion;
-    return x.row < y.row;
-  });
 }
 
 }  // namespace
@@ -79,22 +78,54 @@ bool CTolerance::Accepts(double observed, double theoretical) const {
 }
 
 CMassIndex::CMassIndex(const CLibraryMasses& masses) : m_library(masses) {
-  const int32_t rows = masses.RowCount();
-  m_masses.reserve(static_cast<size_t>(rows));
-  m_rows.reserve(static_cast<size_t>(rows));
-  for (int32_t row = 1; row <= rows; ++row) {
-    if (const std::optional<double> mass = masses.Mass(row); mass && *mass > 0) {
-      m_masses.push_back(*mass);
-      m_rows.push_back(row);
+  m_masses.reserve(static_cast<size_t>(masses.RowCount()));
+  m_rows.reserve(static_cast<size_t>(masses.RowCount()));
+  masses.AppendAllMasses(m_masses, m_rows);
+  // A product of mass zero or below (an empty formula) has no ion to see.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_masses.size(); ++i) {
+    if (m_masses[i] > 0) {
+      m_masses[kept] = m_masses[i];
+      m_rows[kept++] = m_rows[i];
     }
   }
+  m_masses.resize(kept);
+  m_rows.resize(kept);
   SortByMass(m_masses, m_rows);
   m_masses.shrink_to_fit();
   m_rows.shrink_to_fit();
+
+  if (m_masses.empty()) return;
+  const size_t slices = m_masses.size() / 4 + 1;
+  m_sliceLow = m_masses.front();
+  const double range = m_masses.back() - m_sliceLow;
+  m_slicesPerUnit = range > 0 ? static_cast<double>(slices) / range : 0;
+  m_sliceFirst.resize(slices + 1);
+  size_t i = 0;
+  for (size_t s = 0; s <= slices; ++s) {
+    const double start = m_sliceLow + static_cast<double>(s) / m_slicesPerUnit;
+    while (i < m_masses.size() && (m_slicesPerUnit == 0 ? false : m_masses[i] < start)) ++i;
+    m_sliceFirst[s] = static_cast<uint32_t>(i);
+  }
+  m_sliceFirst.back() = static_cast<uint32_t>(m_masses.size());
 }
 
 size_t CMassIndex::LowerBound(double mass) const {
-  return static_cast<size_t>(std::lower_bound(m_masses.begin(), m_masses.end(), mass) - m_masses.begin());
+  auto first = m_masses.begin(), last = m_masses.end();
+  if (m_slicesPerUnit > 0 && mass > m_sliceLow) {
+    const double at = (mass - m_sliceLow) * m_slicesPerUnit;
+    const size_t slices = m_sliceFirst.size() - 1;
+    if (at < static_cast<double>(slices)) {
+      // The slice's first product may lie on either side of mass by a rounding
+      // of the slice start: search from the slice before to the one after.
+      const auto s = static_cast<size_t>(at);
+      first = m_masses.begin() + m_sliceFirst[s == 0 ? 0 : s - 1];
+      last = m_masses.begin() + m_sliceFirst[std::min(s + 2, slices)];
+    } else {
+      first = m_masses.begin() + m_sliceFirst[slices - 1];
+    }
+  }
+  return static_cast<size_t>(std::lower_bound(first, last, mass) - m_masses.begin());
 }
 
 void MatchPeaks(const CMassIndex& index, std::span<const CPeak> peaks, std::span<const CIon* const> ions,
@@ -137,41 +168,14 @@ CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance&
   const size_t n = index.Size();
   s.products = static_cast<int64_t>(n);
 
-  // Products of one formula have the same mass up to the rounding of their
-  // sums; products within a hair of each other are compared by their counts.
-  std::vector<std::pair<uint64_t, uint32_t>> run;
+  std::vector<uint64_t> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = library.CountsKey(index.RowAt(i));
+  RadixSort(keys, nullptr);
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
-    while (j < n && index.MassAt(j) - index.MassAt(j - 1) <= 1e-9 * index.MassAt(j)) ++j;
-    if (j - i == 1) {
-      ++s.distinctFormulas;
-    } else {
-      run.clear();
-      for (size_t k = i; k < j; ++k) run.emplace_back(library.CountsKey(index.RowAt(k)), static_cast<uint32_t>(k));
-      std::sort(run.begin(), run.end());
-      for (size_t a = 0; a < run.size();) {
-        size_t b = a + 1;
-        while (b < run.size() && run[b].first == run[a].first) ++b;
-        // Equal keys: the counts decide (a collision of keys splits the run).
-        std::vector<ElementCounts> kinds;
-        std::vector<int64_t> sizes;
-        for (size_t k = a; k < b; ++k) {
-          ElementCounts c = library.Counts(index.RowAt(run[k].second));
-          auto it = std::find(kinds.begin(), kinds.end(), c);
-          if (it == kinds.end()) {
-            kinds.push_back(std::move(c));
-            sizes.push_back(1);
-          } else {
-            ++sizes[static_cast<size_t>(it - kinds.begin())];
-          }
-        }
-        s.distinctFormulas += static_cast<int64_t>(kinds.size());
-        for (int64_t size : sizes) {
-          if (size > 1) s.sharingFormula += size;
-        }
-        a = b;
-      }
-    }
+    while (j < n && keys[j] == keys[i]) ++j;
+    ++s.distinctFormulas;
+    if (j - i > 1) s.sharingFormula += static_cast<int64_t>(j - i);
     i = j;
   }
 
@@ -192,10 +196,7 @@ CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance&
   result.groups.starts.push_back(0);
   for (const auto& [first, size] : spans) {
     s.inGroups += size;
-    const size_t from = result.groups.positions.size();
     for (uint32_t k = 0; k < size; ++k) result.groups.positions.push_back(first + k);
-    std::sort(result.groups.positions.begin() + static_cast<std::ptrdiff_t>(from), result.groups.positions.end(),
-              [&index](uint32_t x, uint32_t y) { return index.RowAt(x) < index.RowAt(y); });
     result.groups.starts.push_back(static_cast<uint32_t>(result.groups.positions.size()));
   }
   return result;

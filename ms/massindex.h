@@ -22,7 +22,7 @@ struct CTolerance {
 };
 
 // The products that can be made, sorted by monoisotopic mass (ties by row):
-// 12 bytes per product.
+// 12 bytes per product and at most one more for the search slices.
 class CMassIndex {
  public:
   // Weighs every product of masses; products that cannot be made are left out.
@@ -35,7 +35,10 @@ class CMassIndex {
   // Products of the run that cannot be made and are not in the index.
   int32_t LeftOut() const { return m_library.RowCount() - static_cast<int32_t>(m_masses.size()); }
   // Bytes held by the index.
-  size_t Bytes() const { return m_masses.capacity() * sizeof(double) + m_rows.capacity() * sizeof(int32_t); }
+  size_t Bytes() const {
+    return m_masses.capacity() * sizeof(double) + m_rows.capacity() * sizeof(int32_t) +
+           m_sliceFirst.capacity() * sizeof(uint32_t);
+  }
 
   // Position of the first product of mass at least mass.
   size_t LowerBound(double mass) const;
@@ -44,6 +47,12 @@ class CMassIndex {
   const CLibraryMasses& m_library;
   std::vector<double> m_masses;
   std::vector<int32_t> m_rows;
+  // The first position of each slice of the mass range: a search starts in
+  // its slice instead of halving the whole index (at most one slice per four
+  // products).
+  std::vector<uint32_t> m_sliceFirst;
+  double m_sliceLow = 0;
+  double m_slicesPerUnit = 0;
 };
 
 // One candidate of a peak: a product whose ion lies within the tolerance.
@@ -56,8 +65,7 @@ struct CMatch {
 };
 
 // Every product of the index within the tolerance of every peak, for every ion,
-// appended to matches ordered by peak, then by the size of the error, then by
-// ion and row.
+// appended to matches ordered by peak, then by ion, then by mass.
 void MatchPeaks(const CMassIndex& index, std::span<const CPeak> peaks, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& matches);
 
@@ -83,10 +91,11 @@ struct CIsobarSummary {
 // Groups of products whose ions lie within the tolerance of a neighbour in the
 // group: the products sorted by m/z, a new group starts where the gap to the
 // previous one exceeds the tolerance. Groups of one product are left out;
-// the largest group comes first (equal sizes by m/z). group k holds the index
-// positions starts[k] to starts[k+1] − 1 of positions.
+// the largest group comes first (equal sizes by m/z). Group k holds the index
+// positions starts[k] to starts[k+1] − 1 of positions, by m/z.
+// Formulas are told apart by a 64-bit key of their counts (CountsKey).
 struct CIsobarGroups {
-  std::vector<uint32_t> positions;  // index positions, by row inside a group
+  std::vector<uint32_t> positions;  // index positions
   std::vector<uint32_t> starts;     // one more than there are groups
   size_t Count() const { return starts.empty() ? 0 : starts.size() - 1; }
 };

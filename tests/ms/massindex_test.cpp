@@ -187,8 +187,12 @@ TEST_F(SynthesisedSpectrum, ToleranceInDaltons) {
   EXPECT_GE(within.size(), wide.size());
   EXPECT_EQ(wide.size(), 1u);
   EXPECT_EQ(wide[0].row, chosen[0]);
-  // Candidates come by the size of their error.
-  for (size_t i = 1; i < within.size(); ++i) EXPECT_LE(std::abs(within[i - 1].errorPpm), std::abs(within[i].errorPpm));
+  // Candidates come by ion, then by m/z.
+  for (size_t i = 1; i < within.size(); ++i) {
+    const CMatch& a = within[i - 1];
+    const CMatch& b = within[i];
+    EXPECT_TRUE(a.ion < b.ion || (a.ion == b.ion && a.mz <= b.mz));
+  }
 }
 
 TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
@@ -202,12 +206,12 @@ TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
   const CIon& ion = *DefaultIons()[0];
   struct Case {
     CTolerance tolerance;
-    std::vector<std::vector<int32_t>> groups;  // rows, largest first
+    std::vector<std::vector<int32_t>> groups;  // rows by m/z, largest group first
   } cases[] = {
       {{5, true}, {{1, 2}}},
       {{0.02, false}, {{3, 4}, {1, 2}}},  // equal sizes: the lighter group first
       {{0.04, false}, {{3, 4, 5}, {1, 2}}},
-      {{200, false}, {{1, 2, 3, 4, 5}}},
+      {{200, false}, {{3, 4, 5, 1, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tolerance.value);
