@@ -177,6 +177,15 @@ void CReportView::Select(ReportPos from, ReportPos to) {
   emit SelectionChanged();
 }
 
+void CReportView::SelectLines(std::size_t firstLine, std::size_t lastLine) {
+  if (m_lineStarts.empty()) return;
+  const std::size_t last = std::min(std::max(firstLine, lastLine), LineCount() - 1);
+  const std::size_t first = std::min(std::min(firstLine, lastLine), last);
+  Select(ReportPos{first, 0}, ReportPos{last + 1, 0});
+  EnsureVisible(LineStart(last));
+  EnsureVisible(LineStart(first));
+}
+
 std::string CReportView::SelectedBytes() const {
   const std::size_t from = std::min(m_anchor, m_caret);
   return m_report.substr(from, std::max(m_anchor, m_caret) - from);

@@ -57,6 +57,10 @@ class CReportView : public QAbstractScrollArea {
   // a line beyond the last as the end of the report. A place inside a
   // double-byte character moves outward so the character is selected whole.
   void Select(ReportPos from, ReportPos to);
+  // Selects lines firstLine to lastLine whole, the line end of the last one
+  // included, and scrolls so that they show (the first one when not all fit).
+  // Lines beyond the last are taken as the last; an empty report selects nothing.
+  void SelectLines(std::size_t firstLine, std::size_t lastLine);
   // True when at least one byte is selected.
   bool HasSelection() const { return m_anchor != m_caret; }
   // The selected bytes exactly as in the report, line ends inside included.
