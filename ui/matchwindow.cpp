@@ -186,7 +186,14 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   UpdateIsobars(*DefaultIons()[0], CTolerance{});
 }
 
-CMatchWindow::~CMatchWindow() = default;
+CMatchWindow::~CMatchWindow() {
+  // The tables read the index, which goes before the base class removes its children.
+  delete m_tabs;
+  delete m_matchProxy;
+  delete m_isobarProxy;
+  delete m_matchModel;
+  delete m_isobarModel;
+}
 
 void CMatchWindow::SetPeakText(const QString& text) { m_peakEdit->setPlainText(text); }
 
