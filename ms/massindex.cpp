@@ -59,6 +59,7 @@ std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CToler
 void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& out) {
   for (size_t k = 0; k < ions.size(); ++k) {
+    const size_t first = out.size();
     const CIon& ion = *ions[k];
     const auto [low, high] = NeutralWindow(ion, mz, tolerance);
     for (size_t i = index.LowerBound(low); i < index.Size() && index.MassAt(i) <= high; ++i) {
@@ -66,6 +67,19 @@ void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<con
       if (!tolerance.Accepts(mz, theoretical)) continue;
       out.push_back(CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical,
                            (mz - theoretical) / theoretical * 1e6});
+    }
+    // Products of one formula differ in the last bits of their sums: to the
+    // microunit they are one m/z, listed by row.
+    // They come in mass order, so only runs of one such m/z need sorting.
+    for (size_t i = first; i < out.size();) {
+      const long long key = std::llround(out[i].mz * 1e6);
+      size_t j = i + 1;
+      while (j < out.size() && std::llround(out[j].mz * 1e6) == key) ++j;
+      if (j - i > 1) {
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(j),
+                  [](const CMatch& x, const CMatch& y) { return x.row < y.row; });
+      }
+      i = j;
     }
   }
 }

@@ -65,7 +65,8 @@ struct CMatch {
 };
 
 // Every product of the index within the tolerance of every peak, for every ion,
-// appended to matches ordered by peak, then by ion, then by mass.
+// appended to matches ordered by peak, then by ion, then by m/z to the
+// microunit, then by row.
 void MatchPeaks(const CMassIndex& index, std::span<const CPeak> peaks, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& matches);
 

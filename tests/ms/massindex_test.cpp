@@ -187,12 +187,17 @@ TEST_F(SynthesisedSpectrum, ToleranceInDaltons) {
   EXPECT_GE(within.size(), wide.size());
   EXPECT_EQ(wide.size(), 1u);
   EXPECT_EQ(wide[0].row, chosen[0]);
-  // Candidates come by ion, then by m/z.
+  // Candidates come by ion, then by m/z to the microunit, then by row (the
+  // products of one formula).
+  bool sameFormulaSeen = false;
   for (size_t i = 1; i < within.size(); ++i) {
     const CMatch& a = within[i - 1];
     const CMatch& b = within[i];
-    EXPECT_TRUE(a.ion < b.ion || (a.ion == b.ion && a.mz <= b.mz));
+    const long long ka = std::llround(a.mz * 1e6), kb = std::llround(b.mz * 1e6);
+    EXPECT_TRUE(a.ion < b.ion || (a.ion == b.ion && (ka < kb || (ka == kb && a.row < b.row))));
+    sameFormulaSeen = sameFormulaSeen || (a.ion == b.ion && ka == kb);
   }
+  EXPECT_TRUE(sameFormulaSeen);
 }
 
 TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
