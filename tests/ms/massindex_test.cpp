@@ -189,15 +189,12 @@ TEST_F(SynthesisedSpectrum, ToleranceInDaltons) {
   EXPECT_EQ(wide[0].row, chosen[0]);
   // Candidates come by ion, then by m/z to the microunit, then by row (the
   // products of one formula).
-  bool sameFormulaSeen = false;
   for (size_t i = 1; i < within.size(); ++i) {
     const CMatch& a = within[i - 1];
     const CMatch& b = within[i];
     const long long ka = std::llround(a.mz * 1e6), kb = std::llround(b.mz * 1e6);
     EXPECT_TRUE(a.ion < b.ion || (a.ion == b.ion && (ka < kb || (ka == kb && a.row < b.row))));
-    sameFormulaSeen = sameFormulaSeen || (a.ion == b.ion && ka == kb);
   }
-  EXPECT_TRUE(sameFormulaSeen);
 }
 
 TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
@@ -209,6 +206,11 @@ TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
   const CMassIndex index(library);
   ASSERT_EQ(index.Size(), 5u);
   const CIon& ion = *DefaultIons()[0];
+  // The products of one formula come as candidates by row.
+  const std::vector<CMatch> same = FindCandidates(index, ion.Mz(*library.Mass(2)), DefaultIons(), CTolerance{});
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_EQ(same[0].row, 1);
+  EXPECT_EQ(same[1].row, 2);
   struct Case {
     CTolerance tolerance;
     std::vector<std::vector<int32_t>> groups;  // rows by m/z, largest group first
