@@ -287,6 +287,9 @@ void MatchWindowTest::faultyPeaksAreToldAndChangeNothing_data() {
   QTest::newRow("file NaN") << "200.1\t5\n300\tnan\n" << true << "峰列表“%1”第 2 行：“nan”不是有限的数";
   QTest::newRow("file zero") << "0\n" << true << "峰列表“%1”第 1 行：m/z“0”不大于零";
   QTest::newRow("file empty") << "" << true << "峰列表“%1”中没有峰（每行一个 m/z）";
+  // Read as nothing is written: the name of a file that is not there, and a folder.
+  QTest::newRow("file missing") << "<missing>" << true << "无法读取峰列表“%1”：No such file or directory";
+  QTest::newRow("folder") << "<folder>" << true << "无法读取峰列表“%1”：Is a directory";
 }
 
 void MatchWindowTest::faultyPeaksAreToldAndChangeNothing() {
@@ -303,11 +306,17 @@ void MatchWindowTest::faultyPeaksAreToldAndChangeNothing() {
   CModalAnswerer answerer({AnswerBox(seen, QStringLiteral("确定"))});
   QString source = QStringLiteral("粘贴的峰列表");
   if (fromFile) {
-    const QString path = m_dir.filePath(QStringLiteral("bad.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(peaks.toUtf8());
-    file.close();
+    QString path = m_dir.filePath(QStringLiteral("bad.txt"));
+    if (peaks == QStringLiteral("<folder>")) {
+      path = m_dir.path();
+    } else if (peaks == QStringLiteral("<missing>")) {
+      path = m_dir.filePath(QStringLiteral("absent.txt"));
+    } else {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(peaks.toUtf8());
+      file.close();
+    }
     source = QDir::toNativeSeparators(path);
     QVERIFY(!m_window->LoadPeaks(path));
   } else {
