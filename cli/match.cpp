@@ -192,7 +192,7 @@ int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std
   const CMassIndex index(library);
   const CIon& ion = m.ions.empty() ? *DefaultIons()[0] : *m.ions[0];
   const CIsobars isobars = FindIsobars(index, ion, m.tolerance);
-  err << IsobarSummaryLine(isobars, index.LeftOut(), ion, m.tolerance) << '\n';
+  err << mstext::IsobarSummaryLine(isobars, index.LeftOut(), ion, m.tolerance) << '\n';
   return WriteTable(o.output, "isobars", out, err, [&](TableFormat format, IReportSink& sink) {
     WriteIsobarTable(index, isobars, ion, format, sink);
   });

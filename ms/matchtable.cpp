@@ -166,17 +166,4 @@ void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CI
   }
 }
 
-std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CIon& ion, const CTolerance& tolerance) {
-  const CIsobarSummary& s = isobars.summary;
-  std::string line = std::to_string(s.products) + " products, " + std::to_string(s.distinctFormulas) +
-                     " distinct formulas, " + std::to_string(s.sharingFormula) + " products share their formula; " +
-                     std::to_string(s.groups) + " groups of " + std::to_string(s.inGroups) + " products within " +
-                     FormatShortest(tolerance.value) + (tolerance.ppm ? " ppm" : " u") + " as " + std::string(ion.name);
-  if (!isobars.groups.starts.empty() && isobars.groups.Count() > 0) {
-    line += ", the largest of " + std::to_string(isobars.groups.starts[1]);
-  }
-  if (leftOut > 0) line += "; " + std::to_string(leftOut) + " products cannot be made and are left out";
-  return line;
-}
-
 }  // namespace combicalc

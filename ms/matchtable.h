@@ -40,9 +40,6 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, TableF
 void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, TableFormat format,
                       IReportSink& sink);
 
-// The isobar summary in one line of English (the command-line tool's).
-std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CIon& ion, const CTolerance& tolerance);
-
 // Numbers as the tables write them: fixed decimals, and the shortest text that
 // reads back as the same double.
 std::string FormatFixed(double value, int decimals);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "massindex.h"
 #include "peaks.h"
 
 namespace combicalc::mstext {
@@ -28,5 +29,8 @@ inline constexpr std::string_view kIsobarColumns[] = {"group", "size", "ion", "i
 // A peak list's problem as the command-line tool writes it, naming the file
 // (or "pasted peaks") and the line.
 std::string PeakErrorText(std::string_view source, const CPeakError& error);
+
+// The isobar summary in one line, as the command-line tool writes it.
+std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CIon& ion, const CTolerance& tolerance);
 
 }  // namespace combicalc::mstext
