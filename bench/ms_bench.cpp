@@ -10,10 +10,12 @@
 // over the same m/z range; they are matched with [M+H]+, [M+Na]+ and [M+K]+
 // at 5 ppm.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "benchsupport.h"
@@ -25,6 +27,33 @@
 namespace {
 
 using namespace combicalc;
+
+// Processor time of this thread: on a shared machine it varies far less than
+// the wall clock, which counts the time other processes hold the core.
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
+
+class CTimer {
+ public:
+  explicit CTimer(Timing& best) : m_best(best), m_wall(bench::Clock::now()), m_cpu(CpuMilliseconds()) {}
+  ~CTimer() {
+    m_best.wall = std::min(m_best.wall, bench::MillisecondsSince(m_wall));
+    m_best.cpu = std::min(m_best.cpu, CpuMilliseconds() - m_cpu);
+  }
+
+ private:
+  Timing& m_best;
+  bench::Clock::time_point m_wall;
+  double m_cpu;
+};
 
 class Quiet : public CHeadlessServices {
  public:
@@ -47,7 +76,7 @@ int main(int argc, char** argv) {
   const auto result = RunCombination(model, services);
   if (!result) return 2;
 
-  double build = 1e9, match = 1e9, isobars = 1e9, read = 1e9;
+  Timing build, match, isobars, read;
   size_t indexBytes = 0, products = 0, matches = 0, unmatched = 0, peaksRead = 0;
   CIsobarSummary summary;
   const std::vector<const CIon*> ions = {FindIon("[M+H]+"), FindIon("[M+Na]+"), FindIon("[M+K]+")};
@@ -69,50 +98,59 @@ int main(int argc, char** argv) {
   }
 
   for (int r = 0; r < repeats; ++r) {
-    auto t0 = bench::Clock::now();
-    const CLibraryMasses library(*result);
-    const CMassIndex index(library);
-    build = std::min(build, bench::MillisecondsSince(t0));
-    indexBytes = index.Bytes();
-    products = index.Size();
+    std::optional<CLibraryMasses> library;
+    std::optional<CMassIndex> index;
+    {
+      CTimer timer(build);
+      library.emplace(*result);
+      index.emplace(*library);
+    }
+    indexBytes = index->Bytes();
+    products = index->Size();
 
     std::vector<CPeak> peaks;
-    const double low = protonated.Mz(index.MassAt(0)), high = protonated.Mz(index.MassAt(index.Size() - 1));
+    const double low = protonated.Mz(index->MassAt(0)), high = protonated.Mz(index->MassAt(index->Size() - 1));
     for (size_t i = 0; i < 5000; ++i) {
-      const double mz = protonated.Mz(index.MassAt((i * 194) % index.Size())) * (1 + 2e-6);
+      const double mz = protonated.Mz(index->MassAt((i * 194) % index->Size())) * (1 + 2e-6);
       peaks.push_back(CPeak{mz, 100, true, peaks.size() + 1});
       peaks.push_back(CPeak{low + (high - low) * static_cast<double>(i) / 5000.0, 10, true, peaks.size() + 1});
     }
-    t0 = bench::Clock::now();
     std::vector<CMatch> found;
-    MatchPeaks(index, peaks, ions, CTolerance{5, true}, found);
-    const std::vector<uint32_t> none = UnmatchedPeaks(peaks.size(), found);
-    match = std::min(match, bench::MillisecondsSince(t0));
+    std::vector<uint32_t> none;
+    {
+      CTimer timer(match);
+      MatchPeaks(*index, peaks, ions, CTolerance{5, true}, found);
+      none = UnmatchedPeaks(peaks.size(), found);
+    }
     matches = found.size();
     unmatched = none.size();
 
-    t0 = bench::Clock::now();
-    const CIsobars groups = FindIsobars(index, protonated, CTolerance{5, true});
-    isobars = std::min(isobars, bench::MillisecondsSince(t0));
-    summary = groups.summary;
+    {
+      CTimer timer(isobars);
+      summary = FindIsobars(*index, protonated, CTolerance{5, true}).summary;
+    }
 
-    t0 = bench::Clock::now();
     std::vector<CPeak> list;
     CPeakError error;
-    if (!ReadPeakFile(peakFile, list, error)) return 3;
-    read = std::min(read, bench::MillisecondsSince(t0));
+    {
+      CTimer timer(read);
+      if (!ReadPeakFile(peakFile, list, error)) return 3;
+    }
     peaksRead = list.size();
   }
   std::filesystem::remove(peakFile);
 
   std::printf("rows                         %d\n", result->RowCount());
-  std::printf("index build                  %.1f ms  (%zu products, %.1f bytes per product)\n", build, products,
-              static_cast<double>(indexBytes) / static_cast<double>(products));
-  std::printf("match 10,000 peaks x 3 ions  %.2f ms  (%zu matches, %zu peaks unmatched)\n", match, matches, unmatched);
-  std::printf("isobars at 5 ppm             %.1f ms  (%lld formulas, %lld share, %lld groups of %lld)\n", isobars,
-              static_cast<long long>(summary.distinctFormulas), static_cast<long long>(summary.sharingFormula),
-              static_cast<long long>(summary.groups), static_cast<long long>(summary.inGroups));
-  std::printf("read 1,000,000-line peaks    %.1f ms  (%zu peaks)\n", read, peaksRead);
+  std::printf("best of %d, wall / processor time of the thread\n", repeats);
+  std::printf("index build                  %6.1f / %6.1f ms  (%zu products, %.1f bytes per product)\n", build.wall,
+              build.cpu, products, static_cast<double>(indexBytes) / static_cast<double>(products));
+  std::printf("match 10,000 peaks x 3 ions  %6.1f / %6.1f ms  (%zu matches, %zu peaks unmatched)\n", match.wall,
+              match.cpu, matches, unmatched);
+  std::printf("isobars at 5 ppm             %6.1f / %6.1f ms  (%lld formulas, %lld share, %lld groups of %lld)\n",
+              isobars.wall, isobars.cpu, static_cast<long long>(summary.distinctFormulas),
+              static_cast<long long>(summary.sharingFormula), static_cast<long long>(summary.groups),
+              static_cast<long long>(summary.inGroups));
+  std::printf("read 1,000,000-line peaks    %6.1f / %6.1f ms  (%zu peaks)\n", read.wall, read.cpu, peaksRead);
   std::printf("peak memory                  %.0f MB\n", bench::StatusMegabytes("VmHWM:"));
   return 0;
 }

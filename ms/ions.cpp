@@ -56,7 +56,7 @@ std::string AsciiName(std::string_view name) {
 }  // namespace
 
 double CIon::Mz(double neutralMass) const {
-  return (neutralMass + adduct - charge * kElectronMass) / std::abs(charge);
+  return (neutralMass + (adduct - charge * kElectronMass)) / std::abs(charge);
 }
 
 double CIon::NeutralMass(double mz) const { return mz * std::abs(charge) - adduct + charge * kElectronMass; }

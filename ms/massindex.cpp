@@ -58,23 +58,27 @@ std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CToler
 
 void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& out) {
+  const double ppm = tolerance.value * 1e-6;
   for (size_t k = 0; k < ions.size(); ++k) {
     const size_t first = out.size();
     const CIon& ion = *ions[k];
+    // Mz() with its constants taken out of the loop.
+    const double shift = ion.adduct - ion.charge * kElectronMass;
+    const double charges = std::abs(ion.charge);
     const auto [low, high] = NeutralWindow(ion, mz, tolerance);
     for (size_t i = index.LowerBound(low); i < index.Size() && index.MassAt(i) <= high; ++i) {
-      const double theoretical = ion.Mz(index.MassAt(i));
-      if (!tolerance.Accepts(mz, theoretical)) continue;
+      const double theoretical = (index.MassAt(i) + shift) / charges;
+      const double allowed = tolerance.ppm ? ppm * theoretical : tolerance.value;
+      if (std::abs(mz - theoretical) > allowed) continue;
       out.push_back(CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical,
                            (mz - theoretical) / theoretical * 1e6});
     }
     // Products of one formula differ in the last bits of their sums: to the
-    // microunit they are one m/z, listed by row.
-    // They come in mass order, so only runs of one such m/z need sorting.
+    // microunit they are one m/z, listed by row. They come in mass order, so
+    // only runs of such neighbours need sorting.
     for (size_t i = first; i < out.size();) {
-      const long long key = std::llround(out[i].mz * 1e6);
       size_t j = i + 1;
-      while (j < out.size() && std::llround(out[j].mz * 1e6) == key) ++j;
+      while (j < out.size() && out[j].mz - out[j - 1].mz < 1e-6) ++j;
       if (j - i > 1) {
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(j),
                   [](const CMatch& x, const CMatch& y) { return x.row < y.row; });
@@ -144,6 +148,16 @@ size_t CMassIndex::LowerBound(double mass) const {
 
 void MatchPeaks(const CMassIndex& index, std::span<const CPeak> peaks, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& matches) {
+  // Room for every product of every window first: growing the list copies
+  // hundreds of thousands of matches several times over.
+  size_t room = 0;
+  for (const CPeak& peak : peaks) {
+    for (const CIon* ion : ions) {
+      const auto [low, high] = NeutralWindow(*ion, peak.mz, tolerance);
+      room += index.LowerBound(std::nextafter(high, INFINITY)) - index.LowerBound(low);
+    }
+  }
+  matches.reserve(matches.size() + room);
   for (size_t p = 0; p < peaks.size(); ++p) Candidates(index, static_cast<uint32_t>(p), peaks[p].mz, ions, tolerance, matches);
 }
 
