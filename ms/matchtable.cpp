@@ -38,16 +38,25 @@ class CTableWriter {
   bool m_first = true;
 };
 
+// Numbers and formulas are almost always ASCII, which is the same in UTF-8:
+// only other text goes through the converter.
+std::string Utf8Of(std::string_view gbk) {
+  for (const char c : gbk) {
+    if (static_cast<unsigned char>(c) >= 0x80) return GbkToUtf8(gbk);
+  }
+  return std::string(gbk);
+}
+
 // The product's columns: row, product number, formula, mass.
 void ProductFields(CTableWriter& w, const CLibraryMasses& library, int32_t row, double mass) {
   w.Field(std::to_string(row));
-  w.Field(GbkToUtf8(library.ProductNumber(row)));
-  w.Field(GbkToUtf8(library.Formula(row)));
+  w.Field(Utf8Of(library.ProductNumber(row)));
+  w.Field(Utf8Of(library.Formula(row)));
   w.Field(FormatFixed(mass, 6));
 }
 
 void PartFields(CTableWriter& w, const CLibraryMasses& library, int32_t row) {
-  for (int p = 0; p < library.Result().Parts(); ++p) w.Field(GbkToUtf8(library.PartText(row, p)));
+  for (int p = 0; p < library.Result().Parts(); ++p) w.Field(Utf8Of(library.PartText(row, p)));
 }
 
 void PeakFields(CTableWriter& w, const CPeak& peak) {
