@@ -171,6 +171,10 @@ void MatchWindowTest::findsTheProductsOfASynthesisedSpectrum() {
   if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
     m_window->MatchView()->resizeColumnsToContents();
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow.png"));
+    m_window->findChild<QTabWidget*>()->setCurrentIndex(1);
+    m_window->IsobarView()->resizeColumnsToContents();
+    QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-isobars.png"));
+    QVERIFY(m_dialog->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/resultdlg.png"));
   }
 }
 
