@@ -28,6 +28,8 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
       m.missing = true;
       return std::string();
     }
+    // Matching weighs with the current table's isotope masses, whatever a run report would use.
+    if (a == "--table") return std::string("--table: the products are always weighed with the current table here");
     const bool takesValue = a == "--ion" || a == "--ppm" || a == "--da" || (forMatch && a == "--peaks");
     if (!takesValue) return std::nullopt;
     if (i + 1 >= args.size()) return "option " + std::string(a) + " needs a value";

@@ -213,6 +213,7 @@ TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
       {With({"--peaks", peaks, "--da", "nan"}), kExitUsage, "--da: a number above zero, not nan"},
       {With({"--peaks", peaks, "--ion", "[M+Li]+"}), kExitUsage, "--ion: one of [M]+•, [M+H]+"},
       {With({"--peaks"}), kExitUsage, "unexpected argument"},
+      {With({"--peaks", peaks, "--table", "classic"}), kExitUsage, "--table: the products are always weighed"},
       {{"--peaks", peaks, "--template", Path("t.txt"), "--block1", Path("bad.txt")}, kExitFailed, "“Xx”"},
   };
   Put("bad.txt", "Xx\r\n");
