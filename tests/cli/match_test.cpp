@@ -124,6 +124,11 @@ TEST_F(MatchCommand, FindsExactlyTheProductsOfASynthesisedSpectrum) {
     EXPECT_EQ(row[9], FormatFixed(*WeighFormulaExact(c.formula, ResultQuantity::Mass), 6));
   }
   EXPECT_EQ(table[1][10] + table[1][11] + table[1][12], "C2H4O2C2H5O2NNH3");
+  // With --symbols the parts read as the report shows them.
+  const Table symbols = SplitTable(Invoke("match", With({"--peaks", Path("peaks.txt"), "--symbols"})).out, '\t');
+  ASSERT_EQ(symbols.size(), 6u);
+  EXPECT_EQ(symbols[2][10] + "+" + symbols[2][11] + "+" + symbols[2][12], "C2H4O2+Phe+CH5N");
+  EXPECT_EQ(symbols[2][8], "C12H16O2N2");
   EXPECT_EQ(table[4], (std::vector<std::string>{"unmatched", "150.5", ""}));
   EXPECT_EQ(table[5], (std::vector<std::string>{"unmatched", "777.777", "3"}));
 }

@@ -265,5 +265,31 @@ TEST(Isobars, CountsFormulasOverALargerLibrary) {
   EXPECT_GT(sharing, 0);
 }
 
+TEST(MatchTable, FieldsStayFieldsInBothFormats) {
+  struct Case {
+    std::string_view field;
+    std::string_view tsv;
+    std::string_view csv;
+  } cases[] = {
+      {"C2H4O2", "C2H4O2", "C2H4O2"},
+      {"a,b", "a,b", "\"a,b\""},
+      {"say \"x\"", "say \"x\"", "\"say \"\"x\"\"\""},
+      {"tab\there", "tab here", "tab\there"},
+      {"two\r\nlines", "two  lines", "\"two\r\nlines\""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string tsv = "x", csv = "x";
+    AppendField(tsv, c.field, TableFormat::Tsv, false);
+    AppendField(csv, c.field, TableFormat::Csv, false);
+    EXPECT_EQ(tsv, "x\t" + std::string(c.tsv));
+    EXPECT_EQ(csv, "x," + std::string(c.csv));
+  }
+  EXPECT_EQ(TableFormatFor("m.CsV"), TableFormat::Csv);
+  EXPECT_EQ(TableFormatFor("m.csv.txt"), TableFormat::Tsv);
+  EXPECT_EQ(TableFormatFor("csv"), TableFormat::Tsv);
+}
+
 }  // namespace
 }  // namespace combicalc
