@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -85,6 +86,7 @@ class MatchWindowTest : public QObject {
   void faultyPeaksAreToldAndChangeNothing_data();
   void faultyPeaksAreToldAndChangeNothing();
   void isobarSummaryAndGroups();
+  void largePeakFileIsHeldAside();
 
  private:
   CMatchWindow* Open();
@@ -360,6 +362,38 @@ void MatchWindowTest::isobarSummaryAndGroups() {
   m_window->findChild<QTabWidget*>()->setCurrentWidget(view);
   DoubleClick(view, first);
   QCOMPARE(m_dialog->View()->SelectionStart().line, static_cast<size_t>(first.data().toInt() + 2));
+}
+
+// A peak file of megabytes is not put into the text field: it is held and
+// matched as loaded, until the user types peaks of their own.
+void MatchWindowTest::largePeakFileIsHeldAside() {
+  QVERIFY(Open());
+  QByteArray bytes = Spectrum().toUtf8();
+  int peaks = 5;
+  while (bytes.size() < (3 << 20)) {
+    bytes += "999.5\t1\n";
+    ++peaks;
+  }
+  const QString path = m_dir.filePath(QStringLiteral("large.txt"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  QVERIFY(m_window->LoadPeaks(path));
+  auto* edit = m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"));
+  QVERIFY(edit->toPlainText().isEmpty());
+  bool labelled = false;
+  for (QLabel* label : m_window->findChildren<QLabel*>()) {
+    labelled = labelled || label->text() == QStringLiteral("已载入“large.txt”：%1 个峰").arg(peaks);
+  }
+  QVERIFY(labelled);
+  QVERIFY(m_window->OnMatch());
+  QCOMPARE(m_window->MatchModel()->Report().peaks.size(), static_cast<size_t>(peaks));
+  QCOMPARE(m_window->MatchModel()->Report().matches.size(), size_t{3});
+  // Typed peaks take over.
+  m_window->SetPeakText(QStringLiteral("150.5\n"));
+  QVERIFY(m_window->OnMatch());
+  QCOMPARE(m_window->MatchModel()->Report().peaks.size(), size_t{1});
 }
 
 QTEST_MAIN(MatchWindowTest)
