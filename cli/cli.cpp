@@ -9,6 +9,8 @@ std::string_view MainHelp() {
   return "Usage: combicalc\n"
          "  or:  combicalc weigh [OPTION]... EXPRESSION...\n"
          "  or:  combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
+         "  or:  combicalc match --peaks FILE [OPTION]... RUN-OPTIONS...\n"
+         "  or:  combicalc isobars [OPTION]... RUN-OPTIONS...\n"
          "  or:  combicalc --help | --version\n"
          "Calculates combinatorial chemistry libraries: combines every template molecule\n"
          "with every entry of building block one (and two), takes one water off per bond,\n"
@@ -23,6 +25,10 @@ std::string_view MainHelp() {
          "Commands:\n"
          "  weigh        weigh molecular expressions (combicalc weigh --help)\n"
          "  run          compute a whole library from list files (combicalc run --help)\n"
+         "  match        find a library's products in a mass spectrum's peak list\n"
+         "               (combicalc match --help)\n"
+         "  isobars      products that a mass spectrum cannot tell apart\n"
+         "               (combicalc isobars --help)\n"
          "\n"
          "Options:\n"
          "  --help       show this help\n"
@@ -47,6 +53,8 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (args[0] == "weigh") return RunWeigh(rest, out, err);
   if (args[0] == "run") return RunRun(rest, out, err);
+  if (args[0] == "match") return RunMatch(rest, out, err);
+  if (args[0] == "isobars") return RunIsobars(rest, out, err);
   err << "combicalc: unknown command " << args[0] << "\nTry 'combicalc --help'.\n";
   return kExitUsage;
 }

@@ -25,10 +25,14 @@ int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::os
 
 int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
 // The help texts (also the source of the man page).
 std::string_view MainHelp();
 std::string_view WeighHelp();
 std::string_view RunHelp();
+std::string_view MatchHelp();
+std::string_view IsobarsHelp();
 
 }  // namespace combicalc

@@ -3,6 +3,7 @@
 
 #include "io/gbk.h"
 #include "cli.h"
+#include "runoptions.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
 #include "io/file.h"
@@ -10,6 +11,7 @@
 #include "model/texts.h"
 #include "run/combination.h"
 #include "run/report.h"
+#include "ms/librarymasses.h"
 
 namespace combicalc {
 namespace {
@@ -86,19 +88,6 @@ class CUtf8StreamSink : public IReportSink {
 };
 
 
-struct Options {
-  std::string files[3];
-  std::string order;
-  std::string starts[3];
-  NumberingDirection directions[3] = {NumberingDirection::Unchanged, NumberingDirection::Unchanged,
-                                      NumberingDirection::Unchanged};
-  bool symbols = false;
-  bool mass = false;
-  int decimals = 4;
-  std::string output;
-  bool help = false;
-};
-
 const char* const kKindOption[3] = {"template", "block1", "block2"};
 
 std::optional<std::string_view> OrderText(std::string_view name) {
@@ -110,8 +99,9 @@ std::optional<std::string_view> OrderText(std::string_view name) {
   return std::nullopt;
 }
 
-// Parses the options; returns an error text, empty on success.
-std::string Parse(const std::vector<std::string_view>& args, Options& o) {
+}  // namespace
+
+std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o, const ExtraOptionParser& extra) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (a == "--help") {
@@ -125,6 +115,12 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
     if (a == "--mass") {
       o.mass = true;
       continue;
+    }
+    if (extra) {
+      if (std::optional<std::string> taken = extra(args, i)) {
+        if (!taken->empty()) return *taken;
+        continue;
+      }
     }
     if (!a.starts_with("--")) return "unexpected argument " + Quoted(a);
     if (i + 1 >= args.size()) return "option " + Quoted(a) + " needs a value";
@@ -169,6 +165,10 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
     } else if (a == "--decimals") {
       if (value.size() != 1 || value[0] < '0' || value[0] > '9') return "--decimals: a number from 0 to 9";
       o.decimals = value[0] - '0';
+    } else if (a == "--table") {
+      const std::optional<MassTable> table = ParseMassTable(value);
+      if (!table) return "--table: classic or current, not " + std::string(value);
+      o.table = *table;
     } else if (a == "--output") {
       o.output = value;
     } else {
@@ -179,8 +179,6 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
   if (o.files[1].empty()) return "--block1 FILE is required";
   return {};
 }
-
-}  // namespace
 
 std::string_view RunHelp() {
   return "Usage: combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
@@ -208,6 +206,10 @@ std::string_view RunHelp() {
          "  --symbols              show amino-acid and group symbols in the report\n"
          "  --mass                 monoisotopic mass instead of molecular weight\n"
          "  --decimals N           decimals of the values, 0 to 9 (default 4)\n"
+         "  --table TABLE          classic (default): the program's own element table,\n"
+         "                         weighed in single precision; current: standard atomic\n"
+         "                         weights and most abundant isotopes of the Blue Obelisk\n"
+         "                         Data Repository, in double precision\n"
          "  --output FILE          write the report to FILE in GBK: the HTML report when\n"
          "                         the name ends in html or htm (any case), otherwise the\n"
          "                         plain report; without it the plain report goes to\n"
@@ -219,18 +221,8 @@ std::string_view RunHelp() {
          "error), 1 on a usage error or a file that cannot be read or written.\n";
 }
 
-int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
-  Options o;
-  const std::string error = Parse(args, o);
-  if (o.help) {
-    out << RunHelp();
-    return kExitOk;
-  }
-  if (!error.empty()) {
-    err << "combicalc run: " << error << "\nTry 'combicalc run --help'.\n";
-    return kExitUsage;
-  }
-
+std::optional<CCombinationResult> ComputeRun(const RunOptions& o, std::string_view command, std::ostream& err,
+                                             int& status) {
   CCalcModel model;
   for (ListKind kind : kAllKinds) {
     CEntryList& list = model.List(kind);
@@ -247,8 +239,9 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     std::vector<std::string> entries;
     CFileFault fault;
     if (!ReadListFile(path, entries, fault, ReadSource::Any, kMaxEntriesPerList + 1)) {
-      err << "combicalc run: cannot read " << Quoted(path) << ": " << fault.Reason() << '\n';
-      return kExitUsage;
+      err << "combicalc " << command << ": cannot read " << Quoted(path) << ": " << fault.Reason() << '\n';
+      status = kExitUsage;
+      return std::nullopt;
     }
     for (std::string& entry : entries) list.Append(std::move(entry));
   }
@@ -260,9 +253,36 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
   model.decimalPlaces = o.decimals;
 
   CConsoleServices services(err);
-  const std::optional<CCombinationResult> result = RunCombination(model, services);
-  if (!result) return kExitFailed;
-  TellRepeatedNumbers(*result, services);
+  std::optional<CCombinationResult> result = RunCombination(model, services);
+  if (!result) status = kExitFailed;
+  return result;
+}
+
+int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  RunOptions o;
+  const std::string error = ParseRunOptions(args, o);
+  if (o.help) {
+    out << RunHelp();
+    return kExitOk;
+  }
+  if (!error.empty()) {
+    err << "combicalc run: " << error << "\nTry 'combicalc run --help'.\n";
+    return kExitUsage;
+  }
+
+  int status = kExitOk;
+  std::optional<CCombinationResult> result = ComputeRun(o, "run", err, status);
+  if (!result) return status;
+  {
+    CConsoleServices services(err);
+    TellRepeatedNumbers(*result, services);
+  }
+  std::optional<CLibraryMasses> current;
+  if (o.table == MassTable::Current) {
+    const ResultQuantity quantity = result->Quantity();
+    const CLibraryMasses& masses = current.emplace(*result);
+    result->SetRowValues([&masses, quantity](int32_t row) { return masses.ReportValue(row, quantity); });
+  }
 
   if (o.output.empty()) {
     CUtf8StreamSink sink(out);

@@ -6,6 +6,7 @@
 #include "chem/chem.h"
 #include "io/gbk.h"
 #include "cli.h"
+#include "ms/exactmass.h"
 #include "run/texts.h"
 
 namespace combicalc {
@@ -56,7 +57,7 @@ std::string Format(const char* format, double value) {
 }  // namespace
 
 std::string_view WeighHelp() {
-  return "Usage: combicalc weigh [--mass] [--tsv] EXPRESSION...\n"
+  return "Usage: combicalc weigh [--mass] [--tsv] [--table TABLE] EXPRESSION...\n"
          "\n"
          "Weighs each molecular expression as the combination run weighs a list entry:\n"
          "blanks and control characters at either end are dropped, and text that the\n"
@@ -71,6 +72,10 @@ std::string_view WeighHelp() {
          "              EXPRESSION, SYMBOL-FORM, ELEMENT-FORMULA, CANONICAL-FORMULA, VALUE (%.17g)\n"
          "            or EXPRESSION, error, brackets | symbol SYMBOL | size | encoding;\n"
          "            a backslash, TAB, LF or CR in a field is written \\\\, \\t, \\n or \\r\n"
+         "  --table TABLE\n"
+         "            classic (default): the program's own element table, single\n"
+         "            precision; current: standard atomic weights and most abundant\n"
+         "            isotopes of the Blue Obelisk Data Repository, double precision\n"
          "  --help    show this help\n"
          "\n"
          "Exit status: 0 when every expression was weighed, 2 when any failed,\n"
@@ -82,9 +87,18 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
   bool tsv = false;
   bool optionsDone = false;
   std::vector<std::string_view> expressions;
-  for (std::string_view a : args) {
+  MassTable table = MassTable::Classic;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
     if (!optionsDone && a.starts_with("--")) {
-      if (a == "--") {
+      if (a == "--table") {
+        const std::optional<MassTable> chosen = i + 1 < args.size() ? ParseMassTable(args[++i]) : std::nullopt;
+        if (!chosen) {
+          err << "combicalc weigh: --table: classic or current\n\n" << WeighHelp();
+          return kExitUsage;
+        }
+        table = *chosen;
+      } else if (a == "--") {
         optionsDone = true;
       } else if (a == "--mass") {
         mass = true;
@@ -121,7 +135,16 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
       continue;
     }
     const std::string entry(TrimEntry(*gbk));
-    const PreparedReading r = PrepareEntry(entry, quantity);
+    PreparedReading r = PrepareEntry(entry, quantity);
+    if (table == MassTable::Current && r.Weighed()) {
+      // The canonical formula always reads back; were it not to, no value is shown.
+      if (const std::optional<double> exact = WeighFormulaExact(r.formula, quantity)) {
+        r.value = *exact;
+      } else {
+        r.outcome = EntryOutcome::BadSymbol;
+        r.symbol = r.formula;
+      }
+    }
     if (!r.Weighed()) status = kExitFailed;
     if (tsv) {
       out << TsvField(expression) << '\t';

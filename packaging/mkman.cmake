@@ -10,11 +10,15 @@ endfunction()
 
 execute_process(COMMAND "${PROGRAM}" weigh --help OUTPUT_VARIABLE weigh RESULT_VARIABLE rc1)
 execute_process(COMMAND "${PROGRAM}" run --help OUTPUT_VARIABLE run RESULT_VARIABLE rc2)
-if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
+execute_process(COMMAND "${PROGRAM}" match --help OUTPUT_VARIABLE match RESULT_VARIABLE rc3)
+execute_process(COMMAND "${PROGRAM}" isobars --help OUTPUT_VARIABLE isobars RESULT_VARIABLE rc4)
+if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0 OR NOT rc4 EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed")
 endif()
 roff_block("${weigh}" weigh)
 roff_block("${run}" run)
+roff_block("${match}" match)
+roff_block("${isobars}" isobars)
 
 set(include "${OUTPUT}.h2m")
 file(WRITE "${include}"
@@ -25,6 +29,12 @@ ${weigh}.fi
 .SS combicalc run
 .nf
 ${run}.fi
+.SS combicalc match
+.nf
+${match}.fi
+.SS combicalc isobars
+.nf
+${isobars}.fi
 
 [EXIT STATUS]
 .TP
@@ -48,8 +58,13 @@ read and write them.
 .I report files
 the plain-text report (.txt) or the HTML table (.htm, .html), GBK.
 .TP
+.I peak lists
+one m/z per line, optionally followed by an intensity; \\(lq#\\(rq comments and one
+header line are skipped (combicalc match).
+.TP
 .I /usr/share/combicalc/examples
-sample lists of a peptide library and a small organic library.
+sample lists of a peptide library and a small organic library, and a peak list
+of the peptide library.
 ")
 
 execute_process(

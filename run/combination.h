@@ -92,6 +92,11 @@ class CCombinationResult {
   // notices when progress is not null.
   void ForEachRow(const std::function<void(const CProductRow&)>& visit, IProgressNotices* progress = nullptr) const;
 
+  // Values from another element table: when set, every product that can be
+  // weighed takes the value rowValue gives for its row (1 for the first)
+  // instead of the one weighed with the program's table.
+  void SetRowValues(std::function<double(int32_t row)> rowValue) { m_rowValues = std::move(rowValue); }
+
  private:
   friend std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services);
 
@@ -104,6 +109,7 @@ class CCombinationResult {
   std::array<std::vector<CPreparedEntry>, 3> m_prepared;
   std::vector<std::string> m_symbolNames;  // symbol ids of the symbol forms
   CRepeatedNumbers m_repeats;
+  std::function<double(int32_t)> m_rowValues;
 };
 
 // Checks the lists and options, then numbers and prepares every entry. Notes are

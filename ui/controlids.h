@@ -12,6 +12,7 @@ enum class ResultControlId : int {
   SelectAll = 1042,
   Copy = 1043,
   SaveAs = 1044,
+  Match = 1045,
 };
 
 // The object name of a control: its id in decimal.

@@ -17,6 +17,7 @@
 #include "gbkstring.h"
 #include "messagebox.h"
 #include "io/file.h"
+#include "matchwindow.h"
 #include "reportview.h"
 #include "resulttable.h"
 #include "run/report.h"
@@ -52,18 +53,25 @@ CResultDlg::CResultDlg(QWidget* parent)
   QPushButton* selectAll = button(ResultControlId::SelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
   QPushButton* copy = button(ResultControlId::Copy, uitext::kCopy, units.Rect(253, 275, 62, 14));
   QPushButton* saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
+  m_matchButton = button(ResultControlId::Match, uitext::kMatchButton, units.Rect(61, 275, 62, 14));
+  m_matchButton->setEnabled(false);
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
   connect(copy, &QPushButton::clicked, this, &CResultDlg::OnCopy);
   connect(saveAs, &QPushButton::clicked, this, &CResultDlg::OnSaveAs);
+  connect(m_matchButton, &QPushButton::clicked, this, &CResultDlg::OnMatchWindow);
   back->setFocus();
 }
 
 CResultDlg::~CResultDlg() = default;
 
 void CResultDlg::SetResult(const CCombinationResult* result) {
+  // The window weighed the products of the run it was opened for.
+  delete m_matchWindow;
+  m_matchWindow = nullptr;
   m_result = result;
+  m_matchButton->setEnabled(result != nullptr);
   if (result == nullptr) {
     m_view->SetTableSource({});
     return;
@@ -71,6 +79,24 @@ void CResultDlg::SetResult(const CCombinationResult* result) {
   m_view->SetTableSource([result](std::size_t firstLine, std::size_t lastLine, CTableText& table) {
     AppendReportFields(*result, firstLine, lastLine, table);
   });
+}
+
+void CResultDlg::OnMatchWindow() {
+  if (!m_result) return;
+  if (!m_matchWindow) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_matchWindow = new CMatchWindow(*m_result, [this](int32_t row) { ShowProductRow(row); }, this);
+    QGuiApplication::restoreOverrideCursor();
+  }
+  m_matchWindow->show();
+  m_matchWindow->raise();
+  m_matchWindow->activateWindow();
+}
+
+void CResultDlg::ShowProductRow(int32_t row) {
+  const size_t line = kReportHeadLines + static_cast<size_t>(row) - 1;
+  m_view->SelectLines(line, line);
+  m_view->SetSelectionAlwaysVisible(true);
 }
 
 void CResultDlg::SetReportHtml(std::string htmlGbk) {

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace combicalc {
 
+class CMatchWindow;
 class CReportView;
 class CSafeFileWriter;
 
@@ -37,6 +38,14 @@ class CResultDlg : public QDialog {
   void OnSelectAll();
   // "复制": copies the selection as plain text; nothing selected, nothing copied.
   void OnCopy();
+  // "质谱匹配...": opens the mass-spectrum window of the run (or brings it to
+  // the front); double-clicking a product there selects its row here. Does
+  // nothing without a run (SetResult).
+  void OnMatchWindow();
+  CMatchWindow* MatchWindow() const { return m_matchWindow; }
+  // Selects the report line of a product row (1 for the first) and scrolls to it.
+  void ShowProductRow(int32_t row);
+
   // "另存为...": asks for a file name and saves.
   void OnSaveAs();
   // Saves to path without asking: the HTML report when the name, in lower case,
@@ -52,6 +61,8 @@ class CResultDlg : public QDialog {
   void ShowSaveError(const QString& path, const std::string& reason);
 
   CReportView* m_view = nullptr;
+  QPushButton* m_matchButton = nullptr;
+  CMatchWindow* m_matchWindow = nullptr;
   const CCombinationResult* m_result = nullptr;
   std::string m_strReportHtml;
   bool m_haveHtml = false;

@@ -125,6 +125,55 @@ inline constexpr std::string_view kHelpTitle = "combicalc 帮助";
 inline constexpr std::string_view kHelpContents = "目录";
 inline constexpr std::string_view kHelpBack = "后退";
 
+// The mass-spectrum window, opened from the result dialog.
+inline constexpr std::string_view kMatchButton = "质谱匹配...";
+inline constexpr std::string_view kMatchTitle = "质谱匹配";
+inline constexpr std::string_view kPeaksGroup = "峰列表（每行一个 m/z，可跟强度）";
+inline constexpr std::string_view kLoadPeaks = "打开峰列表...";
+// A peak file too large to show: %1 the file, %2 the number of peaks.
+inline constexpr std::string_view kPeaksLoaded = "已载入“%1”：%2 个峰";
+inline constexpr std::string_view kIonsGroup = "离子";
+inline constexpr std::string_view kToleranceLabel = "容差：";
+inline constexpr std::string_view kPpm = "ppm";
+inline constexpr std::string_view kDa = "Da";
+inline constexpr std::string_view kListMissing = "列出未检出的产物";
+inline constexpr std::string_view kRunMatch = "匹配";
+inline constexpr std::string_view kFindLabel = "查找 m/z：";
+inline constexpr std::string_view kMatchesTab = "匹配结果";
+inline constexpr std::string_view kIsobarsTab = "同质量组";
+inline constexpr std::string_view kNoIonChosen = "请至少选择一种离子！";
+// %1 peaks, %2 matches, %3 peaks without a candidate, %4 products no peak matched.
+inline constexpr std::string_view kMatchSummary = "%1 个峰：%2 个匹配，%3 个峰未匹配，%4 个产物未检出";
+// %1 the m/z typed, %2 its candidates.
+inline constexpr std::string_view kFindSummary = "m/z %1 的候选：%2 个";
+// %1 products, %2 formulas, %3 products sharing a formula, %4 groups, %5 their
+// products, %6 the tolerance, %7 the ion.
+inline constexpr std::string_view kIsobarSummary =
+    "%1 个产物，%2 种分子式，%3 个产物与其他产物分子式相同；%6 内无法区分的 %7 离子：%4 组共 %5 个产物";
+inline constexpr std::string_view kMatchColumns[] = {"状态",     "峰 m/z", "强度",     "离子",   "理论 m/z",
+                                                     "误差 (ppm)", "序号",   "分子编号", "分子式", "单同位素质量"};
+// The parts' columns: %1 the part, 1 to 3.
+inline constexpr std::string_view kPartColumn = "组分%1";
+inline constexpr std::string_view kStatusMatch = "匹配";
+inline constexpr std::string_view kStatusUnmatched = "未匹配";
+inline constexpr std::string_view kStatusMissing = "未检出";
+inline constexpr std::string_view kIsobarColumns[] = {"组",     "组大小", "离子 m/z",    "序号",
+                                                      "分子编号", "分子式", "单同位素质量"};
+inline constexpr std::string_view kPeakFilters[] = {"峰列表 (*.txt;*.csv;*.tsv)|*.txt;*.csv;*.tsv",
+                                                    "所有的文件 (*.*)|*.*"};
+inline constexpr std::string_view kMatchFilters[] = {"制表符分隔 (*.tsv)|*.tsv", "逗号分隔 (*.csv)|*.csv"};
+// Problems of a peak list: %1 the list (a file name or kPastedPeaks), %2 the line.
+inline constexpr std::string_view kPastedPeaks = "粘贴的峰列表";
+inline constexpr std::string_view kPeakCannotRead = "无法读取峰列表“%1”：%2";
+inline constexpr std::string_view kPeakNoPeaks = "峰列表“%1”中没有峰（每行一个 m/z）";
+inline constexpr std::string_view kPeakAtLine = "峰列表“%1”第 %2 行：%3";
+// The problem on the line: %1 the value at fault.
+inline constexpr std::string_view kPeakNotNumber = "“%1”不是数字";
+inline constexpr std::string_view kPeakNotFinite = "“%1”不是有限的数";
+inline constexpr std::string_view kPeakNotPositive = "m/z“%1”不大于零";
+inline constexpr std::string_view kPeakTooManyValues = "多出第三个值“%1”（每行一个 m/z 和一个强度）";
+inline constexpr std::string_view kPeakLineTooLong = "一行超过 %1 字节";
+
 // Every text above, for checking that the dialog font can show them.
 inline constexpr std::array kAll = {
     kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
@@ -135,6 +184,13 @@ inline constexpr std::array kAll = {
     kTableProduct, kTableWeight, kTableMass, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
     kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
     kListFilters[0], kListFilters[1], kReportFilters[0], kFolderType, kFileType, kSuffixFileType, kStateDamaged,
+    kMatchButton, kMatchTitle, kPeaksGroup, kLoadPeaks, kPeaksLoaded, kIonsGroup, kToleranceLabel, kListMissing,
+    kRunMatch, kFindLabel, kMatchesTab, kIsobarsTab, kNoIonChosen, kMatchSummary, kFindSummary, kIsobarSummary,
+    kMatchColumns[0], kMatchColumns[1], kMatchColumns[2], kMatchColumns[3], kMatchColumns[4], kMatchColumns[5],
+    kMatchColumns[6], kMatchColumns[7], kMatchColumns[8], kMatchColumns[9], kPartColumn, kStatusMatch,
+    kStatusUnmatched, kStatusMissing, kIsobarColumns[0], kIsobarColumns[1], kIsobarColumns[2], kIsobarColumns[4],
+    kIsobarColumns[6], kPeakFilters[0], kMatchFilters[0], kMatchFilters[1], kPastedPeaks, kPeakCannotRead,
+    kPeakNoPeaks, kPeakAtLine, kPeakNotNumber, kPeakNotFinite, kPeakNotPositive, kPeakTooManyValues, kPeakLineTooLong,
 };
 
 }  // namespace combicalc::uitext

@@ -1,0 +1,203 @@
+#include <ostream>
+#include <string>
+
+#include "cli.h"
+#include "io/file.h"
+#include "ms/massindex.h"
+#include "ms/matchtable.h"
+#include "ms/texts.h"
+#include "runoptions.h"
+
+namespace combicalc {
+namespace {
+
+struct MsOptions {
+  std::string peaks;
+  std::vector<const CIon*> ions;
+  CTolerance tolerance;
+  bool toleranceGiven = false;
+  bool missing = false;
+};
+
+// The options match and isobars add to the run's. isobars takes one ion and
+// no peaks.
+ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
+  return [&m, forMatch](const std::vector<std::string_view>& args, size_t& i) -> std::optional<std::string> {
+    const std::string_view a = args[i];
+    if (forMatch && a == "--missing") {
+      m.missing = true;
+      return std::string();
+    }
+    // Matching weighs with the current table's isotope masses, whatever a run report would use.
+    if (a == "--table") return std::string("--table: the products are always weighed with the current table here");
+    const bool takesValue = a == "--ion" || a == "--ppm" || a == "--da" || (forMatch && a == "--peaks");
+    if (!takesValue) return std::nullopt;
+    if (i + 1 >= args.size()) return "option " + std::string(a) + " needs a value";
+    const std::string_view value = args[++i];
+    if (a == "--peaks") {
+      m.peaks = value;
+    } else if (a == "--ion") {
+      const CIon* ion = FindIon(value);
+      if (!ion) {
+        std::string known;
+        for (const CIon& each : AllIons()) known += (known.empty() ? "" : ", ") + std::string(each.name);
+        return "--ion: one of " + known + ", not " + std::string(value);
+      }
+      if (!forMatch && !m.ions.empty()) return "--ion: one ion only";
+      m.ions.push_back(ion);
+    } else {
+      if (m.toleranceGiven) return "--ppm and --da: one tolerance only";
+      double x = 0;
+      if (!ReadPeakValue(value, x) || x <= 0) return std::string(a) + ": a number above zero, not " + std::string(value);
+      m.tolerance = CTolerance{x, a == "--ppm"};
+      m.toleranceGiven = true;
+    }
+    return std::string();
+  };
+}
+
+// Text to standard output as it is (UTF-8).
+class CStreamSink : public IReportSink {
+ public:
+  explicit CStreamSink(std::ostream& out) : m_out(out) {}
+  void Write(std::string_view bytes) override { m_out << bytes; }
+
+ private:
+  std::ostream& m_out;
+};
+
+// Writes a table to standard output or to the file; returns the exit status.
+int WriteTable(const std::string& path, std::string_view command, std::ostream& out, std::ostream& err,
+               const std::function<void(TableFormat, IReportSink&)>& write) {
+  if (path.empty()) {
+    CStreamSink sink(out);
+    write(TableFormat::Tsv, sink);
+    out.flush();
+    return out ? kExitOk : kExitUsage;
+  }
+  CSafeFileWriter writer;
+  if (!writer.Open(path)) {
+    err << "combicalc " << command << ": cannot write " << path << ": " << writer.Reason() << '\n';
+    return kExitUsage;
+  }
+  CFileReportSink sink(writer);
+  write(TableFormatFor(path), sink);
+  if (!sink.Ok() || !writer.Commit()) {
+    err << "combicalc " << command << ": cannot write " << path << ": " << writer.Reason() << '\n';
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string_view MatchHelp() {
+  return "Usage: combicalc match --peaks FILE [--ion ION]... [--ppm X | --da X] [--missing]\n"
+         "                      --template FILE --block1 FILE [--block2 FILE] [RUN-OPTION]...\n"
+         "\n"
+         "Computes the library as \"combicalc run\" does and finds the products of every\n"
+         "peak of a mass spectrum: each product whose ion lies within the tolerance of\n"
+         "the peak's m/z, by the monoisotopic masses of the current element table.\n"
+         "\n"
+         "Options:\n"
+         "  --peaks FILE   the peak list: one m/z per line, optionally followed by an\n"
+         "                 intensity (blank, tab, comma or semicolon between); lines\n"
+         "                 starting with # and one header line are skipped\n"
+         "  --ion ION      an ion to look for, repeatable (default: [M+H]+ and [M+Na]+):\n"
+         "                 [M]+•, [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+, [M+2H]2+, [M+3H]3+,\n"
+         "                 [M-H]-, [M+Cl]-, [M+HCOO]-, [M-H2O+H]+ (or without the\n"
+         "                 brackets and charge: M+H, M-H, ...)\n"
+         "  --ppm X        tolerance in parts per million of the ion's m/z (default 5)\n"
+         "  --da X         tolerance in u instead\n"
+         "  --missing      list the products that no peak matched as well\n"
+         "  --output FILE  write the table to FILE (comma-separated when the name ends\n"
+         "                 in .csv, otherwise tab-separated); without it the table goes\n"
+         "                 to standard output\n"
+         "  RUN-OPTIONS    the lists, numbering, order and --symbols of combicalc run\n"
+         "                 (combicalc run --help)\n"
+         "\n"
+         "The table is UTF-8 with a header line; its columns: status (match, unmatched,\n"
+         "missing), peak_mz, intensity, ion, ion_mz, error_ppm, row, product, formula,\n"
+         "monoisotopic_mass, and the parts' texts.\n"
+         "Exit status: 0 on success, 2 when the run stops, 1 on a usage error or a file\n"
+         "that cannot be read or written (a faulty peak list names its line).\n";
+}
+
+std::string_view IsobarsHelp() {
+  return "Usage: combicalc isobars [--ion ION] [--ppm X | --da X]\n"
+         "                        --template FILE --block1 FILE [--block2 FILE] [RUN-OPTION]...\n"
+         "\n"
+         "Computes the library as \"combicalc run\" does and tells which products a mass\n"
+         "spectrum cannot tell apart: on standard error, how many distinct formulas\n"
+         "there are and how many products share theirs with another; as a table, the\n"
+         "groups of products whose ions (default [M+H]+) lie within the tolerance\n"
+         "(default 5 ppm) of a neighbour in the group, the largest group first.\n"
+         "\n"
+         "Options: --ion, --ppm, --da and --output as for combicalc match, and the\n"
+         "options of combicalc run.\n"
+         "The table's columns: group, size, ion, ion_mz, row, product, formula,\n"
+         "monoisotopic_mass.\n"
+         "Exit status: 0 on success, 2 when the run stops, 1 on a usage error or a file\n"
+         "that cannot be written.\n";
+}
+
+int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  RunOptions o;
+  MsOptions m;
+  std::string error = ParseRunOptions(args, o, MsOptionParser(m, true));
+  if (o.help) {
+    out << MatchHelp();
+    return kExitOk;
+  }
+  if (error.empty() && m.peaks.empty()) error = "--peaks FILE is required";
+  if (!error.empty()) {
+    err << "combicalc match: " << error << "\nTry 'combicalc match --help'.\n";
+    return kExitUsage;
+  }
+  // The peak list is read first: a faulty one stops before the run's notes.
+  std::vector<CPeak> peaks;
+  CPeakError peakError;
+  if (!ReadPeakFile(m.peaks, peaks, peakError)) {
+    err << "combicalc match: " << mstext::PeakErrorText(m.peaks, peakError) << '\n';
+    return kExitUsage;
+  }
+  int status = kExitOk;
+  const std::optional<CCombinationResult> result = ComputeRun(o, "match", err, status);
+  if (!result) return status;
+
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  const CMatchReport report =
+      MatchPeakList(index, std::move(peaks), m.ions.empty() ? DefaultIons() : m.ions, m.tolerance, m.missing);
+  return WriteTable(o.output, "match", out, err, [&](TableFormat format, IReportSink& sink) {
+    WriteMatchTable(index, report, format, sink);
+  });
+}
+
+int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  RunOptions o;
+  MsOptions m;
+  const std::string error = ParseRunOptions(args, o, MsOptionParser(m, false));
+  if (o.help) {
+    out << IsobarsHelp();
+    return kExitOk;
+  }
+  if (!error.empty()) {
+    err << "combicalc isobars: " << error << "\nTry 'combicalc isobars --help'.\n";
+    return kExitUsage;
+  }
+  int status = kExitOk;
+  const std::optional<CCombinationResult> result = ComputeRun(o, "isobars", err, status);
+  if (!result) return status;
+
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  const CIon& ion = m.ions.empty() ? *DefaultIons()[0] : *m.ions[0];
+  const CIsobars isobars = FindIsobars(index, ion, m.tolerance);
+  err << mstext::IsobarSummaryLine(isobars, index.LeftOut(), ion, m.tolerance) << '\n';
+  return WriteTable(o.output, "isobars", out, err, [&](TableFormat format, IReportSink& sink) {
+    WriteIsobarTable(index, isobars, ion, format, sink);
+  });
+}
+
+}  // namespace combicalc

@@ -1,0 +1,47 @@
+#pragma once
+// The options of "combicalc run" and the run they describe, shared by the
+// commands that work on a run's products (run, match, isobars).
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/calcmodel.h"
+#include "ms/exactmass.h"
+#include "run/combination.h"
+
+namespace combicalc {
+
+struct RunOptions {
+  std::string files[3];
+  std::string order;
+  std::string starts[3];
+  NumberingDirection directions[3] = {NumberingDirection::Unchanged, NumberingDirection::Unchanged,
+                                      NumberingDirection::Unchanged};
+  bool symbols = false;
+  bool mass = false;
+  int decimals = 4;
+  MassTable table = MassTable::Classic;
+  std::string output;
+  bool help = false;
+};
+
+// A command's own options beside the run's: looks at args[i]; returns nothing
+// when it is not one of them, an empty text when it was taken (i moved past a
+// value it took), or the error text.
+using ExtraOptionParser = std::function<std::optional<std::string>(const std::vector<std::string_view>& args, size_t& i)>;
+
+// Parses the run's options (and extra's); returns an error text, empty on success.
+std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o,
+                            const ExtraOptionParser& extra = {});
+
+// Reads the list files and runs the combination; notes and the stop message go
+// to err. Returns nothing with status kExitUsage (a file that cannot be read,
+// told on err with command) or kExitFailed (the run stopped).
+std::optional<CCombinationResult> ComputeRun(const RunOptions& o, std::string_view command, std::ostream& err,
+                                             int& status);
+
+}  // namespace combicalc

@@ -1,0 +1,233 @@
+#include "massindex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace combicalc {
+namespace {
+
+// Sorts keys (and rows with them, when given) with a stable radix sort of four
+// 16-bit digits.
+void RadixSort(std::vector<uint64_t>& keys, std::vector<int32_t>* rows) {
+  const size_t n = keys.size();
+  std::vector<uint64_t> keysTmp(n);
+  std::vector<int32_t> rowsTmp(rows ? n : 0);
+  std::vector<uint32_t> counts(65537);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (size_t i = 0; i < n; ++i) ++counts[((keys[i] >> shift) & 0xFFFF) + 1];
+    // A digit that all keys share leaves the order as it is.
+    if (std::find(counts.begin() + 1, counts.end(), static_cast<uint32_t>(n)) != counts.end()) continue;
+    for (size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t at = counts[(keys[i] >> shift) & 0xFFFF]++;
+      keysTmp[at] = keys[i];
+      if (rows) rowsTmp[at] = (*rows)[i];
+    }
+    keys.swap(keysTmp);
+    if (rows) rows->swap(rowsTmp);
+  }
+}
+
+// Sorts (mass, row) pairs by mass: the bits of a positive double order as its value.
+void SortByMass(std::vector<double>& masses, std::vector<int32_t>& rows) {
+  std::vector<uint64_t> keys(masses.size());
+  std::memcpy(keys.data(), masses.data(), masses.size() * sizeof(double));
+  RadixSort(keys, &rows);
+  std::memcpy(masses.data(), keys.data(), masses.size() * sizeof(double));
+}
+
+// The neutral masses whose ions may lie within the tolerance of mz, widened a
+// little so that the exact test decides at the edges.
+std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CTolerance& tolerance) {
+  double low, high;
+  if (tolerance.ppm) {
+    const double f = tolerance.value * 1e-6;
+    low = mz / (1 + f);
+    high = f < 1 ? mz / (1 - f) : INFINITY;
+  } else {
+    low = mz - tolerance.value;
+    high = mz + tolerance.value;
+  }
+  const double a = ion.NeutralMass(low), b = ion.NeutralMass(high);
+  const double slack = 1e-9 * std::max(std::abs(a), std::abs(b));
+  return {std::min(a, b) - slack, std::max(a, b) + slack};
+}
+
+void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<const CIon* const> ions,
+                const CTolerance& tolerance, std::vector<CMatch>& out) {
+  const double ppm = tolerance.value * 1e-6;
+  for (size_t k = 0; k < ions.size(); ++k) {
+    const size_t first = out.size();
+    const CIon& ion = *ions[k];
+    // Mz() with its constants taken out of the loop.
+    const double shift = ion.adduct - ion.charge * kElectronMass;
+    const double charges = std::abs(ion.charge);
+    const auto [low, high] = NeutralWindow(ion, mz, tolerance);
+    for (size_t i = index.LowerBound(low); i < index.Size() && index.MassAt(i) <= high; ++i) {
+      const double theoretical = (index.MassAt(i) + shift) / charges;
+      const double allowed = tolerance.ppm ? ppm * theoretical : tolerance.value;
+      if (std::abs(mz - theoretical) > allowed) continue;
+      out.push_back(CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical,
+                           (mz - theoretical) / theoretical * 1e6});
+    }
+    // Products of one formula differ in the last bits of their sums: to the
+    // microunit they are one m/z, listed by row. They come in mass order, so
+    // only runs of such neighbours need sorting.
+    for (size_t i = first; i < out.size();) {
+      size_t j = i + 1;
+      while (j < out.size() && out[j].mz - out[j - 1].mz < 1e-6) ++j;
+      if (j - i > 1) {
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(j),
+                  [](const CMatch& x, const CMatch& y) { return x.row < y.row; });
+      }
+      i = j;
+    }
+  }
+}
+
+}  // namespace
+
+bool CTolerance::Accepts(double observed, double theoretical) const {
+  const double allowed = ppm ? value * 1e-6 * theoretical : value;
+  return std::abs(observed - theoretical) <= allowed;
+}
+
+CMassIndex::CMassIndex(const CLibraryMasses& masses) : m_library(masses) {
+  m_masses.reserve(static_cast<size_t>(masses.RowCount()));
+  m_rows.reserve(static_cast<size_t>(masses.RowCount()));
+  masses.AppendAllMasses(m_masses, m_rows);
+  // A product of mass zero or below (an empty formula) has no ion to see.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_masses.size(); ++i) {
+    if (m_masses[i] > 0) {
+      m_masses[kept] = m_masses[i];
+      m_rows[kept++] = m_rows[i];
+    }
+  }
+  m_masses.resize(kept);
+  m_rows.resize(kept);
+  SortByMass(m_masses, m_rows);
+  m_masses.shrink_to_fit();
+  m_rows.shrink_to_fit();
+
+  if (m_masses.empty()) return;
+  const size_t slices = m_masses.size() / 4 + 1;
+  m_sliceLow = m_masses.front();
+  const double range = m_masses.back() - m_sliceLow;
+  m_slicesPerUnit = range > 0 ? static_cast<double>(slices) / range : 0;
+  m_sliceFirst.resize(slices + 1);
+  size_t i = 0;
+  for (size_t s = 0; s <= slices; ++s) {
+    const double start = m_sliceLow + static_cast<double>(s) / m_slicesPerUnit;
+    while (i < m_masses.size() && (m_slicesPerUnit == 0 ? false : m_masses[i] < start)) ++i;
+    m_sliceFirst[s] = static_cast<uint32_t>(i);
+  }
+  m_sliceFirst.back() = static_cast<uint32_t>(m_masses.size());
+}
+
+size_t CMassIndex::LowerBound(double mass) const {
+  auto first = m_masses.begin(), last = m_masses.end();
+  if (m_slicesPerUnit > 0 && mass > m_sliceLow) {
+    const double at = (mass - m_sliceLow) * m_slicesPerUnit;
+    const size_t slices = m_sliceFirst.size() - 1;
+    if (at < static_cast<double>(slices)) {
+      // The slice's first product may lie on either side of mass by a rounding
+      // of the slice start: search from the slice before to the one after.
+      const auto s = static_cast<size_t>(at);
+      first = m_masses.begin() + m_sliceFirst[s == 0 ? 0 : s - 1];
+      last = m_masses.begin() + m_sliceFirst[std::min(s + 2, slices)];
+    } else {
+      first = m_masses.begin() + m_sliceFirst[slices - 1];
+    }
+  }
+  return static_cast<size_t>(std::lower_bound(first, last, mass) - m_masses.begin());
+}
+
+void MatchPeaks(const CMassIndex& index, std::span<const CPeak> peaks, std::span<const CIon* const> ions,
+                const CTolerance& tolerance, std::vector<CMatch>& matches) {
+  // Room for every product of every window first: growing the list copies
+  // hundreds of thousands of matches several times over.
+  size_t room = 0;
+  for (const CPeak& peak : peaks) {
+    for (const CIon* ion : ions) {
+      const auto [low, high] = NeutralWindow(*ion, peak.mz, tolerance);
+      room += index.LowerBound(std::nextafter(high, INFINITY)) - index.LowerBound(low);
+    }
+  }
+  matches.reserve(matches.size() + room);
+  for (size_t p = 0; p < peaks.size(); ++p) Candidates(index, static_cast<uint32_t>(p), peaks[p].mz, ions, tolerance, matches);
+}
+
+std::vector<CMatch> FindCandidates(const CMassIndex& index, double mz, std::span<const CIon* const> ions,
+                                   const CTolerance& tolerance) {
+  std::vector<CMatch> out;
+  Candidates(index, 0, mz, ions, tolerance, out);
+  return out;
+}
+
+std::vector<uint32_t> UnmatchedPeaks(size_t peakCount, std::span<const CMatch> matches) {
+  std::vector<uint8_t> matched(peakCount, 0);
+  for (const CMatch& m : matches) matched[m.peak] = 1;
+  std::vector<uint32_t> out;
+  for (size_t p = 0; p < peakCount; ++p) {
+    if (!matched[p]) out.push_back(static_cast<uint32_t>(p));
+  }
+  return out;
+}
+
+std::vector<int32_t> MissingRows(const CMassIndex& index, std::span<const CMatch> matches) {
+  std::vector<uint8_t> seen(static_cast<size_t>(index.Masses().RowCount()) + 1, 0);
+  for (const CMatch& m : matches) seen[static_cast<size_t>(m.row)] = 1;
+  std::vector<int32_t> rows;
+  for (size_t i = 0; i < index.Size(); ++i) {
+    if (!seen[static_cast<size_t>(index.RowAt(i))]) rows.push_back(index.RowAt(i));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance& tolerance) {
+  CIsobars result;
+  CIsobarSummary& s = result.summary;
+  const CLibraryMasses& library = index.Masses();
+  const size_t n = index.Size();
+  s.products = static_cast<int64_t>(n);
+
+  std::vector<uint64_t> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = library.CountsKey(index.RowAt(i));
+  RadixSort(keys, nullptr);
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && keys[j] == keys[i]) ++j;
+    ++s.distinctFormulas;
+    if (j - i > 1) s.sharingFormula += static_cast<int64_t>(j - i);
+    i = j;
+  }
+
+  // The ion's m/z rises with the neutral mass, so the index order is the m/z order.
+  std::vector<std::pair<uint32_t, uint32_t>> spans;  // first position, size
+  size_t start = 0;
+  double previous = n > 0 ? ion.Mz(index.MassAt(0)) : 0;
+  for (size_t i = 1; i <= n; ++i) {
+    const double mz = i < n ? ion.Mz(index.MassAt(i)) : 0;
+    if (i == n || !tolerance.Accepts(mz, previous)) {
+      if (i - start > 1) spans.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(i - start));
+      start = i;
+    }
+    previous = mz;
+  }
+  std::stable_sort(spans.begin(), spans.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+  s.groups = static_cast<int64_t>(spans.size());
+  result.groups.starts.push_back(0);
+  for (const auto& [first, size] : spans) {
+    s.inGroups += size;
+    for (uint32_t k = 0; k < size; ++k) result.groups.positions.push_back(first + k);
+    result.groups.starts.push_back(static_cast<uint32_t>(result.groups.positions.size()));
+  }
+  return result;
+}
+
+}  // namespace combicalc

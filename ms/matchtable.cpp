@@ -1,0 +1,178 @@
+#include "matchtable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "io/gbk.h"
+#include "texts.h"
+
+namespace combicalc {
+namespace {
+
+constexpr size_t kFlushBytes = size_t{1} << 20;
+
+class CTableWriter {
+ public:
+  CTableWriter(TableFormat format, IReportSink& sink) : m_format(format), m_sink(sink) {}
+  ~CTableWriter() { Flush(); }
+
+  void Field(std::string_view text) {
+    AppendField(m_buffer, text, m_format, m_first);
+    m_first = false;
+  }
+  void EndRow() {
+    m_buffer += '\n';
+    m_first = true;
+    if (m_buffer.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    if (!m_buffer.empty()) m_sink.Write(m_buffer);
+    m_buffer.clear();
+  }
+
+ private:
+  TableFormat m_format;
+  IReportSink& m_sink;
+  std::string m_buffer;
+  bool m_first = true;
+};
+
+// Numbers and formulas are almost always ASCII, which is the same in UTF-8:
+// only other text goes through the converter.
+std::string Utf8Of(std::string_view gbk) {
+  for (const char c : gbk) {
+    if (static_cast<unsigned char>(c) >= 0x80) return GbkToUtf8(gbk);
+  }
+  return std::string(gbk);
+}
+
+// The product's columns: row, product number, formula, mass.
+void ProductFields(CTableWriter& w, const CLibraryMasses& library, int32_t row, double mass) {
+  w.Field(std::to_string(row));
+  w.Field(Utf8Of(library.ProductNumber(row)));
+  w.Field(Utf8Of(library.Formula(row)));
+  w.Field(FormatFixed(mass, 6));
+}
+
+void PartFields(CTableWriter& w, const CLibraryMasses& library, int32_t row) {
+  for (int p = 0; p < library.Result().Parts(); ++p) w.Field(Utf8Of(library.PartText(row, p)));
+}
+
+void PeakFields(CTableWriter& w, const CPeak& peak) {
+  w.Field(FormatShortest(peak.mz));
+  w.Field(peak.hasIntensity ? FormatShortest(peak.intensity) : std::string());
+}
+
+}  // namespace
+
+TableFormat TableFormatFor(std::string_view path) {
+  if (path.size() < 4) return TableFormat::Tsv;
+  std::string end(path.substr(path.size() - 4));
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".csv" ? TableFormat::Csv : TableFormat::Tsv;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+std::string FormatShortest(double value) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, r.ptr);
+}
+
+void AppendField(std::string& line, std::string_view field, TableFormat format, bool first) {
+  if (!first) line += format == TableFormat::Csv ? ',' : '\t';
+  if (format == TableFormat::Tsv) {
+    for (const char c : field) line += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+    return;
+  }
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line.append(field);
+    return;
+  }
+  line += '"';
+  for (const char c : field) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,
+                           const CTolerance& tolerance, bool listMissing) {
+  CMatchReport report;
+  report.peaks = std::move(peaks);
+  report.ions = std::move(ions);
+  report.tolerance = tolerance;
+  MatchPeaks(index, report.peaks, report.ions, tolerance, report.matches);
+  report.unmatched = UnmatchedPeaks(report.peaks.size(), report.matches);
+  if (listMissing) report.missing = MissingRows(index, report.matches);
+  return report;
+}
+
+void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, TableFormat format, IReportSink& sink) {
+  const CLibraryMasses& library = index.Masses();
+  CTableWriter w(format, sink);
+  for (std::string_view column : mstext::kMatchColumns) w.Field(column);
+  for (int p = 1; p <= library.Result().Parts(); ++p) w.Field(std::string(mstext::kPartColumn) + std::to_string(p));
+  w.EndRow();
+
+  size_t next = 0;
+  for (uint32_t p = 0; p < report.peaks.size(); ++p) {
+    const CPeak& peak = report.peaks[p];
+    if (next == report.matches.size() || report.matches[next].peak != p) {
+      w.Field(mstext::kUnmatched);
+      PeakFields(w, peak);
+      w.EndRow();
+      continue;
+    }
+    for (; next < report.matches.size() && report.matches[next].peak == p; ++next) {
+      const CMatch& m = report.matches[next];
+      const CIon& ion = *report.ions[m.ion];
+      w.Field(mstext::kMatched);
+      PeakFields(w, peak);
+      w.Field(ion.name);
+      w.Field(FormatFixed(m.mz, 6));
+      w.Field(FormatFixed(m.errorPpm, 2));
+      ProductFields(w, library, m.row, library.Mass(m.row).value_or(0));
+      PartFields(w, library, m.row);
+      w.EndRow();
+    }
+  }
+  for (const int32_t row : report.missing) {
+    w.Field(mstext::kMissing);
+    for (int k = 0; k < 5; ++k) w.Field({});
+    ProductFields(w, library, row, library.Mass(row).value_or(0));
+    PartFields(w, library, row);
+    w.EndRow();
+  }
+}
+
+void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, TableFormat format,
+                      IReportSink& sink) {
+  const CLibraryMasses& library = index.Masses();
+  CTableWriter w(format, sink);
+  for (std::string_view column : mstext::kIsobarColumns) w.Field(column);
+  w.EndRow();
+  const CIsobarGroups& g = isobars.groups;
+  for (size_t k = 0; k < g.Count(); ++k) {
+    const std::string group = std::to_string(k + 1);
+    const std::string size = std::to_string(g.starts[k + 1] - g.starts[k]);
+    for (uint32_t i = g.starts[k]; i < g.starts[k + 1]; ++i) {
+      const size_t position = g.positions[i];
+      w.Field(group);
+      w.Field(size);
+      w.Field(ion.name);
+      w.Field(FormatFixed(ion.Mz(index.MassAt(position)), 6));
+      ProductFields(w, library, index.RowAt(position), index.MassAt(position));
+      w.EndRow();
+    }
+  }
+}
+
+}  // namespace combicalc

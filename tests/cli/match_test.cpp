@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "ms/exactmass.h"
+#include "ms/ions.h"
+#include "ms/matchtable.h"
+
+namespace combicalc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+using Table = std::vector<std::vector<std::string>>;
+
+Table SplitTable(const std::string& text, char separator) {
+  Table rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    rows.emplace_back();
+    std::string field;
+    std::istringstream fields(line);
+    while (std::getline(fields, field, separator)) rows.back().push_back(field);
+    if (line.ends_with(separator)) rows.back().emplace_back();
+  }
+  return rows;
+}
+
+// Two templates, three amino acids, two amines: twelve products, of which rows
+// 2 and 3 (and 5 and 10, 8 and 9) share a formula.
+class MatchCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("combicalc-match-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Put("t.txt", "C2H4O2\r\nC7H6O2\r\n");
+    Put("b1.txt", "Gly\r\nAla\r\nPhe\r\n");
+    Put("b2.txt", "NH3\r\nCH5N\r\n");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Lists() const {
+    return {"--template",       Path("t.txt"), "--block1",       Path("b1.txt"), "--block2",           Path("b2.txt"),
+            "--start-template", "T1",          "--start-block1", "1",            "--direction-block1", "increase",
+            "--start-block2",   "a",           "--direction-block2", "increase", "--direction-template", "increase"};
+  }
+  Result Invoke(std::string verb, std::vector<std::string> args) const {
+    std::vector<std::string_view> views = {verb};
+    for (const std::string& a : args) views.push_back(a);
+    std::ostringstream out, err;
+    const int status = RunCli(views, out, err);
+    return {status, out.str(), err.str()};
+  }
+  std::vector<std::string> With(std::vector<std::string> args) const {
+    for (const std::string& a : Lists()) args.push_back(a);
+    return args;
+  }
+
+  // A spectrum of rows 1, 6 and 7 with a few ppm of error and two peaks of
+  // nothing in the library.
+  struct Chosen {
+    int row;
+    std::string product;
+    std::string formula;
+    std::string_view ion;
+    double ppm;
+  };
+  const std::vector<Chosen> chosen = {{1, "T11a", "C4H8O2N2", "[M+H]+", 2.5},
+                                      {6, "T13b", "C12H16O2N2", "[M+Na]+", -3.5},
+                                      {7, "T21a", "C9H10O2N2", "[M+H]+", 1.0}};
+  std::string Spectrum() const {
+    std::string text = "# synthesised\nm/z;intensity\n";
+    for (const Chosen& c : chosen) {
+      const double mz = FindIon(c.ion)->Mz(*WeighFormulaExact(c.formula, ResultQuantity::Mass)) * (1 + c.ppm * 1e-6);
+      text += FormatShortest(mz) + ";" + std::to_string(c.row * 100) + "\n";
+    }
+    return text + "150.5\n777.777;3\n";
+  }
+
+  fs::path dir;
+};
+
+TEST_F(MatchCommand, FindsExactlyTheProductsOfASynthesisedSpectrum) {
+  Put("peaks.txt", Spectrum());
+  const Result r = Invoke("match", With({"--peaks", Path("peaks.txt")}));
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const Table table = SplitTable(r.out, '\t');
+  ASSERT_EQ(table.size(), 6u) << r.out;
+  EXPECT_EQ(table[0], (std::vector<std::string>{"status", "peak_mz", "intensity", "ion", "ion_mz", "error_ppm", "row",
+                                                "product", "formula", "monoisotopic_mass", "part1", "part2", "part3"}));
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const Chosen& c = chosen[i];
+    SCOPED_TRACE(c.product);
+    const std::vector<std::string>& row = table[i + 1];
+    ASSERT_EQ(row.size(), 13u);
+    EXPECT_EQ(row[0], "match");
+    EXPECT_EQ(row[2], std::to_string(c.row * 100));
+    EXPECT_EQ(row[3], c.ion);
+    EXPECT_NEAR(std::stod(row[5]), c.ppm, 0.01);
+    EXPECT_EQ(row[6], std::to_string(c.row));
+    EXPECT_EQ(row[7], c.product);
+    EXPECT_EQ(row[8], c.formula);
+    EXPECT_EQ(row[9], FormatFixed(*WeighFormulaExact(c.formula, ResultQuantity::Mass), 6));
+  }
+  EXPECT_EQ(table[1][10] + table[1][11] + table[1][12], "C2H4O2C2H5O2NNH3");
+  // With --symbols the parts read as the report shows them.
+  const Table symbols = SplitTable(Invoke("match", With({"--peaks", Path("peaks.txt"), "--symbols"})).out, '\t');
+  ASSERT_EQ(symbols.size(), 6u);
+  EXPECT_EQ(symbols[2][10] + "+" + symbols[2][11] + "+" + symbols[2][12], "C2H4O2+Phe+CH5N");
+  EXPECT_EQ(symbols[2][8], "C12H16O2N2");
+  EXPECT_EQ(table[4], (std::vector<std::string>{"unmatched", "150.5", ""}));
+  EXPECT_EQ(table[5], (std::vector<std::string>{"unmatched", "777.777", "3"}));
+}
+
+TEST_F(MatchCommand, MissingProductsAndTheCsvFile) {
+  Put("peaks.txt", Spectrum());
+  const Result r = Invoke("match", With({"--peaks", Path("peaks.txt"), "--missing", "--output", Path("m.CSV")}));
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "");
+  const Table table = SplitTable(Contents("m.CSV"), ',');
+  ASSERT_EQ(table.size(), 1u + 3 + 2 + 9);
+  EXPECT_EQ(table[0][0], "status");
+  std::vector<std::string> missing;
+  for (size_t i = 6; i < table.size(); ++i) {
+    EXPECT_EQ(table[i][0], "missing");
+    missing.push_back(table[i][6]);
+  }
+  EXPECT_EQ(missing, (std::vector<std::string>{"2", "3", "4", "5", "8", "9", "10", "11", "12"}));
+}
+
+TEST_F(MatchCommand, IonsAndToleranceChooseTheCandidates) {
+  Put("peaks.txt", Spectrum());
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> statuses;  // of the rows, in peak order
+  } cases[] = {
+      {{"--ion", "M+H"}, {"match", "unmatched", "match", "unmatched", "unmatched"}},  // row 6 only as [M+Na]+
+      {{"--ppm", "3"}, {"match", "unmatched", "match", "unmatched", "unmatched"}},  // -3.5 ppm falls out
+      {{"--da", "0.5", "--ion", "[M+Na]+"}, {"unmatched", "match", "unmatched", "unmatched", "unmatched"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + c.options[1]);
+    std::vector<std::string> args = c.options;
+    args.push_back("--peaks");
+    args.push_back(Path("peaks.txt"));
+    const Result r = Invoke("match", With(args));
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const Table table = SplitTable(r.out, '\t');
+    std::vector<std::string> statuses;
+    for (size_t i = 1; i < table.size(); ++i) statuses.push_back(table[i][0]);
+    EXPECT_EQ(statuses, c.statuses) << r.out;
+  }
+}
+
+// A faulty peak list stops before the run: the message names the file and
+// the line, and the output file stays as it was.
+TEST_F(MatchCommand, FaultyPeakListsNameTheFileAndLine) {
+  Put("old.tsv", "old table");
+  struct Case {
+    std::string name;
+    std::string bytes;  // not written for "missing"
+    std::string message;
+  } cases[] = {
+      {"text.txt", "Notes of the run\nthe sample was dissolved\n", "text.txt, line 2: \"the\" is not a number"},
+      {"negative.txt", "195.1\n-20\n", "negative.txt, line 2: m/z \"-20\" is not above zero"},
+      {"zero.txt", "0 100\n", "zero.txt, line 1: m/z \"0\" is not above zero"},
+      {"nan.txt", "195.1\n203.1\tnan\n", "nan.txt, line 2: \"nan\" is not a finite number"},
+      {"long.txt", "195.1\n" + std::string(10 << 20, '7') + "\n", "long.txt, line 2: line longer than 4096 bytes"},
+      {"empty.txt", "", "empty.txt: no peaks"},
+      {"missing.txt", "", "missing.txt: cannot read: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name != "missing.txt") Put(c.name, c.bytes);
+    const Result r = Invoke("match", With({"--peaks", Path(c.name), "--output", Path("old.tsv")}));
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.err.rfind("combicalc match: " + Path(c.message), 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // nothing of the run
+    EXPECT_EQ(Contents("old.tsv"), "old table");
+  }
+  const Result folder = Invoke("match", With({"--peaks", dir.string()}));
+  EXPECT_EQ(folder.status, kExitUsage);
+  EXPECT_EQ(folder.err, "combicalc match: " + dir.string() + ": cannot read: Is a directory\n");
+}
+
+TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
+  Put("peaks.txt", "195.1\n");
+  const std::string peaks = Path("peaks.txt");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {With({}), kExitUsage, "combicalc match: --peaks FILE is required"},
+      {With({"--peaks", peaks, "--ppm", "5", "--da", "0.1"}), kExitUsage, "--ppm and --da: one tolerance only"},
+      {With({"--peaks", peaks, "--ppm", "-1"}), kExitUsage, "--ppm: a number above zero, not -1"},
+      {With({"--peaks", peaks, "--da", "nan"}), kExitUsage, "--da: a number above zero, not nan"},
+      {With({"--peaks", peaks, "--ion", "[M+Li]+"}), kExitUsage, "--ion: one of [M]+•, [M+H]+"},
+      {With({"--peaks"}), kExitUsage, "unexpected argument"},
+      {With({"--peaks", peaks, "--table", "classic"}), kExitUsage, "--table: the products are always weighed"},
+      {{"--peaks", peaks, "--template", Path("t.txt"), "--block1", Path("bad.txt")}, kExitFailed, "“Xx”"},
+  };
+  Put("bad.txt", "Xx\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Result r = Invoke("match", c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Invoke("match", {"--help"}).out, std::string(MatchHelp()));
+}
+
+TEST_F(MatchCommand, IsobarsSummaryAndGroups) {
+  const Result r = Invoke("isobars", With({}));
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err,
+            "12 products, 9 distinct formulas, 6 products share their formula; 3 groups of 6 products within 5 ppm "
+            "as [M+H]+, the largest of 2\n");
+  const Table table = SplitTable(r.out, '\t');
+  ASSERT_EQ(table.size(), 7u);
+  std::vector<std::pair<std::string, std::string>> members;  // group, product
+  for (size_t i = 1; i < table.size(); ++i) members.emplace_back(table[i][0], table[i][5]);
+  // Groups by m/z at equal size: T1+Gly+CH5N = T1+Ala+NH3, T1+Phe+NH3 = T2+Ala+CH5N, T2+Gly+CH5N = T2+Ala+NH3.
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{
+                         {"1", "T11b"}, {"1", "T12a"}, {"2", "T21b"}, {"2", "T22a"}, {"3", "T13a"}, {"3", "T22b"}}));
+
+  const Result wide = Invoke("isobars", With({"--da", "30", "--ion", "M+Na", "--output", Path("g.tsv")}));
+  ASSERT_EQ(wide.status, kExitOk) << wide.err;
+  EXPECT_NE(wide.err.find("within 30 u as [M+Na]+"), std::string::npos) << wide.err;
+  EXPECT_EQ(SplitTable(Contents("g.tsv"), '\t')[1][2], "[M+Na]+");
+  EXPECT_EQ(Invoke("isobars", With({"--ion", "M+H", "--ion", "M+Na"})).status, kExitUsage);
+}
+
+// The current table changes the values and nothing else of the report; the
+// classic table stays the default.
+TEST_F(MatchCommand, CurrentTableForRunAndWeigh) {
+  const Result classic = Invoke("run", With({"--mass", "--decimals", "6"}));
+  const Result chosenClassic = Invoke("run", With({"--mass", "--decimals", "6", "--table", "classic"}));
+  const Result current = Invoke("run", With({"--mass", "--decimals", "6", "--table", "current"}));
+  ASSERT_EQ(classic.status, kExitOk);
+  EXPECT_EQ(chosenClassic.out, classic.out);
+  ASSERT_EQ(current.status, kExitOk);
+  std::istringstream ca(classic.out), cb(current.out);
+  std::string la, lb;
+  int rows = 0;
+  while (std::getline(ca, la) && std::getline(cb, lb)) {
+    if (la.find("—>") == std::string::npos) {
+      EXPECT_EQ(la, lb);  // rules and heading
+      continue;
+    }
+    ++rows;
+    // The same row up to the value; the value is the formula's current mass.
+    const size_t cut = la.find_last_not_of(" \r0123456789.");
+    EXPECT_EQ(la.substr(0, cut + 1), lb.substr(0, cut + 1));
+    std::istringstream fields(lb);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    const std::string formula = words[words.size() - 2];
+    EXPECT_EQ(words.back(), FormatFixed(*WeighFormulaExact(formula, ResultQuantity::Mass), 6)) << lb;
+  }
+  EXPECT_EQ(rows, 12);
+  EXPECT_EQ(Invoke("run", With({"--table", "newest"})).status, kExitUsage);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--mass", "--table", "current", "C8H10N4O2"}, "C8H10N4O2  symbols C8H10N4O2  formula C8H10N4O2  mass 194.0804\n"},
+      {{"--tsv", "--mass", "--table", "current", "C8H10N4O2"},
+       "C8H10N4O2\tC8H10N4O2\tC8H10N4O2\tC8H10N4O2\t194.08037555999999\n"},
+      {{"--tsv", "--mass", "--table", "current", "S"}, "S\tS\tS1\tS\t31.972071\n"},
+      {{"--tsv", "--mass", "S"}, "S\tS\tS1\tS\t31.973764419555664\n"},
+      {{"--table", "current", "GlyAla"}, "GlyAla  symbols GlyAla  formula C5H10O3N2  weight 146.1460\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const Result r = Invoke("weigh", c.args);
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(Invoke("weigh", {"--table"}).status, kExitUsage);
+}
+
+}  // namespace
+}  // namespace combicalc

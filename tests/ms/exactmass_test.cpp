@@ -1,0 +1,147 @@
+#include "ms/exactmass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ms/ions.h"
+
+namespace combicalc {
+namespace {
+
+// Published values, to the digits given: monoisotopic masses of the most
+// abundant isotopes and of two molecules.
+TEST(CurrentTable, PublishedMonoisotopicMasses) {
+  struct Case {
+    std::string_view formula;
+    double mass;
+  } cases[] = {
+      {"C", 12.0},           {"H", 1.007825},      {"N", 14.003074},   {"O", 15.994915},
+      {"S", 31.972071},      {"Na", 22.989770},    {"Cl", 34.968853},  {"C8H10N4O2", 194.080376},
+      {"C5H10N2O3", 146.069142},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    const std::optional<double> mass = WeighFormulaExact(c.formula, ResultQuantity::Mass);
+    ASSERT_TRUE(mass.has_value());
+    EXPECT_NEAR(*mass, c.mass, 1e-6);
+  }
+}
+
+TEST(CurrentTable, StandardAtomicWeights) {
+  struct Case {
+    std::string_view formula;
+    double weight;
+  } cases[] = {{"H", 1.008}, {"C", 12.011}, {"O", 15.999}, {"Na", 22.98976928}, {"C6H12O6", 180.156}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_NEAR(WeighFormulaExact(c.formula, ResultQuantity::Weight).value_or(-1), c.weight, 1e-6);
+  }
+}
+
+// The current table follows the program's positions: the same element at every
+// position, whatever the program calls it.
+TEST(CurrentTable, SamePositionsAsTheProgramsTable) {
+  for (int i = 0; i < kElementCount; ++i) {
+    const std::string_view own = ElementTable[static_cast<size_t>(i)].symbol;
+    const std::string_view current = CurrentElementSymbol(i);
+    if (own == "Aa") {
+      EXPECT_EQ(current, "Ac");
+    } else if (own == "Lw") {
+      EXPECT_EQ(current, "Lr");
+    } else {
+      EXPECT_EQ(current, own) << "position " << i;
+    }
+  }
+}
+
+TEST(CurrentTable, NamesItsSource) {
+  EXPECT_NE(CurrentTableVersion().find("bodr"), std::string_view::npos);
+  EXPECT_TRUE(CurrentTableSource().ends_with("elements.xml"));
+}
+
+// The classic table stays as it was: sulfur's value there is not the current one.
+TEST(CurrentTable, LeavesTheClassicTableAsItIs) {
+  EXPECT_EQ(ElementValue(FindElement("S"), ResultQuantity::Mass), 31.973764);
+  EXPECT_NEAR(CurrentElementValue(FindElement("S"), ResultQuantity::Mass), 31.972071, 1e-9);
+}
+
+TEST(ReadElementFormula, ReadsCountsAndRefusesAnythingElse) {
+  ElementCounts counts;
+  ASSERT_TRUE(ReadElementFormula("C2H5OH", counts));
+  EXPECT_EQ(counts, (ElementCounts{{5, 2}, {0, 6}, {7, 1}}));
+  ASSERT_TRUE(ReadElementFormula("", counts));
+  EXPECT_TRUE(counts.empty());
+  for (std::string_view bad : {"Xx", "c2", "C-2", "C2 H", "C99999999999", "Gly"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ReadElementFormula(bad, counts));
+    EXPECT_FALSE(WeighFormulaExact(bad, ResultQuantity::Mass).has_value());
+  }
+}
+
+TEST(Ions, PublishedMz) {
+  const double caffeine = *WeighFormulaExact("C8H10N4O2", ResultQuantity::Mass);
+  const double glucose = *WeighFormulaExact("C6H12O6", ResultQuantity::Mass);
+  EXPECT_NEAR(FindIon("[M+H]+")->Mz(caffeine), 195.087652, 1e-6);
+  EXPECT_NEAR(FindIon("[M+Na]+")->Mz(glucose), 203.05261, 1e-5);
+}
+
+// Each ion by its composition and charge, on caffeine.
+TEST(Ions, EveryIonByItsFormula) {
+  const double m = *WeighFormulaExact("C8H10N4O2", ResultQuantity::Mass);
+  const auto mono = [](std::string_view f) { return *WeighFormulaExact(f, ResultQuantity::Mass); };
+  const double e = kElectronMass;
+  struct Case {
+    std::string_view name;
+    double mz;
+  } cases[] = {
+      {"[M]+•", m - e},
+      {"[M+H]+", m + mono("H") - e},
+      {"[M+Na]+", m + mono("Na") - e},
+      {"[M+K]+", m + mono("K") - e},
+      {"[M+NH4]+", m + mono("NH4") - e},
+      {"[M+2H]2+", (m + mono("H2") - 2 * e) / 2},
+      {"[M+3H]3+", (m + mono("H3") - 3 * e) / 3},
+      {"[M−H]−", m - mono("H") + e},
+      {"[M+Cl]−", m + mono("Cl") + e},
+      {"[M+HCOO]−", m + mono("HCO2") + e},
+      {"[M−H2O+H]+", m - mono("H2O") + mono("H") - e},
+  };
+  ASSERT_EQ(AllIons().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AllIons()[i].name, c.name);
+    const CIon* ion = FindIon(c.name);
+    ASSERT_NE(ion, nullptr);
+    EXPECT_NEAR(ion->Mz(m), c.mz, 1e-9);
+    EXPECT_NEAR(ion->NeutralMass(ion->Mz(m)), m, 1e-9);
+  }
+}
+
+TEST(Ions, FoundByTheNamesUsersType) {
+  struct Case {
+    std::string_view typed;
+    std::string_view ion;  // empty: none
+  } cases[] = {
+      {"[M+H]+", "[M+H]+"},     {"M+H", "[M+H]+"},         {"[M-H]-", "[M−H]−"}, {"M-H", "[M−H]−"},
+      {"[M]+", "[M]+•"},        {"M", "[M]+•"},            {"M-H2O+H", "[M−H2O+H]+"}, {"M+2H", "[M+2H]2+"},
+      {"[M+h]+", ""},           {"M+H+", ""},              {"", ""},             {"[M+Li]+", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const CIon* ion = FindIon(c.typed);
+    if (c.ion.empty()) {
+      EXPECT_EQ(ion, nullptr);
+    } else {
+      ASSERT_NE(ion, nullptr);
+      EXPECT_EQ(ion->name, c.ion);
+    }
+  }
+  ASSERT_EQ(DefaultIons().size(), 2u);
+  EXPECT_EQ(DefaultIons()[0]->name, "[M+H]+");
+  EXPECT_EQ(DefaultIons()[1]->name, "[M+Na]+");
+}
+
+}  // namespace
+}  // namespace combicalc

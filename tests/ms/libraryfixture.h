@@ -1,0 +1,50 @@
+#pragma once
+// Small libraries run without a window, for the mass-spectrum tests.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/gbk.h"
+#include "model/calcmodel.h"
+#include "model/headlessservices.h"
+#include "model/texts.h"
+#include "run/combination.h"
+
+namespace combicalc::test {
+
+struct LibraryLists {
+  std::vector<std::string_view> templates, block1, block2;
+  bool numbered = true;
+  bool symbols = false;
+};
+
+// Runs the lists in the order T+B1+B2 (T+B1 without building block two),
+// numbered T1.., 1.., a.. when numbered.
+inline std::optional<CCombinationResult> RunLibrary(const LibraryLists& lists) {
+  CCalcModel model;
+  const std::vector<std::string_view>* all[3] = {&lists.templates, &lists.block1, &lists.block2};
+  const char* starts[3] = {"T1", "1", "a"};
+  for (ListKind kind : kAllKinds) {
+    for (std::string_view e : *all[Index(kind)]) model.List(kind).Append(std::string(e));
+    if (lists.numbered && !all[Index(kind)]->empty()) {
+      model.List(kind).startNumber = starts[Index(kind)];
+      model.List(kind).direction = NumberingDirection::Increase;
+    }
+  }
+  model.combinationOrder = TextGbk(lists.block2.empty() ? modeltext::kOrderTB1 : modeltext::kOrderTB1B2);
+  model.symbolDisplay = lists.symbols ? SymbolDisplay::Symbol : SymbolDisplay::NonSymbol;
+  model.resultQuantity = ResultQuantity::Mass;
+  CHeadlessServices services;
+  return RunCombination(model, services);
+}
+
+// The product formulas as the report shows them (a formula display), by row from 1.
+inline std::vector<std::string> ReportFormulas(const CCombinationResult& result) {
+  std::vector<std::string> formulas(1);
+  result.ForEachRow([&](const CProductRow& row) { formulas.emplace_back(row.productText); });
+  return formulas;
+}
+
+}  // namespace combicalc::test

@@ -1,0 +1,297 @@
+#include "ms/massindex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+
+#include "libraryfixture.h"
+#include "ms/matchtable.h"
+
+namespace combicalc {
+namespace {
+
+using test::LibraryLists;
+using test::ReportFormulas;
+using test::RunLibrary;
+
+constexpr int kH = 0, kO = 7;
+
+int64_t Count(const ElementCounts& counts, int element) {
+  int64_t n = 0;
+  for (const auto& [e, c] : counts) n += e == element ? c : 0;
+  return n;
+}
+
+// The prepared-entry sums against the report: the formula is the report's, its
+// value the report's formula weighed with the current table, and a product is
+// made exactly when its parts hold the water the bonds take off.
+TEST(LibraryMasses, AgreesWithTheReportsFormulas) {
+  const std::vector<std::string_view> pool = {"C2H4O2", "GlyAla", "CuSO4.5H2O", "NH3", "CH5N", "C", "NaCl", "H2",
+                                              "Ca(OH)2", "C6H12O6", "MeOH", "PhCOOH", "Leu", "PrCl3", "H2O", "O2",
+                                              "C8H10N4O2", "AcNH2"};
+  std::mt19937 random(7);
+  const auto pick = [&](size_t n) {
+    std::vector<std::string_view> list;
+    for (size_t i = 0; i < n; ++i) list.push_back(pool[random() % pool.size()]);
+    return list;
+  };
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(trial);
+    LibraryLists lists{pick(4), pick(5), trial % 3 == 0 ? std::vector<std::string_view>{} : pick(3), trial % 2 == 0,
+                       false};
+    const auto result = RunLibrary(lists);
+    ASSERT_TRUE(result.has_value());
+    const CLibraryMasses library(*result);
+    const std::vector<std::string> formulas = ReportFormulas(*result);
+    const int64_t waters = result->Parts() - 1;
+    std::vector<bool> weighed(1);
+    result->ForEachRow([&](const CProductRow& row) { weighed.push_back(row.weighed); });
+    for (int32_t row = 1; row <= library.RowCount(); ++row) {
+      SCOPED_TRACE(formulas[static_cast<size_t>(row)]);
+      if (weighed[static_cast<size_t>(row)]) {
+        // The report writes an impossible product as its water left it, counts
+        // of 1 included; the library holds only products it can weigh.
+        EXPECT_EQ(library.Formula(row), formulas[static_cast<size_t>(row)]);
+        const std::optional<double> exact = WeighFormulaExact(formulas[static_cast<size_t>(row)], ResultQuantity::Mass);
+        ASSERT_TRUE(exact.has_value());
+        EXPECT_NEAR(library.ReportValue(row, ResultQuantity::Mass), *exact, 1e-9 * *exact);
+      }
+      bool holdsPraseodymium = false;
+      ElementCounts total;
+      for (int p = 0; p < result->Parts(); ++p) {
+        ElementCounts part;
+        ASSERT_TRUE(ReadElementFormula(library.Parts(row)[static_cast<size_t>(p)]->formula, part));
+        holdsPraseodymium = holdsPraseodymium || Count(part, 58) > 0;
+        total.insert(total.end(), part.begin(), part.end());
+      }
+      if (holdsPraseodymium) continue;  // the report reads the joined text's Pr as propyl
+      const bool makeable = Count(total, kH) >= 2 * waters && Count(total, kO) >= waters;
+      const std::optional<double> mass = library.Mass(row);
+      EXPECT_EQ(mass.has_value(), makeable);
+      if (mass) {
+        const double exact = *WeighFormulaExact(formulas[static_cast<size_t>(row)], ResultQuantity::Mass);
+        EXPECT_NEAR(*mass, exact, 1e-9 * exact);
+      }
+    }
+  }
+}
+
+TEST(MassIndex, HoldsEveryMakeableProductOnceSortedByMass) {
+  const auto result = RunLibrary({{"C2H4O2", "C", "H2O"}, {"Gly", "Ala", "NaCl"}, {"NH3", "CH5N"}});
+  ASSERT_TRUE(result.has_value());
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  std::set<int32_t> rows;
+  for (size_t i = 0; i < index.Size(); ++i) {
+    if (i > 0) {
+      EXPECT_LE(index.MassAt(i - 1), index.MassAt(i));
+    }
+    EXPECT_TRUE(rows.insert(index.RowAt(i)).second);
+    EXPECT_EQ(index.MassAt(i), library.Mass(index.RowAt(i)).value());
+  }
+  int32_t makeable = 0;
+  for (int32_t row = 1; row <= library.RowCount(); ++row) makeable += library.Mass(row).has_value();
+  EXPECT_EQ(static_cast<int32_t>(index.Size()), makeable);
+  EXPECT_EQ(index.LeftOut(), library.RowCount() - makeable);
+  EXPECT_GT(index.LeftOut(), 0);  // C + NaCl + NH3 has no oxygen for the water
+  EXPECT_LE(index.Bytes(), 16 * index.Size());
+}
+
+// A spectrum made from chosen products: their [M+H]+ and [M+Na]+ with a few ppm
+// of error, and peaks that belong to nothing in the library.
+class SynthesisedSpectrum : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    result = RunLibrary({{"C2H4O2", "C7H6O2", "C3H6O3", "C4H6O4"},
+                         {"Gly", "Ala", "Val", "Phe", "Ser"},
+                         {"NH3", "CH5N", "C2H7N", "C4H11N"}});
+    ASSERT_TRUE(result.has_value());
+    library.emplace(*result);
+    index.emplace(*library);
+    // The masses from the report's formulas: products whose ions lie more than
+    // 50 ppm from every other product's can be told apart at 5 ppm.
+    const std::vector<std::string> formulas = ReportFormulas(*result);
+    for (int32_t row = 1; row <= library->RowCount(); ++row) {
+      masses.push_back(*WeighFormulaExact(formulas[static_cast<size_t>(row)], ResultQuantity::Mass));
+    }
+    for (int32_t row = 1; row <= library->RowCount() && chosen.size() < 6; row += 7) {
+      const double m = masses[static_cast<size_t>(row - 1)];
+      const bool alone = std::none_of(masses.begin(), masses.end(), [&](double other) {
+        return other != m && std::abs(other - m) < 50e-6 * m;
+      }) && std::count(masses.begin(), masses.end(), m) == 1;
+      if (alone) chosen.push_back(row);
+    }
+    ASSERT_GE(chosen.size(), 4u);
+    const double noise[] = {3.1, -2.4, 1.2, -3.9, 0.4, 2.2};
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      const double m = masses[static_cast<size_t>(chosen[i] - 1)];
+      const CIon& ion = *DefaultIons()[i % 2];
+      const double mz = ion.Mz(m) * (1 + noise[i] * 1e-6);
+      peaks.push_back(CPeak{mz, 1000.0 + static_cast<double>(i), true, peaks.size() + 1});
+      expected.emplace_back(peaks.size() - 1, chosen[i]);
+    }
+    // Unrelated peaks: far from every product's ions.
+    for (double mz : {55.5, 402.777, 1234.5678}) {
+      for (double m : masses) {
+        for (const CIon* ion : DefaultIons()) ASSERT_GT(std::abs(ion->Mz(m) - mz), 100e-6 * mz);
+      }
+      unrelated.push_back(static_cast<uint32_t>(peaks.size()));
+      peaks.push_back(CPeak{mz, 5, true, peaks.size() + 1});
+    }
+  }
+
+  std::optional<CCombinationResult> result;
+  std::optional<CLibraryMasses> library;
+  std::optional<CMassIndex> index;
+  std::vector<double> masses;
+  std::vector<int32_t> chosen;
+  std::vector<CPeak> peaks;
+  std::vector<std::pair<uint32_t, int32_t>> expected;  // peak, row
+  std::vector<uint32_t> unrelated;
+};
+
+TEST_F(SynthesisedSpectrum, FindsExactlyTheChosenProducts) {
+  const CMatchReport report = MatchPeakList(*index, peaks, DefaultIons(), CTolerance{5, true}, true);
+  std::vector<std::pair<uint32_t, int32_t>> found;
+  for (const CMatch& m : report.matches) {
+    found.emplace_back(m.peak, m.row);
+    EXPECT_LE(std::abs(m.errorPpm), 5);
+    EXPECT_EQ(m.ion, m.peak % 2);  // [M+H]+ for even peaks, [M+Na]+ for odd ones
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(report.unmatched, unrelated);
+  // Every product but the chosen ones is missing.
+  EXPECT_EQ(report.missing.size() + chosen.size(), index->Size());
+  for (int32_t row : chosen) EXPECT_EQ(std::count(report.missing.begin(), report.missing.end(), row), 0);
+
+  // At 2 ppm the peaks with more noise lose their product.
+  const CMatchReport strict = MatchPeakList(*index, peaks, DefaultIons(), CTolerance{2, true}, false);
+  std::set<uint32_t> strictPeaks, quiet;
+  for (const CMatch& m : strict.matches) strictPeaks.insert(m.peak);
+  const double noise[] = {3.1, -2.4, 1.2, -3.9, 0.4, 2.2};
+  for (uint32_t i = 0; i < chosen.size(); ++i) {
+    if (std::abs(noise[i]) < 2) quiet.insert(i);
+  }
+  EXPECT_EQ(strictPeaks, quiet);
+  EXPECT_FALSE(quiet.empty());
+}
+
+TEST_F(SynthesisedSpectrum, ToleranceInDaltons) {
+  // Half a unit takes in neighbours that 5 ppm leaves out.
+  const double mz = peaks[0].mz;
+  const auto within = FindCandidates(*index, mz, DefaultIons(), CTolerance{0.5, false});
+  for (const CMatch& m : within) EXPECT_LE(std::abs(m.mz - mz), 0.5);
+  const auto wide = FindCandidates(*index, mz, DefaultIons(), CTolerance{5, true});
+  EXPECT_GE(within.size(), wide.size());
+  EXPECT_EQ(wide.size(), 1u);
+  EXPECT_EQ(wide[0].row, chosen[0]);
+  // Candidates come by ion, then by m/z to the microunit, then by row (the
+  // products of one formula).
+  for (size_t i = 1; i < within.size(); ++i) {
+    const CMatch& a = within[i - 1];
+    const CMatch& b = within[i];
+    const long long ka = std::llround(a.mz * 1e6), kb = std::llround(b.mz * 1e6);
+    EXPECT_TRUE(a.ion < b.ion || (a.ion == b.ion && (ka < kb || (ka == kb && a.row < b.row))));
+  }
+}
+
+TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
+  // Leu and Ile make the same formula; CO, N2 and C2H4 differ by about 0.011
+  // and 0.025 u.
+  const auto result = RunLibrary({{"C2H4O2"}, {"Leu", "Ile", "CO", "N2", "C2H4"}, {"NH3"}});
+  ASSERT_TRUE(result.has_value());
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  ASSERT_EQ(index.Size(), 5u);
+  const CIon& ion = *DefaultIons()[0];
+  // The products of one formula come as candidates by row.
+  const std::vector<CMatch> same = FindCandidates(index, ion.Mz(*library.Mass(2)), DefaultIons(), CTolerance{});
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_EQ(same[0].row, 1);
+  EXPECT_EQ(same[1].row, 2);
+  struct Case {
+    CTolerance tolerance;
+    std::vector<std::vector<int32_t>> groups;  // rows by m/z, largest group first
+  } cases[] = {
+      {{5, true}, {{1, 2}}},
+      {{0.02, false}, {{3, 4}, {1, 2}}},  // equal sizes: the lighter group first
+      {{0.04, false}, {{3, 4, 5}, {1, 2}}},
+      {{200, false}, {{3, 4, 5, 1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tolerance.value);
+    const CIsobars isobars = FindIsobars(index, ion, c.tolerance);
+    EXPECT_EQ(isobars.summary.products, 5);
+    EXPECT_EQ(isobars.summary.distinctFormulas, 4);
+    EXPECT_EQ(isobars.summary.sharingFormula, 2);
+    std::vector<std::vector<int32_t>> groups;
+    int64_t inGroups = 0;
+    for (size_t k = 0; k < isobars.groups.Count(); ++k) {
+      groups.emplace_back();
+      for (uint32_t i = isobars.groups.starts[k]; i < isobars.groups.starts[k + 1]; ++i) {
+        groups.back().push_back(index.RowAt(isobars.groups.positions[i]));
+      }
+      inGroups += static_cast<int64_t>(groups.back().size());
+    }
+    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(isobars.summary.groups, static_cast<int64_t>(c.groups.size()));
+    EXPECT_EQ(isobars.summary.inGroups, inGroups);
+  }
+}
+
+// Products of one formula reached by different sums compare by their counts,
+// not by their rounded masses.
+TEST(Isobars, CountsFormulasOverALargerLibrary) {
+  const auto result = RunLibrary({{"C2H4O2", "C3H6O2", "C4H8O2"}, {"Gly", "Ala", "Val"}, {"NH3", "CH5N", "C2H7N"}});
+  ASSERT_TRUE(result.has_value());
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  std::map<std::string, int> byFormula;
+  for (int32_t row = 1; row <= library.RowCount(); ++row) {
+    ElementCounts counts;
+    ASSERT_TRUE(ReadElementFormula(library.Formula(row), counts));
+    std::sort(counts.begin(), counts.end());
+    std::string key;
+    for (const auto& [e, n] : counts) key += std::to_string(e) + ":" + std::to_string(n) + " ";
+    ++byFormula[key];
+  }
+  int64_t sharing = 0;
+  for (const auto& [key, n] : byFormula) sharing += n > 1 ? n : 0;
+  const CIsobars isobars = FindIsobars(index, *DefaultIons()[0], CTolerance{5, true});
+  EXPECT_EQ(isobars.summary.distinctFormulas, static_cast<int64_t>(byFormula.size()));
+  EXPECT_EQ(isobars.summary.sharingFormula, sharing);
+  EXPECT_GT(sharing, 0);
+}
+
+TEST(MatchTable, FieldsStayFieldsInBothFormats) {
+  struct Case {
+    std::string_view field;
+    std::string_view tsv;
+    std::string_view csv;
+  } cases[] = {
+      {"C2H4O2", "C2H4O2", "C2H4O2"},
+      {"a,b", "a,b", "\"a,b\""},
+      {"say \"x\"", "say \"x\"", "\"say \"\"x\"\"\""},
+      {"tab\there", "tab here", "tab\there"},
+      {"two\r\nlines", "two  lines", "\"two\r\nlines\""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string tsv = "x", csv = "x";
+    AppendField(tsv, c.field, TableFormat::Tsv, false);
+    AppendField(csv, c.field, TableFormat::Csv, false);
+    EXPECT_EQ(tsv, "x\t" + std::string(c.tsv));
+    EXPECT_EQ(csv, "x," + std::string(c.csv));
+  }
+  EXPECT_EQ(TableFormatFor("m.CsV"), TableFormat::Csv);
+  EXPECT_EQ(TableFormatFor("m.csv.txt"), TableFormat::Tsv);
+  EXPECT_EQ(TableFormatFor("csv"), TableFormat::Tsv);
+}
+
+}  // namespace
+}  // namespace combicalc

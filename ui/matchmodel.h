@@ -1,0 +1,68 @@
+#pragma once
+// Table models over the mass-spectrum results: the matches of a peak list
+// (with its unmatched peaks and missing products) and the isobar groups. The
+// models hold positions into the results and make each cell's text when it is
+// shown, so a table of a million rows costs a few bytes per row.
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
+
+#include "ms/matchtable.h"
+
+namespace combicalc {
+
+// The role that sorts a column: numbers as numbers, texts as texts.
+inline constexpr int kSortRole = Qt::UserRole;
+// The role that gives a row's product row (1 for the first), 0 for none.
+inline constexpr int kProductRowRole = Qt::UserRole + 1;
+
+class CMatchTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit CMatchTableModel(QObject* parent = nullptr);
+
+  // Shows report, matched in index (which must outlive the model or the next call).
+  void SetReport(const CMassIndex* index, CMatchReport report);
+  const CMatchReport& Report() const { return m_report; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  enum class Kind : uint8_t { Match, Unmatched, Missing };
+  struct Line {
+    Kind kind;
+    uint32_t at;  // position in matches, peaks or missing
+  };
+
+  QVariant Cell(const Line& line, int column, bool sortKey) const;
+
+  const CMassIndex* m_index = nullptr;
+  CMatchReport m_report;
+  std::vector<Line> m_lines;
+};
+
+class CIsobarTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit CIsobarTableModel(QObject* parent = nullptr);
+
+  void SetGroups(const CMassIndex* index, const CIon* ion, CIsobars isobars);
+  const CIsobars& Isobars() const { return m_isobars; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  const CMassIndex* m_index = nullptr;
+  const CIon* m_ion = nullptr;
+  CIsobars m_isobars;
+  std::vector<uint32_t> m_groupOf;  // group of each row
+};
+
+}  // namespace combicalc

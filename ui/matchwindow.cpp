@@ -1,0 +1,379 @@
+#include "matchwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "dialogunits.h"
+#include "filedialogs.h"
+#include "gbkstring.h"
+#include "io/file.h"
+#include "matchmodel.h"
+#include "messagebox.h"
+#include "uitexts.h"
+
+namespace combicalc {
+namespace {
+
+// A loaded peak list larger than this is held aside rather than shown in the
+// text field, which grows slow with millions of lines.
+constexpr qint64 kShownPeakBytes = qint64{2} << 20;
+
+QString IonName(const CIon& ion) { return QString::fromUtf8(ion.name.data(), static_cast<qsizetype>(ion.name.size())); }
+
+QStringList Filters(std::span<const std::string_view> filters) {
+  QStringList out;
+  for (std::string_view f : filters) out << UiText(f);
+  return out;
+}
+
+QTableView* MakeTable(QAbstractItemModel* model, QWidget* parent) {
+  auto* view = new QTableView(parent);
+  view->setModel(model);
+  view->setSortingEnabled(true);
+  view->sortByColumn(-1, Qt::AscendingOrder);  // the model's own order until a heading is clicked
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->verticalHeader()->setVisible(false);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+  view->horizontalHeader()->setStretchLastSection(true);
+  view->setWordWrap(false);
+  return view;
+}
+
+QSortFilterProxyModel* MakeProxy(QAbstractItemModel* source, QObject* parent) {
+  auto* proxy = new QSortFilterProxyModel(parent);
+  proxy->setSourceModel(source);
+  proxy->setSortRole(kSortRole);
+  return proxy;
+}
+
+}  // namespace
+
+CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(int32_t)> showRow, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinMaxButtonsHint),
+      m_library(std::make_unique<CLibraryMasses>(result)),
+      m_index(std::make_unique<CMassIndex>(*m_library)),
+      m_showRow(std::move(showRow)) {
+  setWindowTitle(UiText(uitext::kMatchTitle));
+  setFont(DialogFont());
+  setObjectName("matchWindow");
+
+  auto* peaksBox = new QGroupBox(UiText(uitext::kPeaksGroup), this);
+  m_peakEdit = new QPlainTextEdit(peaksBox);
+  m_peakEdit->setObjectName("peaks");
+  m_peakEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_loadedLabel = new QLabel(peaksBox);
+  auto* load = new QPushButton(UiText(uitext::kLoadPeaks), peaksBox);
+  load->setObjectName("loadPeaks");
+  auto* peaksLayout = new QVBoxLayout(peaksBox);
+  peaksLayout->addWidget(m_peakEdit);
+  auto* loadRow = new QHBoxLayout;
+  loadRow->addWidget(load);
+  loadRow->addWidget(m_loadedLabel, 1);
+  peaksLayout->addLayout(loadRow);
+
+  auto* ionsBox = new QGroupBox(UiText(uitext::kIonsGroup), this);
+  auto* ionsLayout = new QGridLayout(ionsBox);
+  const std::vector<const CIon*> defaults = DefaultIons();
+  int k = 0;
+  for (const CIon& ion : AllIons()) {
+    auto* box = new QCheckBox(IonName(ion), ionsBox);
+    box->setChecked(std::find(defaults.begin(), defaults.end(), &ion) != defaults.end());
+    ionsLayout->addWidget(box, k / 4, k % 4);
+    m_ionBoxes.push_back(box);
+    ++k;
+  }
+
+  m_tolerance = new QDoubleSpinBox(this);
+  m_tolerance->setObjectName("tolerance");
+  m_tolerance->setDecimals(4);
+  m_tolerance->setRange(0.0001, 1000);
+  m_tolerance->setValue(5);
+  m_unit = new QComboBox(this);
+  m_unit->addItem(UiText(uitext::kPpm));
+  m_unit->addItem(UiText(uitext::kDa));
+  m_missing = new QCheckBox(UiText(uitext::kListMissing), this);
+  auto* match = new QPushButton(UiText(uitext::kRunMatch), this);
+  match->setObjectName("match");
+  match->setDefault(true);
+  auto* optionsRow = new QHBoxLayout;
+  optionsRow->addWidget(new QLabel(UiText(uitext::kToleranceLabel), this));
+  optionsRow->addWidget(m_tolerance);
+  optionsRow->addWidget(m_unit);
+  optionsRow->addSpacing(12);
+  optionsRow->addWidget(m_missing);
+  optionsRow->addStretch(1);
+  optionsRow->addWidget(match);
+
+  auto* controls = new QVBoxLayout;
+  controls->addWidget(ionsBox);
+  controls->addLayout(optionsRow);
+  controls->addStretch(1);
+  auto* top = new QHBoxLayout;
+  top->addWidget(peaksBox, 1);
+  top->addLayout(controls, 2);
+
+  m_find = new QLineEdit(this);
+  m_find->setObjectName("find");
+  m_find->setClearButtonEnabled(true);
+  auto* findRow = new QHBoxLayout;
+  findRow->addWidget(new QLabel(UiText(uitext::kFindLabel), this));
+  findRow->addWidget(m_find);
+  m_matchSummary = new QLabel(this);
+  findRow->addWidget(m_matchSummary, 1);
+  m_isobarSummary = new QLabel(this);
+  m_isobarSummary->setWordWrap(true);
+
+  m_matchModel = new CMatchTableModel(this);
+  m_isobarModel = new CIsobarTableModel(this);
+  m_matchProxy = MakeProxy(m_matchModel, this);
+  m_isobarProxy = MakeProxy(m_isobarModel, this);
+  m_tabs = new QTabWidget(this);
+  m_matchView = MakeTable(m_matchProxy, m_tabs);
+  m_matchView->setObjectName("matches");
+  m_isobarView = MakeTable(m_isobarProxy, m_tabs);
+  m_isobarView->setObjectName("isobars");
+  m_tabs->addTab(m_matchView, UiText(uitext::kMatchesTab));
+  m_tabs->addTab(m_isobarView, UiText(uitext::kIsobarsTab));
+
+  auto* saveAs = new QPushButton(UiText(uitext::kSaveAs), this);
+  saveAs->setObjectName("saveAs");
+  auto* close = new QPushButton(UiText(uitext::kClose), this);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(saveAs);
+  bottom->addWidget(close);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(findRow);
+  layout->addWidget(m_isobarSummary);
+  layout->addWidget(m_tabs, 1);
+  layout->addLayout(bottom);
+  resize(980, 640);
+
+  connect(load, &QPushButton::clicked, this, &CMatchWindow::OnLoadPeaks);
+  connect(match, &QPushButton::clicked, this, &CMatchWindow::OnMatch);
+  connect(saveAs, &QPushButton::clicked, this, &CMatchWindow::OnSaveAs);
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  connect(m_find, &QLineEdit::textChanged, this, &CMatchWindow::OnFind);
+  connect(m_peakEdit, &QPlainTextEdit::textChanged, this, [this] {
+    m_loadedPeaks.clear();
+    m_loadedLabel->clear();
+  });
+  connect(m_matchView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
+  connect(m_isobarView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
+
+  m_matchModel->SetReport(m_index.get(), CMatchReport{});
+  UpdateIsobars(*DefaultIons()[0], CTolerance{});
+}
+
+CMatchWindow::~CMatchWindow() {
+  // The tables read the index, which goes before the base class removes its children.
+  delete m_tabs;
+  delete m_matchProxy;
+  delete m_isobarProxy;
+  delete m_matchModel;
+  delete m_isobarModel;
+}
+
+void CMatchWindow::SetPeakText(const QString& text) { m_peakEdit->setPlainText(text); }
+
+void CMatchWindow::SetIons(const std::vector<const CIon*>& ions) {
+  const std::span<const CIon> all = AllIons();
+  for (size_t i = 0; i < all.size(); ++i) {
+    m_ionBoxes[i]->setChecked(std::find(ions.begin(), ions.end(), &all[i]) != ions.end());
+  }
+}
+
+void CMatchWindow::SetTolerance(double value, bool ppm) {
+  m_tolerance->setValue(value);
+  m_unit->setCurrentIndex(ppm ? 0 : 1);
+}
+
+void CMatchWindow::SetListMissing(bool on) { m_missing->setChecked(on); }
+
+std::vector<const CIon*> CMatchWindow::ChosenIons() const {
+  std::vector<const CIon*> ions;
+  const std::span<const CIon> all = AllIons();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (m_ionBoxes[i]->isChecked()) ions.push_back(&all[i]);
+  }
+  return ions;
+}
+
+CTolerance CMatchWindow::ChosenTolerance() const { return CTolerance{m_tolerance->value(), m_unit->currentIndex() == 0}; }
+
+void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error) {
+  const QString value = QString::fromLatin1(error.text.c_str());
+  QString text;
+  switch (error.problem) {
+    case PeakProblem::None: return;
+    case PeakProblem::CannotRead:
+      text = UiText(uitext::kPeakCannotRead).arg(source, QString::fromLocal8Bit(error.reason.c_str()));
+      break;
+    case PeakProblem::NoPeaks: text = UiText(uitext::kPeakNoPeaks).arg(source); break;
+    default: {
+      QString problem;
+      switch (error.problem) {
+        case PeakProblem::NotFinite: problem = UiText(uitext::kPeakNotFinite).arg(value); break;
+        case PeakProblem::NotPositive: problem = UiText(uitext::kPeakNotPositive).arg(value); break;
+        case PeakProblem::TooManyValues: problem = UiText(uitext::kPeakTooManyValues).arg(value); break;
+        case PeakProblem::LineTooLong: problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes); break;
+        default: problem = UiText(uitext::kPeakNotNumber).arg(value); break;
+      }
+      text = UiText(uitext::kPeakAtLine).arg(source).arg(error.line).arg(problem);
+    }
+  }
+  ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
+}
+
+void CMatchWindow::OnLoadPeaks() {
+  CFileDialogBase dialog(true, "txt", "*.txt", Filters(uitext::kPeakFilters), this);
+  if (const std::optional<QString> path = dialog.Choose()) LoadPeaks(*path);
+}
+
+bool CMatchWindow::LoadPeaks(const QString& path) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  std::string bytes, reason;
+  std::vector<CPeak> peaks;
+  CPeakError error;
+  const QString shown = QDir::toNativeSeparators(path);
+  if (!ReadFileBytes(name, bytes, reason)) {
+    ShowPeakError(shown, CPeakError{PeakProblem::CannotRead, 0, {}, reason});
+    return false;
+  }
+  if (!ReadPeakText(bytes, peaks, error)) {
+    ShowPeakError(shown, error);
+    return false;
+  }
+  if (static_cast<qint64>(bytes.size()) <= kShownPeakBytes) {
+    m_peakEdit->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return true;
+  }
+  m_peakEdit->clear();
+  m_loadedPeaks = std::move(peaks);
+  m_loadedLabel->setText(UiText(uitext::kPeaksLoaded).arg(QFileInfo(path).fileName()).arg(m_loadedPeaks.size()));
+  return true;
+}
+
+bool CMatchWindow::OnMatch() {
+  std::vector<CPeak> peaks = m_loadedPeaks;
+  if (peaks.empty()) {
+    const std::string text = m_peakEdit->toPlainText().toStdString();
+    CPeakError error;
+    if (!ReadPeakText(text, peaks, error)) {
+      ShowPeakError(UiText(uitext::kPastedPeaks), error);
+      return false;
+    }
+  }
+  const std::vector<const CIon*> ions = ChosenIons();
+  if (ions.empty()) {
+    ShowMessageBox(this, UiText(uitext::kNoIonChosen), UiText(uitext::kErrorCaption), MessageIcon::Error);
+    return false;
+  }
+  const CTolerance tolerance = ChosenTolerance();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  m_matched = MatchPeakList(*m_index, std::move(peaks), ions, tolerance, m_missing->isChecked());
+  UpdateIsobars(*ions[0], tolerance);
+  QGuiApplication::restoreOverrideCursor();
+  m_find->blockSignals(true);
+  m_find->clear();
+  m_find->blockSignals(false);
+  m_matchModel->SetReport(m_index.get(), *m_matched);
+  m_matchView->resizeColumnsToContents();
+  m_tabs->setCurrentIndex(0);
+  m_matchSummary->setText(UiText(uitext::kMatchSummary)
+                              .arg(m_matched->peaks.size())
+                              .arg(m_matched->matches.size())
+                              .arg(m_matched->unmatched.size())
+                              .arg(m_matched->missing.size()));
+  return true;
+}
+
+void CMatchWindow::OnFind(const QString& text) {
+  const std::string typed = text.trimmed().toStdString();
+  if (typed.empty()) {
+    m_matchModel->SetReport(m_index.get(), m_matched ? *m_matched : CMatchReport{});
+    m_matchSummary->clear();
+    return;
+  }
+  double mz = 0;
+  if (!ReadPeakValue(typed, mz) || mz <= 0) return;
+  const std::vector<const CIon*> ions = ChosenIons();
+  CMatchReport report;
+  report.peaks = {CPeak{mz, 0, false, 1}};
+  report.ions = ions.empty() ? DefaultIons() : ions;
+  report.tolerance = ChosenTolerance();
+  report.matches = FindCandidates(*m_index, mz, report.ions, report.tolerance);
+  report.unmatched = UnmatchedPeaks(1, report.matches);
+  m_matchSummary->setText(UiText(uitext::kFindSummary).arg(QString::fromStdString(typed)).arg(report.matches.size()));
+  m_matchModel->SetReport(m_index.get(), std::move(report));
+  m_tabs->setCurrentIndex(0);
+}
+
+void CMatchWindow::OnSaveAs() {
+  CFileDialogBase dialog(false, "tsv", "*.tsv", Filters(uitext::kMatchFilters), this);
+  if (const std::optional<QString> path = dialog.Choose()) SaveTo(*path);
+}
+
+bool CMatchWindow::SaveTo(const QString& path) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  CSafeFileWriter writer;
+  bool saved = writer.Open(name);
+  if (saved) {
+    CFileReportSink sink(writer);
+    WriteMatchTable(*m_index, m_matched ? *m_matched : CMatchReport{}, TableFormatFor(name), sink);
+    saved = sink.Ok() && writer.Commit();
+  }
+  QGuiApplication::restoreOverrideCursor();
+  if (!saved) {
+    const QString text =
+        UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(writer.Reason().c_str()));
+    ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
+  }
+  return saved;
+}
+
+QString CMatchWindow::MatchSummary() const { return m_matchSummary->text(); }
+QString CMatchWindow::IsobarSummary() const { return m_isobarSummary->text(); }
+
+void CMatchWindow::UpdateIsobars(const CIon& ion, const CTolerance& tolerance) {
+  CIsobars isobars = FindIsobars(*m_index, ion, tolerance);
+  const CIsobarSummary& s = isobars.summary;
+  const QString within = QString::number(tolerance.value) + ' ' + UiText(tolerance.ppm ? uitext::kPpm : uitext::kDa);
+  m_isobarSummary->setText(UiText(uitext::kIsobarSummary)
+                               .arg(s.products)
+                               .arg(s.distinctFormulas)
+                               .arg(s.sharingFormula)
+                               .arg(s.groups)
+                               .arg(s.inGroups)
+                               .arg(within, IonName(ion)));
+  m_isobarModel->SetGroups(m_index.get(), &ion, std::move(isobars));
+}
+
+void CMatchWindow::OnActivated(const QModelIndex& proxyIndex) {
+  const int32_t row = proxyIndex.data(kProductRowRole).toInt();
+  if (row > 0 && m_showRow) m_showRow(row);
+}
+
+}  // namespace combicalc
