@@ -9,7 +9,9 @@
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"
+#include "run/histogram.h"
 #include "run/report.h"
+#include "run/tablewriter.h"
 
 namespace combicalc {
 namespace {
@@ -87,8 +89,11 @@ struct Options {
   bool mass = false;
   int decimals = 4;
   std::string output;
+  std::string plot;
   bool help = false;
 };
+
+PlotRenderer g_plotRenderer = nullptr;
 
 const char* const kKindOption[3] = {"template", "block1", "block2"};
 
@@ -156,6 +161,15 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
       o.decimals = value[0] - '0';
     } else if (a == "--output") {
       o.output = value;
+    } else if (a == "--plot") {
+      if (!value.ends_with(".png") && !value.ends_with(".svg") && !value.ends_with(".PNG") &&
+          !value.ends_with(".SVG")) {
+        return "--plot: a file name ending in .png or .svg, not " + std::string(value);
+      }
+      if (g_plotRenderer == nullptr) {
+        return "--plot needs the desktop build of combicalc; this one was built without it";
+      }
+      o.plot = value;
     } else {
       return "unknown option " + std::string(a);
     }
@@ -166,6 +180,8 @@ std::string Parse(const std::vector<std::string_view>& args, Options& o) {
 }
 
 }  // namespace
+
+void SetPlotRenderer(PlotRenderer renderer) { g_plotRenderer = renderer; }
 
 std::string_view RunHelp() {
   return "Usage: combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
@@ -194,6 +210,14 @@ std::string_view RunHelp() {
          "                         the name ends in html or htm (any case), otherwise the\n"
          "                         plain report; without it the plain report goes to\n"
          "                         standard output in UTF-8\n"
+         "  --output FILE.csv, FILE.tsv, FILE.xlsx\n"
+         "                         write the products as a table for spreadsheets instead\n"
+         "                         (UTF-8): row, numbers, parts, formula, the value in\n"
+         "                         full and rounded, and a remark for a product that\n"
+         "                         cannot be weighed\n"
+         "  --plot FILE.png, FILE.svg\n"
+         "                         also draw the histogram of the values into FILE (needs\n"
+         "                         the desktop build)\n"
          "  --help                 show this help\n"
          "\n"
          "Notes are written to standard error and the run goes on.\n"
@@ -240,6 +264,21 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
   const std::optional<CCombinationResult> result = RunCombination(model, services);
   if (!result) return kExitFailed;
 
+  if (!o.plot.empty()) {
+    std::string reason;
+    if (!g_plotRenderer(MakeHistogram(*result), o.plot, reason)) {
+      err << "combicalc run: cannot write " << o.plot << ": " << reason << '\n';
+      return kExitUsage;
+    }
+  }
+  if (const std::optional<TableFormat> table = TableFormatOfName(o.output)) {
+    std::string reason;
+    if (!WriteTableFile(*result, *table, o.output, reason)) {
+      err << "combicalc run: cannot write " << o.output << ": " << reason << '\n';
+      return kExitUsage;
+    }
+    return kExitOk;
+  }
   if (o.output.empty()) {
     CUtf8StreamSink sink(out);
     WriteReport(*result, &sink, nullptr);

@@ -472,6 +472,7 @@ void CCombinationResult::ForEachRow(const std::function<void(const CProductRow&)
         }
         row.productNumber = productNumber;
         row.productText = m_display == SymbolDisplay::Symbol ? maker.symbolText : maker.formula;
+        row.productFormula = maker.formula;
         row.value = maker.value;
         row.weighed = maker.weighed;
         visit(row);

@@ -1,0 +1,369 @@
+#include "tablewriter.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/file.h"
+#include "io/gbk.h"
+#include "texts.h"
+
+namespace combicalc {
+namespace {
+
+constexpr size_t kFlushBytes = size_t{1} << 20;
+
+std::string_view KindName(ListKind kind) {
+  switch (kind) {
+    case ListKind::Template:
+      return runtext::kTableTemplate;
+    case ListKind::Block1:
+      return runtext::kTableBlock1;
+    case ListKind::Block2:
+      return runtext::kTableBlock2;
+  }
+  return {};
+}
+
+// GBK to UTF-8, without a converter for the ASCII texts that make up nearly
+// every cell.
+void AppendUtf8(std::string& out, std::string_view gbk) {
+  for (const char c : gbk) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += GbkToUtf8(gbk);
+      return;
+    }
+  }
+  out += gbk;
+}
+
+// The cells of one product, in UTF-8 (numbers as text in the two value cells).
+class CRowCells {
+ public:
+  explicit CRowCells(const CCombinationResult& result)
+      : m_numbered(result.Numbered()), m_decimals(result.DecimalPlaces()) {}
+
+  // Fills the cells of row; the value cells are empty when it cannot be weighed.
+  void Fill(const CProductRow& row) {
+    m_cells.clear();
+    m_texts.clear();
+    Add(Number(row.row));
+    if (m_numbered) {
+      AddGbk(row.productNumber);
+      for (int p = 0; p < row.parts; ++p) AddGbk(row.partNumbers[static_cast<size_t>(p)]);
+    }
+    for (int p = 0; p < row.parts; ++p) AddGbk(row.partTexts[static_cast<size_t>(p)]);
+    AddGbk(row.productFormula);
+    if (row.weighed) {
+      const auto full = std::to_chars(m_buffer, m_buffer + sizeof m_buffer, row.value);
+      Add(std::string_view(m_buffer, static_cast<size_t>(full.ptr - m_buffer)));
+      const auto rounded =
+          std::to_chars(m_buffer, m_buffer + sizeof m_buffer, row.value, std::chars_format::fixed, m_decimals);
+      Add(std::string_view(m_buffer, static_cast<size_t>(rounded.ptr - m_buffer)));
+      Add({});
+    } else {
+      Add({});
+      Add({});
+      Add(kNotWeighedMarker);
+    }
+  }
+
+  size_t Count() const { return m_cells.size(); }
+  std::string_view Cell(size_t i) const {
+    return std::string_view(m_texts).substr(m_cells[i].first, m_cells[i].second);
+  }
+
+  // Index of the full value's cell; the rounded value follows it.
+  size_t ValueIndex() const { return Count() - 3; }
+
+ private:
+  std::string_view Number(int32_t n) {
+    const auto r = std::to_chars(m_buffer, m_buffer + sizeof m_buffer, n);
+    return std::string_view(m_buffer, static_cast<size_t>(r.ptr - m_buffer));
+  }
+  void Add(std::string_view utf8) {
+    m_cells.emplace_back(m_texts.size(), utf8.size());
+    m_texts += utf8;
+  }
+  void AddGbk(std::string_view gbk) {
+    const size_t start = m_texts.size();
+    AppendUtf8(m_texts, gbk);
+    m_cells.emplace_back(start, m_texts.size() - start);
+  }
+
+  bool m_numbered;
+  int m_decimals;
+  std::string m_texts;
+  std::vector<std::pair<size_t, size_t>> m_cells;  // (start, length) in m_texts
+  char m_buffer[400];
+};
+
+void AppendField(std::string& out, std::string_view field, char separator) {
+  if (field.find_first_of(std::string_view{separator == ',' ? ",\"\r\n" : "\t\"\r\n"}) == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendLine(std::string& out, const std::vector<std::string>& fields, char separator) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += separator;
+    AppendField(out, fields[i], separator);
+  }
+  out += "\r\n";
+}
+
+// The C library formats the XLSX numbers with printf, whose decimal point is
+// the locale's (a comma in many, once a desktop program has set the locale).
+// This keeps the classic '.' for the calling thread while it lives.
+class CClassicNumbers {
+ public:
+  CClassicNumbers() : m_locale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+    if (m_locale != static_cast<locale_t>(nullptr)) m_previous = uselocale(m_locale);
+  }
+  ~CClassicNumbers() {
+    if (m_locale == static_cast<locale_t>(nullptr)) return;
+    uselocale(m_previous);
+    freelocale(m_locale);
+  }
+  CClassicNumbers(const CClassicNumbers&) = delete;
+  CClassicNumbers& operator=(const CClassicNumbers&) = delete;
+
+ private:
+  locale_t m_locale;
+  locale_t m_previous = static_cast<locale_t>(nullptr);
+};
+
+// A file in the temporary folder, removed when this goes.
+class CTemporaryFile {
+ public:
+  CTemporaryFile() {
+    const char* dir = std::getenv("TMPDIR");
+    m_path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/combicalc-table-XXXXXX";
+    const int fd = ::mkstemp(m_path.data());
+    if (fd < 0) {
+      m_error = errno;
+      m_path.clear();
+      return;
+    }
+    ::close(fd);
+  }
+  ~CTemporaryFile() {
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+  }
+  CTemporaryFile(const CTemporaryFile&) = delete;
+  CTemporaryFile& operator=(const CTemporaryFile&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  int Error() const { return m_error; }
+
+ private:
+  std::string m_path;
+  int m_error = 0;
+};
+
+// Writes the XLSX workbook to path (a plain file the library may create).
+bool WriteXlsx(const CCombinationResult& result, const std::string& path, std::string& reason,
+               IProgressNotices* progress) {
+  const CClassicNumbers classic;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  if (workbook == nullptr) {
+    reason = "cannot create the workbook";
+    return false;
+  }
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, std::string(runtext::kTableSheet).c_str());
+  lxw_format* bold = workbook_add_format(workbook);
+  format_set_bold(bold);
+  lxw_format* rounded = workbook_add_format(workbook);
+  const int decimals = result.DecimalPlaces();
+  const std::string roundedFormat = decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0";
+  format_set_num_format(rounded, roundedFormat.c_str());
+
+  const std::vector<std::string> header = TableHeader(result);
+  lxw_error error = LXW_NO_ERROR;
+  for (size_t c = 0; c < header.size() && error == LXW_NO_ERROR; ++c) {
+    error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), header[c].c_str(), bold);
+  }
+  worksheet_freeze_panes(sheet, 1, 0);
+  // Wide enough for the header's Chinese and the usual formulas; the remark column last.
+  for (size_t c = 0; c < header.size() && error == LXW_NO_ERROR; ++c) {
+    const double width = c == 0 ? 8 : c + 1 == header.size() ? 10 : c + 3 >= header.size() ? 22 : 14;
+    error = worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+  }
+
+  CRowCells cells(result);
+  std::string cell;
+  result.ForEachRow(
+      [&](const CProductRow& row) {
+        if (error != LXW_NO_ERROR) return;
+        cells.Fill(row);
+        const auto r = static_cast<lxw_row_t>(row.row);
+        const size_t valueIndex = cells.ValueIndex();
+        for (size_t c = 0; c < cells.Count() && error == LXW_NO_ERROR; ++c) {
+          const auto col = static_cast<lxw_col_t>(c);
+          if (c == 0) {
+            error = worksheet_write_number(sheet, r, col, row.row, nullptr);
+          } else if (c == valueIndex || c == valueIndex + 1) {
+            if (!row.weighed) continue;
+            double value = row.value;
+            if (c == valueIndex + 1) {
+              const std::string_view text = cells.Cell(c);
+              std::from_chars(text.data(), text.data() + text.size(), value);
+            }
+            error = worksheet_write_number(sheet, r, col, value, c == valueIndex ? nullptr : rounded);
+          } else if (!cells.Cell(c).empty()) {
+            cell.assign(cells.Cell(c));
+            error = worksheet_write_string(sheet, r, col, cell.c_str(), nullptr);
+          }
+        }
+      },
+      progress);
+  const lxw_error closed = workbook_close(workbook);
+  if (error == LXW_NO_ERROR) error = closed;
+  if (error != LXW_NO_ERROR) {
+    reason = lxw_strerror(error);
+    return false;
+  }
+  return true;
+}
+
+// Copies the file at from into the safe writer.
+bool CopyInto(const std::string& from, CSafeFileWriter& writer, std::string& reason) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  std::vector<char> buffer(kFlushBytes);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!writer.Write(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+      reason = writer.Reason();
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::optional<TableFormat> TableFormatOfName(std::string_view path) {
+  auto endsWith = [path](std::string_view suffix) {
+    if (path.size() < suffix.size()) return false;
+    const std::string_view end = path.substr(path.size() - suffix.size());
+    for (size_t i = 0; i < end.size(); ++i) {
+      const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + ('a' - 'A')) : end[i];
+      if (c != suffix[i]) return false;
+    }
+    return true;
+  };
+  if (endsWith(".csv")) return TableFormat::Csv;
+  if (endsWith(".tsv")) return TableFormat::Tsv;
+  if (endsWith(".xlsx")) return TableFormat::Xlsx;
+  return std::nullopt;
+}
+
+std::vector<std::string> TableHeader(const CCombinationResult& result) {
+  std::vector<std::string> header;
+  header.emplace_back(runtext::kTableRow);
+  const int parts = result.Parts();
+  if (result.Numbered()) {
+    header.emplace_back(runtext::kTableProductNumber);
+    for (int p = 0; p < parts; ++p) {
+      header.push_back(std::string(KindName(result.PartKinds()[static_cast<size_t>(p)])) +
+                       std::string(runtext::kTableNumberOf));
+    }
+  }
+  for (int p = 0; p < parts; ++p) header.emplace_back(KindName(result.PartKinds()[static_cast<size_t>(p)]));
+  header.emplace_back(runtext::kTableProductFormula);
+  const std::string quantity(result.Quantity() == ResultQuantity::Weight ? runtext::kTableWeight : runtext::kTableMass);
+  header.push_back(quantity);
+  std::string rounded(runtext::kTableRounded);
+  rounded.replace(rounded.find("%d"), 2, std::to_string(result.DecimalPlaces()));
+  header.push_back(quantity + rounded);
+  header.emplace_back(runtext::kTableRemark);
+  return header;
+}
+
+void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, IReportSink& sink,
+                         IProgressNotices* progress) {
+  const char separator = format == TableFormat::Tsv ? '\t' : ',';
+  std::string out;
+  if (format == TableFormat::Csv) out += "\xEF\xBB\xBF";
+  AppendLine(out, TableHeader(result), separator);
+  CRowCells cells(result);
+  result.ForEachRow(
+      [&](const CProductRow& row) {
+        cells.Fill(row);
+        for (size_t c = 0; c < cells.Count(); ++c) {
+          if (c > 0) out += separator;
+          AppendField(out, cells.Cell(c), separator);
+        }
+        out += "\r\n";
+        if (out.size() >= kFlushBytes) {
+          sink.Write(out);
+          out.clear();
+        }
+      },
+      progress);
+  sink.Write(out);
+}
+
+bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path,
+                    std::string& reason, IProgressNotices* progress) {
+  CSafeFileWriter writer;
+  // Refuse an unwritable target before the work, not after it.
+  if (!writer.Open(path)) {
+    reason = writer.Reason();
+    return false;
+  }
+  if (format != TableFormat::Xlsx) {
+    CFileReportSink sink(writer);
+    WriteDelimitedTable(result, format, sink, progress);
+    if (!sink.Ok() || !writer.Commit()) {
+      reason = writer.Reason();
+      return false;
+    }
+    return true;
+  }
+  const CTemporaryFile temporary;
+  if (temporary.Path().empty()) {
+    reason = std::strerror(temporary.Error());
+    return false;
+  }
+  if (!WriteXlsx(result, temporary.Path(), reason, progress) || !CopyInto(temporary.Path(), writer, reason)) {
+    return false;
+  }
+  if (!writer.Commit()) {
+    reason = writer.Reason();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace combicalc
