@@ -12,10 +12,13 @@
 #include "dialogunits.h"
 #include "filedialogs.h"
 #include "gbkstring.h"
+#include "histogramwindow.h"
 #include "messagebox.h"
 #include "io/file.h"
 #include "reportview.h"
+#include "run/histogram.h"
 #include "run/report.h"
+#include "run/tablewriter.h"
 #include "uitexts.h"
 
 namespace combicalc {
@@ -27,6 +30,7 @@ constexpr int kIdView = 1014;
 constexpr int kIdSelectAll = 1042;
 constexpr int kIdCopy = 1043;
 constexpr int kIdSaveAs = 1044;
+constexpr int kIdHistogram = 1045;
 
 }  // namespace
 
@@ -55,17 +59,31 @@ CResultDlg::CResultDlg(QWidget* parent)
   QPushButton* selectAll = button(kIdSelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
   QPushButton* copy = button(kIdCopy, uitext::kCopy, units.Rect(253, 275, 62, 14));
   QPushButton* saveAs = button(kIdSaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
+  m_histogramButton = button(kIdHistogram, uitext::kHistogramButton, units.Rect(61, 275, 62, 14));
+  m_histogramButton->setEnabled(false);
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
   connect(copy, &QPushButton::clicked, this, &CResultDlg::OnCopy);
   connect(saveAs, &QPushButton::clicked, this, &CResultDlg::OnSaveAs);
+  connect(m_histogramButton, &QPushButton::clicked, this, &CResultDlg::OnHistogram);
   back->setFocus();
 }
 
 CResultDlg::~CResultDlg() = default;
 
-void CResultDlg::SetResult(const CCombinationResult* result) { m_result = result; }
+void CResultDlg::SetResult(const CCombinationResult* result) {
+  m_result = result;
+  m_histogramButton->setEnabled(result != nullptr);
+}
+
+void CResultDlg::OnHistogram() {
+  if (m_result == nullptr) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  CHistogramWindow window(MakeHistogram(*m_result), this);
+  QGuiApplication::restoreOverrideCursor();
+  window.exec();
+}
 
 void CResultDlg::SetReportHtml(std::string htmlGbk) {
   m_strReportHtml = std::move(htmlGbk);
@@ -92,6 +110,14 @@ void CResultDlg::OnSaveAs() {
 bool CResultDlg::SaveTo(const QString& path) {
   const std::string name = QFile::encodeName(path).toStdString();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(name) : std::nullopt;
+  if (table) {
+    std::string reason;
+    const bool saved = WriteTableFile(*m_result, *table, name, reason);
+    QGuiApplication::restoreOverrideCursor();
+    if (!saved) ShowSaveError(path, reason);
+    return saved;
+  }
   CSafeFileWriter writer;
   const bool saved = writer.Open(name) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
   QGuiApplication::restoreOverrideCursor();
