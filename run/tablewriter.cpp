@@ -1,5 +1,6 @@
 #include "tablewriter.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
@@ -14,6 +15,31 @@
 #include "io/file.h"
 #include "io/gbk.h"
 #include "texts.h"
+
+// The spreadsheet library zips its parts through minizip at zlib's default
+// level, and offers no choice. For the sheet of a large library (half a
+// gigabyte of XML for a million rows) that deflating takes most of the time;
+// the fastest level takes a third of it for a file about a quarter larger.
+// This definition comes before minizip's in the symbol lookup, so the
+// library's calls pass here and go on at the fastest level. Built against a
+// library that carries its own minizip, it is never called and nothing changes.
+extern "C" int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi, const void* extrafieldLocal,
+                                       unsigned sizeExtrafieldLocal, const void* extrafieldGlobal,
+                                       unsigned sizeExtrafieldGlobal, const char* comment, int method, int level,
+                                       int raw, int windowBits, int memLevel, int strategy, const char* password,
+                                       unsigned long crcForCrypting, unsigned long versionMadeBy,
+                                       unsigned long flagBase, int zip64) {
+  using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*, int,
+                       int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
+  static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  constexpr int kZipInternalError = -104;
+  constexpr int kDeflated = 8;
+  constexpr int kBestSpeed = 1;
+  if (next == nullptr) return kZipInternalError;
+  return next(file, filename, zipfi, extrafieldLocal, sizeExtrafieldLocal, extrafieldGlobal, sizeExtrafieldGlobal,
+              comment, method, method == kDeflated ? kBestSpeed : level, raw, windowBits, memLevel, strategy, password,
+              crcForCrypting, versionMadeBy, flagBase, zip64);
+}
 
 namespace combicalc {
 namespace {
