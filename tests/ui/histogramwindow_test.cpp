@@ -9,8 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <sstream>
 #include <vector>
 
+#include "cli/cli.h"
+#include "io/gbk.h"
+#include "model/headlessservices.h"
+#include "model/texts.h"
 #include "run/combination.h"
 #include "run/histogram.h"
 #include "tests/support/fakedialog.h"
@@ -102,6 +107,8 @@ class HistogramWindowTest : public QObject {
   void resultSavesTables_data();
   void resultSavesTables();
   void fontShowsTheTexts();
+  void plotFromTheCommandLine_data();
+  void plotFromTheCommandLine();
 };
 
 void HistogramWindowTest::cleanup() {
@@ -328,6 +335,56 @@ void HistogramWindowTest::fontShowsTheTexts() {
       QVERIFY2(metrics.inFont(c), qPrintable(combicalc::UiText(text)));
     }
   }
+}
+
+void HistogramWindowTest::plotFromTheCommandLine_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("png") << "plot.png";
+  QTest::newRow("svg") << "plot.svg";
+}
+
+// "run --plot" draws, through the renderer the desktop layer registers, the
+// picture that 分布图 saves for the same library.
+void HistogramWindowTest::plotFromTheCommandLine() {
+  QFETCH(QString, name);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QByteArray templates = "CH\r\nC2H5NO2\r\nCH3COOH\r\n";
+  const QByteArray blocks = "C\nGlyAla\nTrp\nC6H12O6\n";
+  for (const auto& [file, bytes] : {std::pair{"t.txt", templates}, std::pair{"b1.txt", blocks}}) {
+    QFile f(folder.filePath(QString::fromLatin1(file)));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+  }
+  combicalc::SetPlotRenderer(&combicalc::RenderHistogramFile);
+  const std::string t = folder.filePath(QStringLiteral("t.txt")).toStdString();
+  const std::string b1 = folder.filePath(QStringLiteral("b1.txt")).toStdString();
+  const std::string plot = folder.filePath(name).toStdString();
+  const std::string table = folder.filePath(QStringLiteral("t.csv")).toStdString();
+  std::ostringstream out, err;
+  const int status = combicalc::RunCli({"run", "--template", t, "--block1", b1, "--mass", "--plot", plot, "--output", table},
+                                       out, err);
+  combicalc::SetPlotRenderer(nullptr);
+  QCOMPARE(status, 0);
+
+  combicalc::CCalcModel model;
+  for (const QByteArray& e : templates.split('\n')) {
+    if (!e.trimmed().isEmpty()) model.List(combicalc::ListKind::Template).Append(e.trimmed().toStdString());
+  }
+  for (const QByteArray& e : blocks.split('\n')) {
+    if (!e.isEmpty()) model.List(combicalc::ListKind::Block1).Append(e.toStdString());
+  }
+  model.combinationOrder = combicalc::TextGbk(combicalc::modeltext::kOrderTB1);
+  model.resultQuantity = combicalc::ResultQuantity::Mass;
+  combicalc::CHeadlessServices services;
+  const auto result = combicalc::RunCombination(model, services);
+  QVERIFY(result);
+  const CHistogram h = combicalc::MakeHistogram(*result);
+  QVERIFY(h.notWeighed > 0 && h.weighed > 0);
+  std::string reason;
+  const QString expected = folder.filePath(QStringLiteral("expected-") + name);
+  QVERIFY(combicalc::SaveHistogramPicture(h, expected, reason));
+  QCOMPARE(ReadFile(folder.filePath(name)), ReadFile(expected));
+  QVERIFY(ReadFile(folder.filePath(QStringLiteral("t.csv"))).startsWith("\xEF\xBB\xBF"));
 }
 
 QTEST_MAIN(HistogramWindowTest)
