@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the desktop program: Qt 6 Widgets and one CJK font so the Chinese interface renders
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei
+  # spreadsheet tables (XLSX), the histogram's SVG pictures, and unzip for the tests
+  # that read the XLSX files back
+  libxlsxwriter-dev qt6-svg-dev unzip
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # packaging and its checks: man page from --help, desktop entry validation

@@ -247,6 +247,8 @@ void HistogramWindowTest::resultButtonOpensTheRunsHistogram() {
   QVERIFY(button->isEnabled());
   dlg.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  const QString shots = qEnvironmentVariable("COMBICALC_SCREENSHOTS");
+  if (!shots.isEmpty()) QVERIFY(dlg.grab().save(QDir(shots).filePath(QStringLiteral("result-dialog.png"))));
 
   std::vector<double> values;
   int64_t notWeighed = 0;
