@@ -58,81 +58,66 @@ std::string_view KindName(ListKind kind) {
   return {};
 }
 
-// GBK to UTF-8, without a converter for the ASCII texts that make up nearly
-// every cell.
-void AppendUtf8(std::string& out, std::string_view gbk) {
-  for (const char c : gbk) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out += GbkToUtf8(gbk);
-      return;
-    }
-  }
-  out += gbk;
-}
-
-// The cells of one product, in UTF-8 (numbers as text in the two value cells).
+// Hands the cells of one product, in order and in UTF-8, to a visitor with
+// their kind; the value cells are empty when the product cannot be weighed.
+// A text of ASCII alone, nearly every one, is passed as it is, not copied.
 class CRowCells {
  public:
+  enum class Kind { Row, Text, Full, Rounded, Remark };
+
   explicit CRowCells(const CCombinationResult& result)
       : m_numbered(result.Numbered()), m_decimals(result.DecimalPlaces()) {}
 
-  // Fills the cells of row; the value cells are empty when it cannot be weighed.
-  void Fill(const CProductRow& row) {
-    m_cells.clear();
-    m_texts.clear();
-    Add(Number(row.row));
+  template <class Visit>
+  void ForEach(const CProductRow& row, Visit&& visit) {
+    const auto r = std::to_chars(m_row, m_row + sizeof m_row, row.row);
+    visit(Kind::Row, std::string_view(m_row, static_cast<size_t>(r.ptr - m_row)));
     if (m_numbered) {
-      AddGbk(row.productNumber);
-      for (int p = 0; p < row.parts; ++p) AddGbk(row.partNumbers[static_cast<size_t>(p)]);
+      Text(visit, row.productNumber);
+      for (int p = 0; p < row.parts; ++p) Text(visit, row.partNumbers[static_cast<size_t>(p)]);
     }
-    for (int p = 0; p < row.parts; ++p) AddGbk(row.partTexts[static_cast<size_t>(p)]);
-    AddGbk(row.productFormula);
-    if (row.weighed) {
-      const auto full = std::to_chars(m_buffer, m_buffer + sizeof m_buffer, row.value);
-      Add(std::string_view(m_buffer, static_cast<size_t>(full.ptr - m_buffer)));
-      const auto rounded =
-          std::to_chars(m_buffer, m_buffer + sizeof m_buffer, row.value, std::chars_format::fixed, m_decimals);
-      Add(std::string_view(m_buffer, static_cast<size_t>(rounded.ptr - m_buffer)));
-      Add({});
-    } else {
-      Add({});
-      Add({});
-      Add(kNotWeighedMarker);
+    for (int p = 0; p < row.parts; ++p) Text(visit, row.partTexts[static_cast<size_t>(p)]);
+    Text(visit, row.productFormula);
+    if (!row.weighed) {
+      visit(Kind::Full, std::string_view());
+      visit(Kind::Rounded, std::string_view());
+      visit(Kind::Remark, kNotWeighedMarker);
+      return;
     }
+    const auto full = std::to_chars(m_full, m_full + sizeof m_full, row.value);
+    visit(Kind::Full, std::string_view(m_full, static_cast<size_t>(full.ptr - m_full)));
+    const auto rounded = std::to_chars(m_rounded, m_rounded + sizeof m_rounded, row.value,
+                                       std::chars_format::fixed, m_decimals);
+    visit(Kind::Rounded, std::string_view(m_rounded, static_cast<size_t>(rounded.ptr - m_rounded)));
+    visit(Kind::Remark, std::string_view());
   }
-
-  size_t Count() const { return m_cells.size(); }
-  std::string_view Cell(size_t i) const {
-    return std::string_view(m_texts).substr(m_cells[i].first, m_cells[i].second);
-  }
-
-  // Index of the full value's cell; the rounded value follows it.
-  size_t ValueIndex() const { return Count() - 3; }
 
  private:
-  std::string_view Number(int32_t n) {
-    const auto r = std::to_chars(m_buffer, m_buffer + sizeof m_buffer, n);
-    return std::string_view(m_buffer, static_cast<size_t>(r.ptr - m_buffer));
-  }
-  void Add(std::string_view utf8) {
-    m_cells.emplace_back(m_texts.size(), utf8.size());
-    m_texts += utf8;
-  }
-  void AddGbk(std::string_view gbk) {
-    const size_t start = m_texts.size();
-    AppendUtf8(m_texts, gbk);
-    m_cells.emplace_back(start, m_texts.size() - start);
+  template <class Visit>
+  void Text(Visit& visit, std::string_view gbk) {
+    for (const char c : gbk) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        m_utf8 = GbkToUtf8(gbk);
+        visit(Kind::Text, std::string_view(m_utf8));
+        return;
+      }
+    }
+    visit(Kind::Text, gbk);
   }
 
   bool m_numbered;
   int m_decimals;
-  std::string m_texts;
-  std::vector<std::pair<size_t, size_t>> m_cells;  // (start, length) in m_texts
-  char m_buffer[400];
+  std::string m_utf8;
+  char m_row[16];
+  char m_full[64];
+  char m_rounded[400];
 };
 
 void AppendField(std::string& out, std::string_view field, char separator) {
-  if (field.find_first_of(std::string_view{separator == ',' ? ",\"\r\n" : "\t\"\r\n"}) == std::string_view::npos) {
+  // One pass over the few bytes of a cell: quicker than a search per character.
+  bool quote = false;
+  for (const char c : field) quote = quote || c == separator || c == '"' || c == '\r' || c == '\n';
+  if (!quote) {
     out += field;
     return;
   }
@@ -237,26 +222,31 @@ bool WriteXlsx(const CCombinationResult& result, const std::string& path, std::s
   result.ForEachRow(
       [&](const CProductRow& row) {
         if (error != LXW_NO_ERROR) return;
-        cells.Fill(row);
         const auto r = static_cast<lxw_row_t>(row.row);
-        const size_t valueIndex = cells.ValueIndex();
-        for (size_t c = 0; c < cells.Count() && error == LXW_NO_ERROR; ++c) {
-          const auto col = static_cast<lxw_col_t>(c);
-          if (c == 0) {
-            error = worksheet_write_number(sheet, r, col, row.row, nullptr);
-          } else if (c == valueIndex || c == valueIndex + 1) {
-            if (!row.weighed) continue;
-            double value = row.value;
-            if (c == valueIndex + 1) {
-              const std::string_view text = cells.Cell(c);
+        lxw_col_t col = 0;
+        cells.ForEach(row, [&](CRowCells::Kind kind, std::string_view text) {
+          const lxw_col_t c = col++;
+          if (error != LXW_NO_ERROR || text.empty()) return;
+          switch (kind) {
+            case CRowCells::Kind::Row:
+              error = worksheet_write_number(sheet, r, c, row.row, nullptr);
+              break;
+            case CRowCells::Kind::Full:
+              error = worksheet_write_number(sheet, r, c, row.value, nullptr);
+              break;
+            case CRowCells::Kind::Rounded: {
+              double value = row.value;
               std::from_chars(text.data(), text.data() + text.size(), value);
+              error = worksheet_write_number(sheet, r, c, value, rounded);
+              break;
             }
-            error = worksheet_write_number(sheet, r, col, value, c == valueIndex ? nullptr : rounded);
-          } else if (!cells.Cell(c).empty()) {
-            cell.assign(cells.Cell(c));
-            error = worksheet_write_string(sheet, r, col, cell.c_str(), nullptr);
+            case CRowCells::Kind::Text:
+            case CRowCells::Kind::Remark:
+              cell.assign(text);
+              error = worksheet_write_string(sheet, r, c, cell.c_str(), nullptr);
+              break;
           }
-        }
+        });
       },
       progress);
   const lxw_error closed = workbook_close(workbook);
@@ -345,11 +335,12 @@ void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, I
   CRowCells cells(result);
   result.ForEachRow(
       [&](const CProductRow& row) {
-        cells.Fill(row);
-        for (size_t c = 0; c < cells.Count(); ++c) {
-          if (c > 0) out += separator;
-          AppendField(out, cells.Cell(c), separator);
-        }
+        bool first = true;
+        cells.ForEach(row, [&](CRowCells::Kind, std::string_view text) {
+          if (!first) out += separator;
+          first = false;
+          AppendField(out, text, separator);
+        });
         out += "\r\n";
         if (out.size() >= kFlushBytes) {
           sink.Write(out);
