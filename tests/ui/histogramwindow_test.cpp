@@ -106,6 +106,7 @@ class HistogramWindowTest : public QObject {
   void resultButtonOpensTheRunsHistogram();
   void resultSavesTables_data();
   void resultSavesTables();
+  void tableSaveErrorIsShown();
   void fontShowsTheTexts();
   void plotFromTheCommandLine_data();
   void plotFromTheCommandLine();
@@ -328,6 +329,31 @@ void HistogramWindowTest::resultSavesTables() {
   const QByteArray bytes = ReadFile(folder.filePath(saved));
   QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
   dlg.close();
+}
+
+// A table that cannot be written is told in the box of the reports' saves, and
+// the file that was there stays whole.
+void HistogramWindowTest::tableSaveErrorIsShown() {
+  SmallRun run;
+  QVERIFY(run.result);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString target = folder.filePath(QStringLiteral("lib.xlsx"));
+  QFile old(target);
+  QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+  old.close();
+  QVERIFY(old.setPermissions(QFileDevice::ReadOwner));
+  CResultDlg dlg;
+  dlg.SetResult(&*run.result);
+  SeenBox seen;
+  CModalAnswerer answerer({combicalc::test::AnswerBox(seen, QStringLiteral("确定"))});
+  QVERIFY(!dlg.SaveTo(target));
+  QVERIFY(answerer.Done());
+  QCOMPARE(seen.title, QStringLiteral("错误"));
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.text, QStringLiteral("无法保存文件“%1”：Permission denied").arg(QDir::toNativeSeparators(target)));
+  QCOMPARE(ReadFile(target), QByteArray("old"));
+  QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lib.xlsx")});
 }
 
 void HistogramWindowTest::fontShowsTheTexts() {
