@@ -222,6 +222,8 @@ struct LibraryCase {
   std::vector<std::string> header;
 };
 
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
+
 const LibraryCase kLibraries[] = {
     {"numbered, three parts, symbols, weight", true, true, kOrderB1TB2, SymbolDisplay::Symbol,
      ResultQuantity::Weight, 4,
