@@ -8,6 +8,7 @@
 
 #ifdef COMBICALC_WITH_GUI
 #include "ui/calcapp.h"
+#include "ui/histogramwindow.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   combicalc::InstallTemporaryFileCleanup();
   std::vector<std::string_view> args(argv + 1, argv + argc);
 #ifdef COMBICALC_WITH_GUI
+  combicalc::SetPlotRenderer(&combicalc::RenderHistogramFile);
   if (combicalc::IsDesktopInvocation(args)) return combicalc::RunDesktop(argc, argv);
 #endif
   return combicalc::RunCli(args, std::cout, std::cerr);

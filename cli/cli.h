@@ -4,10 +4,13 @@
 // UTF-8; files are GBK.
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace combicalc {
+
+struct CHistogram;
 
 // Exit statuses of the command-line tool.
 inline constexpr int kExitOk = 0;
@@ -27,6 +30,13 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
 int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+
+// Draws the picture of a run's histogram into a PNG or SVG file, chosen by the
+// name's ending; returns false with the reason in words. The command-line tool
+// has no drawing of its own: the desktop layer, when it is built, registers its
+// renderer before the tool runs, and without one "run --plot" is refused.
+using PlotRenderer = bool (*)(const CHistogram& histogram, const std::string& path, std::string& reason);
+void SetPlotRenderer(PlotRenderer renderer);
 
 // The help texts (also the source of the man page).
 std::string_view MainHelp();

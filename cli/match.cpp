@@ -68,10 +68,10 @@ class CStreamSink : public IReportSink {
 
 // Writes a table to standard output or to the file; returns the exit status.
 int WriteTable(const std::string& path, std::string_view command, std::ostream& out, std::ostream& err,
-               const std::function<void(TableFormat, IReportSink&)>& write) {
+               const std::function<void(MatchTableFormat, IReportSink&)>& write) {
   if (path.empty()) {
     CStreamSink sink(out);
-    write(TableFormat::Tsv, sink);
+    write(MatchTableFormat::Tsv, sink);
     out.flush();
     return out ? kExitOk : kExitUsage;
   }
@@ -169,7 +169,7 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const CMassIndex index(library);
   const CMatchReport report =
       MatchPeakList(index, std::move(peaks), m.ions.empty() ? DefaultIons() : m.ions, m.tolerance, m.missing);
-  return WriteTable(o.output, "match", out, err, [&](TableFormat format, IReportSink& sink) {
+  return WriteTable(o.output, "match", out, err, [&](MatchTableFormat format, IReportSink& sink) {
     WriteMatchTable(index, report, format, sink);
   });
 }
@@ -195,7 +195,7 @@ int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std
   const CIon& ion = m.ions.empty() ? *DefaultIons()[0] : *m.ions[0];
   const CIsobars isobars = FindIsobars(index, ion, m.tolerance);
   err << mstext::IsobarSummaryLine(isobars, index.LeftOut(), ion, m.tolerance) << '\n';
-  return WriteTable(o.output, "isobars", out, err, [&](TableFormat format, IReportSink& sink) {
+  return WriteTable(o.output, "isobars", out, err, [&](MatchTableFormat format, IReportSink& sink) {
     WriteIsobarTable(index, isobars, ion, format, sink);
   });
 }

@@ -10,7 +10,9 @@
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"
+#include "run/histogram.h"
 #include "run/report.h"
+#include "run/tablewriter.h"
 #include "ms/librarymasses.h"
 
 namespace combicalc {
@@ -87,6 +89,8 @@ class CUtf8StreamSink : public IReportSink {
   std::ostream& m_out;
 };
 
+
+PlotRenderer g_plotRenderer = nullptr;
 
 const char* const kKindOption[3] = {"template", "block1", "block2"};
 
@@ -171,6 +175,15 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
       o.table = *table;
     } else if (a == "--output") {
       o.output = value;
+    } else if (a == "--plot") {
+      if (!value.ends_with(".png") && !value.ends_with(".svg") && !value.ends_with(".PNG") &&
+          !value.ends_with(".SVG")) {
+        return "--plot: a file name ending in .png or .svg, not " + Quoted(value);
+      }
+      if (g_plotRenderer == nullptr) {
+        return "--plot needs the desktop build of combicalc; this one was built without it";
+      }
+      o.plot = value;
     } else {
       return "unknown option " + Quoted(a);
     }
@@ -179,6 +192,8 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
   if (o.files[1].empty()) return "--block1 FILE is required";
   return {};
 }
+
+void SetPlotRenderer(PlotRenderer renderer) { g_plotRenderer = renderer; }
 
 std::string_view RunHelp() {
   return "Usage: combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
@@ -214,6 +229,14 @@ std::string_view RunHelp() {
          "                         the name ends in html or htm (any case), otherwise the\n"
          "                         plain report; without it the plain report goes to\n"
          "                         standard output in UTF-8\n"
+         "  --output FILE.csv, FILE.tsv, FILE.xlsx\n"
+         "                         write the products as a table for spreadsheets instead\n"
+         "                         (UTF-8): row, numbers, parts, formula, the value in\n"
+         "                         full and rounded, and a remark for a product that\n"
+         "                         cannot be weighed\n"
+         "  --plot FILE.png, FILE.svg\n"
+         "                         also draw the histogram of the values into FILE (needs\n"
+         "                         the desktop build)\n"
          "  --help                 show this help\n"
          "\n"
          "Notes are written to standard error and the run goes on.\n"
@@ -284,6 +307,21 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     result->SetRowValues([&masses, quantity](int32_t row) { return masses.ReportValue(row, quantity); });
   }
 
+  if (!o.plot.empty()) {
+    std::string reason;
+    if (!g_plotRenderer(MakeHistogram(*result), o.plot, reason)) {
+      err << "combicalc run: cannot write " << Quoted(o.plot) << ": " << reason << '\n';
+      return kExitUsage;
+    }
+  }
+  if (const std::optional<TableFormat> table = TableFormatOfName(o.output)) {
+    std::string reason;
+    if (!WriteTableFile(*result, *table, o.output, reason)) {
+      err << "combicalc run: cannot write " << Quoted(o.output) << ": " << reason << '\n';
+      return kExitUsage;
+    }
+    return kExitOk;
+  }
   if (o.output.empty()) {
     CUtf8StreamSink sink(out);
     WriteReport(*result, &sink, nullptr);

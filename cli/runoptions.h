@@ -26,6 +26,7 @@ struct RunOptions {
   int decimals = 4;
   MassTable table = MassTable::Classic;
   std::string output;
+  std::string plot;
   bool help = false;
 };
 

@@ -14,7 +14,7 @@ constexpr size_t kFlushBytes = size_t{1} << 20;
 
 class CTableWriter {
  public:
-  CTableWriter(TableFormat format, IReportSink& sink) : m_format(format), m_sink(sink) {}
+  CTableWriter(MatchTableFormat format, IReportSink& sink) : m_format(format), m_sink(sink) {}
   ~CTableWriter() { Flush(); }
 
   void Field(std::string_view text) {
@@ -32,7 +32,7 @@ class CTableWriter {
   }
 
  private:
-  TableFormat m_format;
+  MatchTableFormat m_format;
   IReportSink& m_sink;
   std::string m_buffer;
   bool m_first = true;
@@ -66,11 +66,11 @@ void PeakFields(CTableWriter& w, const CPeak& peak) {
 
 }  // namespace
 
-TableFormat TableFormatFor(std::string_view path) {
-  if (path.size() < 4) return TableFormat::Tsv;
+MatchTableFormat TableFormatFor(std::string_view path) {
+  if (path.size() < 4) return MatchTableFormat::Tsv;
   std::string end(path.substr(path.size() - 4));
   for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return end == ".csv" ? TableFormat::Csv : TableFormat::Tsv;
+  return end == ".csv" ? MatchTableFormat::Csv : MatchTableFormat::Tsv;
 }
 
 std::string FormatFixed(double value, int decimals) {
@@ -85,9 +85,9 @@ std::string FormatShortest(double value) {
   return std::string(buffer, r.ptr);
 }
 
-void AppendField(std::string& line, std::string_view field, TableFormat format, bool first) {
-  if (!first) line += format == TableFormat::Csv ? ',' : '\t';
-  if (format == TableFormat::Tsv) {
+void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first) {
+  if (!first) line += format == MatchTableFormat::Csv ? ',' : '\t';
+  if (format == MatchTableFormat::Tsv) {
     for (const char c : field) line += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
     return;
   }
@@ -115,7 +115,7 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
   return report;
 }
 
-void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, TableFormat format, IReportSink& sink) {
+void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink) {
   const CLibraryMasses& library = index.Masses();
   CTableWriter w(format, sink);
   for (std::string_view column : mstext::kMatchColumns) w.Field(column);
@@ -153,7 +153,7 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, TableF
   }
 }
 
-void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, TableFormat format,
+void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink) {
   const CLibraryMasses& library = index.Masses();
   CTableWriter w(format, sink);

@@ -11,10 +11,10 @@
 
 namespace combicalc {
 
-enum class TableFormat { Tsv, Csv };
+enum class MatchTableFormat { Tsv, Csv };
 
 // Csv when the name, in lower case, ends in ".csv"; otherwise Tsv.
-TableFormat TableFormatFor(std::string_view path);
+MatchTableFormat TableFormatFor(std::string_view path);
 
 // The outcome of matching one peak list.
 struct CMatchReport {
@@ -34,10 +34,10 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
 // order, then one row per missing product. Columns: status, peak m/z,
 // intensity, ion, the ion's theoretical m/z (6 decimals), error in ppm (2),
 // row, product number, formula, monoisotopic mass (6), the parts' texts.
-void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, TableFormat format, IReportSink& sink);
+void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink);
 
 // Writes the isobar groups, largest first, one row per product.
-void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, TableFormat format,
+void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink);
 
 // Numbers as the tables write them: fixed decimals, and the shortest text that
@@ -47,6 +47,6 @@ std::string FormatShortest(double value);
 
 // One field of a row: in a TSV a tab or line end becomes a blank; in a CSV a
 // field with a comma, quote or line end is quoted (RFC 4180).
-void AppendField(std::string& line, std::string_view field, TableFormat format, bool first);
+void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first);
 
 }  // namespace combicalc

@@ -667,6 +667,7 @@ void CCombinationResult::ForEachRow(const std::function<void(const CProductRow&)
         }
         row.productNumber = productNumber;
         row.productText = m_display == SymbolDisplay::Symbol ? maker.symbolText : maker.formula;
+        row.productFormula = maker.formula;
         row.value = m_rowValues && maker.weighed ? m_rowValues(row.row) : maker.value;
         row.weighed = maker.weighed;
         visit(row);

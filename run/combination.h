@@ -43,6 +43,7 @@ struct CProductRow {
   std::string_view productNumber;  // the part numbers joined without separator
   std::array<std::string_view, 3> partTexts;  // symbol forms or formulas of the parts
   std::string_view productText;
+  std::string_view productFormula;  // the product's formula, whatever the display
   double value = 0;     // the weight or mass
   bool weighed = true;  // false when the product cannot be weighed (hydrogen or
                         // oxygen below zero after the water is taken off, an

@@ -81,3 +81,22 @@ std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32
                                    const std::vector<std::string>& repeatParts);
 
 }  // namespace combicalc::runtext
+
+namespace combicalc::runtext {
+
+// The header row of the spreadsheet table (CSV, TSV, XLSX) and its sheet's name.
+inline constexpr std::string_view kTableRow = "序号";
+inline constexpr std::string_view kTableProductNumber = "组合分子编号";
+inline constexpr std::string_view kTableTemplate = "模板分子";
+inline constexpr std::string_view kTableBlock1 = "构件单元一";
+inline constexpr std::string_view kTableBlock2 = "构件单元二";
+inline constexpr std::string_view kTableNumberOf = "编号";  // after a list's name: 模板分子编号
+inline constexpr std::string_view kTableProductFormula = "组合分子式";
+inline constexpr std::string_view kTableWeight = "组合分子重量";
+inline constexpr std::string_view kTableMass = "组合分子质量";
+// After the quantity in the rounded column: %d the decimals.
+inline constexpr std::string_view kTableRounded = "（保留%d位小数）";
+inline constexpr std::string_view kTableRemark = "备注";
+inline constexpr std::string_view kTableSheet = "组合结果";
+
+}  // namespace combicalc::runtext

@@ -14,6 +14,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei fonts-dejavu-core
   # Qt's own texts (file dialogs, context menus) in Chinese
   qt6-translations-l10n
+  # spreadsheet tables (XLSX), the histogram's SVG pictures, and unzip for the tests
+  # that read the XLSX files back
+  libxlsxwriter-dev qt6-svg-dev unzip
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # source checks: .clang-tidy (run by the test command) and .clang-format

@@ -13,6 +13,7 @@ enum class ResultControlId : int {
   Copy = 1043,
   SaveAs = 1044,
   Match = 1045,
+  Histogram = 1046,
 };
 
 // The object name of a control: its id in decimal.

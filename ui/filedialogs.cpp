@@ -28,6 +28,14 @@ QStringList Filters(const std::string_view (&filters)[N]) {
   return list;
 }
 
+// The report's filters with the spreadsheet ones before "every file".
+QStringList ReportFilters() {
+  QStringList filters = Filters(uitext::kReportFilters);
+  filters.insert(filters.size() - 1, UiText(uitext::kCsvFilter));
+  filters.insert(filters.size() - 1, UiText(uitext::kXlsxFilter));
+  return filters;
+}
+
 // Name patterns separated by ';' or blanks; "*.*" lists every file, as on
 // Windows, where Qt's "*.*" would leave out the names without a dot.
 QStringList SplitPatterns(const QString& text) {
@@ -123,6 +131,10 @@ CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, con
   for (const QString& filter : filters) {
     labels << filter.section(QLatin1Char('|'), 0, 0);
     m_patterns.push_back(PatternsOf(filter));
+    // A name typed without an extension takes the chosen filter's: "*.csv" gives
+    // ".csv". The first filter and "every file" keep the dialog's own.
+    const QString first = m_patterns.back().first();
+    m_suffixes.push_back(m_suffixes.empty() || !first.startsWith(QStringLiteral("*.")) ? defaultExtension : first.mid(2));
   }
   setNameFilters(labels);
   ApplyFilter(0);
@@ -140,6 +152,7 @@ void CFileDialogBase::ApplyFilter(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_patterns.size()) return;
   const QStringList& patterns = m_patterns[static_cast<std::size_t>(index)];
   ApplyPatterns(patterns);
+  setDefaultSuffix(m_suffixes[static_cast<std::size_t>(index)]);
   // In save mode Qt gives the typed name the extension of the new filter's
   // first pattern, and for "*.*" that turns "a.txt" into "a.*". Choosing every
   // file keeps the name as the user left it.
@@ -197,6 +210,6 @@ CFileSave::CFileSave(QWidget* parent)
     : CFileDialogBase(false, QStringLiteral("txt"), QStringLiteral("*.txt"), Filters(uitext::kListFilters), parent) {}
 
 CFileSave1::CFileSave1(QWidget* parent)
-    : CFileDialogBase(false, QStringLiteral("html"), QString(), Filters(uitext::kReportFilters), parent) {}
+    : CFileDialogBase(false, QStringLiteral("html"), QString(), ReportFilters(), parent) {}
 
 }  // namespace combicalc

@@ -18,7 +18,8 @@ class QLineEdit;
 namespace combicalc {
 
 // A file dialog with the settings of one of the program's uses: open or save
-// mode, a default extension added to a name typed without one, an initial file
+// mode, a default extension added to a name typed without one (the chosen
+// filter's own when it is a single "*.ext" other than the first), an initial file
 // name, the filters (the first one chosen at the start), a confirmation before
 // an existing file is overwritten, and no read-only box. It is Qt's own dialog,
 // not the platform's, with Chinese labels.
@@ -51,6 +52,7 @@ class CFileDialogBase : public QFileDialog {
 
   bool m_open = false;
   std::vector<QStringList> m_patterns;  // per entry of the file-type box
+  QStringList m_suffixes;               // the default extension per entry
   QLineEdit* m_nameEdit = nullptr;
   QComboBox* m_typeBox = nullptr;
   QFileSystemModel* m_model = nullptr;
@@ -72,7 +74,8 @@ class CFileSave : public CFileDialogBase {
   explicit CFileSave(QWidget* parent = nullptr);
 };
 
-// Saving a report: save mode, "html", no initial name, report filters.
+// Saving a report: save mode, "html", no initial name, report filters and the
+// spreadsheet ones (CSV, XLSX).
 class CFileSave1 : public CFileDialogBase {
   Q_OBJECT
  public:

@@ -15,12 +15,15 @@
 #include "dialogunits.h"
 #include "filedialogs.h"
 #include "gbkstring.h"
+#include "histogramwindow.h"
 #include "messagebox.h"
 #include "io/file.h"
 #include "matchwindow.h"
 #include "reportview.h"
 #include "resulttable.h"
+#include "run/histogram.h"
 #include "run/report.h"
+#include "run/tablewriter.h"
 #include "uitexts.h"
 
 namespace combicalc {
@@ -55,12 +58,15 @@ CResultDlg::CResultDlg(QWidget* parent)
   QPushButton* saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
   m_matchButton = button(ResultControlId::Match, uitext::kMatchButton, units.Rect(61, 275, 62, 14));
   m_matchButton->setEnabled(false);
+  m_histogramButton = button(ResultControlId::Histogram, uitext::kHistogramButton, units.Rect(7, 275, 52, 14));
+  m_histogramButton->setEnabled(false);
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
   connect(copy, &QPushButton::clicked, this, &CResultDlg::OnCopy);
   connect(saveAs, &QPushButton::clicked, this, &CResultDlg::OnSaveAs);
   connect(m_matchButton, &QPushButton::clicked, this, &CResultDlg::OnMatchWindow);
+  connect(m_histogramButton, &QPushButton::clicked, this, &CResultDlg::OnHistogram);
   back->setFocus();
 }
 
@@ -72,6 +78,7 @@ void CResultDlg::SetResult(const CCombinationResult* result) {
   m_matchWindow = nullptr;
   m_result = result;
   m_matchButton->setEnabled(result != nullptr);
+  m_histogramButton->setEnabled(result != nullptr);
   if (result == nullptr) {
     m_view->SetTableSource({});
     return;
@@ -97,6 +104,14 @@ void CResultDlg::ShowProductRow(int32_t row) {
   const size_t line = kReportHeadLines + static_cast<size_t>(row) - 1;
   m_view->SelectLines(line, line);
   m_view->SetSelectionAlwaysVisible(true);
+}
+
+void CResultDlg::OnHistogram() {
+  if (m_result == nullptr) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  CHistogramWindow window(MakeHistogram(*m_result), this);
+  QGuiApplication::restoreOverrideCursor();
+  window.exec();
 }
 
 void CResultDlg::SetReportHtml(std::string htmlGbk) {
@@ -126,17 +141,23 @@ bool CResultDlg::SaveTo(const QString& path) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   bool saved = false;
   CFileFault fault;
+  std::string tableReason;
   try {
-    CSafeFileWriter writer;
-    // A pipe that nothing reads is refused rather than freeze the window.
-    saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
-    fault = writer.Fault();
+    if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(name) : std::nullopt) {
+      saved = WriteTableFile(*m_result, *table, name, tableReason, &fault);
+    } else {
+      CSafeFileWriter writer;
+      // A pipe that nothing reads is refused rather than freeze the window.
+      saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
+      fault = writer.Fault();
+    }
   } catch (const std::bad_alloc&) {
     // The writer has removed its temporary file on the way here.
     fault.error = ENOMEM;
   }
   QGuiApplication::restoreOverrideCursor();
-  if (!saved) ShowSaveError(path, fault.ReasonGbk());
+  // The spreadsheet library's own faults come in its words; file faults in ours.
+  if (!saved) ShowSaveError(path, fault.error != 0 ? fault.ReasonGbk() : tableReason);
   return saved;
 }
 

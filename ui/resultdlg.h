@@ -48,10 +48,14 @@ class CResultDlg : public QDialog {
 
   // "另存为...": asks for a file name and saves.
   void OnSaveAs();
-  // Saves to path without asking: the HTML report when the name, in lower case,
-  // ends in "html" or "htm", otherwise the plain report; lines end in CR LF as in
-  // the report. A failure is shown in a message box naming the file and the
-  // reason, and the old file stays whole. Returns whether it was saved.
+  // "分布图": opens the histogram of the run's values (needs SetResult).
+  void OnHistogram();
+  // Saves to path without asking: with a run set, the spreadsheet table when the
+  // name ends in ".csv", ".tsv" or ".xlsx" (any case); otherwise the HTML report
+  // when the name, in lower case, ends in "html" or "htm", otherwise the plain
+  // report; lines end in CR LF as in the report. A failure is shown in a
+  // message box naming the file and the reason, and the old file stays whole.
+  // Returns whether it was saved.
   bool SaveTo(const QString& path);
 
  private:
@@ -63,6 +67,7 @@ class CResultDlg : public QDialog {
   CReportView* m_view = nullptr;
   QPushButton* m_matchButton = nullptr;
   CMatchWindow* m_matchWindow = nullptr;
+  QPushButton* m_histogramButton = nullptr;
   const CCombinationResult* m_result = nullptr;
   std::string m_strReportHtml;
   bool m_haveHtml = false;

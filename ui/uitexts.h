@@ -194,3 +194,41 @@ inline constexpr std::array kAll = {
 };
 
 }  // namespace combicalc::uitext
+
+namespace combicalc::uitext {
+
+// The spreadsheet filters of the report's "另存为...".
+inline constexpr std::string_view kCsvFilter = "CSV 表格，逗号分隔 (*.csv)|*.csv";
+inline constexpr std::string_view kXlsxFilter = "XLSX 工作簿 (*.xlsx)|*.xlsx";
+
+// The histogram of a run: its button in the result dialog, its window and the
+// texts painted on it. %1... as each line says.
+inline constexpr std::string_view kHistogramButton = "分布图";
+inline constexpr std::string_view kHistogramWindowTitle = "组合分子分布图";
+inline constexpr std::string_view kHistogramWeightTitle = "组合分子重量分布";
+inline constexpr std::string_view kHistogramMassTitle = "组合分子质量分布";
+inline constexpr std::string_view kHistogramWeightAxis = "分子重量 (g/mol)";
+inline constexpr std::string_view kHistogramMassAxis = "分子质量 (Da)";
+inline constexpr std::string_view kWeightUnit = "g/mol";
+inline constexpr std::string_view kMassUnit = "Da";
+inline constexpr std::string_view kHistogramCountAxis = "产物个数";
+// %1 the products, %2 the mean, %3 the unit, %4 and %5 the smallest and largest value.
+inline constexpr std::string_view kHistogramSummary = "共 %1 个产物　　平均值 %2 %3　　范围 %4 – %5 %3";
+// After the summary: %1 the products that cannot be weighed.
+inline constexpr std::string_view kHistogramNotWeighed = "　　另有 %1 个无法计算";
+// The mean's line: %1 the mean.
+inline constexpr std::string_view kHistogramMean = "平均值 %1";
+// The bin under the mouse: %1 and %2 its edges, %3 the unit, %4 its products.
+inline constexpr std::string_view kHistogramBin = "%1 – %2 %3：%4 个产物";
+inline constexpr std::string_view kHistogramEmpty = "没有可以计算的组合分子";
+inline constexpr std::string_view kHistogramBinWidth = "每格 %1 %2";
+inline constexpr std::string_view kPictureFilters[] = {"PNG 图片 (*.png)|*.png", "SVG 图片 (*.svg)|*.svg"};
+
+// The texts above, for checking that the dialog font can show them.
+inline constexpr std::array kExportTexts = {
+    kCsvFilter, kXlsxFilter, kHistogramButton, kHistogramWindowTitle, kHistogramWeightTitle, kHistogramMassTitle,
+    kHistogramWeightAxis, kHistogramMassAxis, kHistogramCountAxis, kHistogramSummary, kHistogramNotWeighed,
+    kHistogramMean, kHistogramBin, kHistogramEmpty, kHistogramBinWidth, kPictureFilters[0], kPictureFilters[1],
+};
+
+}  // namespace combicalc::uitext

@@ -283,14 +283,14 @@ TEST(MatchTable, FieldsStayFieldsInBothFormats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     std::string tsv = "x", csv = "x";
-    AppendField(tsv, c.field, TableFormat::Tsv, false);
-    AppendField(csv, c.field, TableFormat::Csv, false);
+    AppendField(tsv, c.field, MatchTableFormat::Tsv, false);
+    AppendField(csv, c.field, MatchTableFormat::Csv, false);
     EXPECT_EQ(tsv, "x\t" + std::string(c.tsv));
     EXPECT_EQ(csv, "x," + std::string(c.csv));
   }
-  EXPECT_EQ(TableFormatFor("m.CsV"), TableFormat::Csv);
-  EXPECT_EQ(TableFormatFor("m.csv.txt"), TableFormat::Tsv);
-  EXPECT_EQ(TableFormatFor("csv"), TableFormat::Tsv);
+  EXPECT_EQ(TableFormatFor("m.CsV"), MatchTableFormat::Csv);
+  EXPECT_EQ(TableFormatFor("m.csv.txt"), MatchTableFormat::Tsv);
+  EXPECT_EQ(TableFormatFor("csv"), MatchTableFormat::Tsv);
 }
 
 }  // namespace

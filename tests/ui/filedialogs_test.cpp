@@ -109,6 +109,7 @@ void FileDialogsTest::settings_data() {
 
   const QStringList list = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有的文件 (*.*)")};
   const QStringList report = {QStringLiteral("Web 页(*.htm;*.html)"), QStringLiteral("文本文件 (*.txt)"),
+                              QStringLiteral("CSV 表格，逗号分隔 (*.csv)"), QStringLiteral("XLSX 工作簿 (*.xlsx)"),
                               QStringLiteral("所有的文件 (*.*)")};
   QTest::newRow("CFileRead") << Kind::Read << true << "txt" << "*.txt" << list << QStringLiteral("打开");
   QTest::newRow("CFileSave") << Kind::Save << false << "txt" << "*.txt" << list << QStringLiteral("另存为");
@@ -141,7 +142,7 @@ void FileDialogsTest::filtersList_data() {
   const QStringList all = {"B.HTM", "a.htm", "c.html", "d.txt", "e", "f.dat", "sub"};
   QTest::newRow("report: Web 页 lists *.htm") << Kind::Save1 << 0 << QStringList{"B.HTM", "a.htm", "sub"};
   QTest::newRow("report: text files") << Kind::Save1 << 1 << QStringList{"d.txt", "sub"};
-  QTest::newRow("report: every file") << Kind::Save1 << 2 << all;
+  QTest::newRow("report: every file") << Kind::Save1 << 4 << all;
   QTest::newRow("import: text files") << Kind::Read << 0 << QStringList{"d.txt", "sub"};
   QTest::newRow("import: every file") << Kind::Read << 1 << all;
   QTest::newRow("export: every file") << Kind::Save << 1 << all;
@@ -171,7 +172,10 @@ void FileDialogsTest::everyFileKeepsTypedName() {
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   QTest::keyClicks(NameEdit(dialog), QStringLiteral("report.txt"));
-  ChooseFilter(dialog, 2);
+  // Straight to the last entry, as a click in the list does: each filter passed
+  // on the way would give the name its extension.
+  QTest::keyClick(TypeBox(dialog), Qt::Key_End);
+  QCOMPARE(TypeBox(dialog)->currentIndex(), 4);
   QCOMPARE(NameEdit(dialog)->text(), QStringLiteral("report.txt"));
   QCOMPARE(dialog.selectedFiles(), QStringList{folder.dir.filePath("report.txt")});
 }
