@@ -2,9 +2,14 @@
 
 namespace combicalc {
 
-// Values as the program has always used them, kept also where newer reference
-// tables differ (Ni 58.7, Ti 47.9, Ba 137.34 ...). Element 89 is written "Aa" so
-// that "Ac" stays the acetyl group; element 103 is written "Lw".
+// Where these numbers come from: the program's own historical table, weights
+// and masses as the program has always reported them. It is kept as it is on
+// purpose, also where newer reference values differ (Ni 58.7, Ti 47.9,
+// Ba 137.34 ...; the mass column holds the average weight for most elements),
+// so that every report and every stored library reads as before. Current
+// standard weights and isotope masses are a separate table (ms/, "--table
+// current"). Element 89 is written "Aa" so that "Ac" stays the acetyl group;
+// element 103 is written "Lw".
 constexpr std::array<ElementRow, kElementCount> ElementTable = {{
     {"H", 1.0079, 1.0078246},      {"He", 4.0026, 4.0026},       {"Li", 6.941, 6.941},
     {"Be", 9.01218, 9.01218},      {"B", 10.81, 11.009307},      {"C", 12.011, 12.0},

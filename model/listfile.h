@@ -10,24 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "chem/expression.h"
 #include "io/file.h"
 
 namespace combicalc {
 
-// A line without its leading and trailing bytes 0x00-0x20 and 0x7F (blanks,
-// tabs, line-end bytes, NUL and other control bytes).
-std::string_view TrimListLine(std::string_view line);
-
 // Calls take(entry) for each entry of a list file's GBK text, in order: a line
 // ends at CR or LF (so LF, CR LF, CR CR LF and a lone CR all end one line, and
 // the empty lines between are skipped anyway); a byte 0x1A ends the file; each
-// line is trimmed (TrimListLine) and a line that is then empty is skipped.
+// line is trimmed as a typed entry is (TrimEntry) and a line that is then empty is skipped.
 template <class Take>
 void ForEachListEntry(std::string_view text, Take&& take) {
   text = text.substr(0, text.find('\x1A'));
   while (!text.empty()) {
     const size_t end = text.find_first_of("\r\n");
-    const std::string_view line = TrimListLine(text.substr(0, end));
+    const std::string_view line = TrimEntry(text.substr(0, end));
     if (!line.empty()) take(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "dialogunits.h"
-#include "listpage.h"
-#include "statefile.h"
+#include "ui/dialogunits.h"
+#include "ui/listpage.h"
+#include "ui/statefile.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
 

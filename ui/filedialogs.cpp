@@ -14,9 +14,9 @@
 #include <QRegularExpression>
 #include <string_view>
 
-#include "dialogunits.h"
-#include "gbkstring.h"
-#include "uitexts.h"
+#include "ui/dialogunits.h"
+#include "ui/gbkstring.h"
+#include "ui/uitexts.h"
 
 namespace combicalc {
 namespace {

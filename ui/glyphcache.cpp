@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "gbkstring.h"
+#include "ui/gbkstring.h"
 
 namespace combicalc {
 namespace {

@@ -19,12 +19,12 @@
 #include <memory>
 #include <optional>
 
-#include "dialogunits.h"
-#include "filedialogs.h"
-#include "gbkstring.h"
+#include "ui/dialogunits.h"
+#include "ui/filedialogs.h"
+#include "ui/gbkstring.h"
 #include "io/file.h"
-#include "messagebox.h"
-#include "uitexts.h"
+#include "ui/messagebox.h"
+#include "ui/uitexts.h"
 
 namespace combicalc {
 namespace {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogunits.h"
+#include "ui/dialogunits.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
 

@@ -1,7 +1,7 @@
 #include "matchmodel.h"
 
-#include "gbkstring.h"
-#include "uitexts.h"
+#include "ui/gbkstring.h"
+#include "ui/uitexts.h"
 
 namespace combicalc {
 namespace {

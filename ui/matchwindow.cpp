@@ -20,13 +20,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "dialogunits.h"
-#include "filedialogs.h"
-#include "gbkstring.h"
+#include "ui/dialogunits.h"
+#include "ui/filedialogs.h"
+#include "ui/gbkstring.h"
 #include "io/file.h"
-#include "matchmodel.h"
-#include "messagebox.h"
-#include "uitexts.h"
+#include "ui/matchmodel.h"
+#include "ui/messagebox.h"
+#include "ui/uitexts.h"
 
 namespace combicalc {
 namespace {

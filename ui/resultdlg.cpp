@@ -11,20 +11,20 @@
 #include <optional>
 #include <string_view>
 
-#include "controlids.h"
-#include "dialogunits.h"
-#include "filedialogs.h"
-#include "gbkstring.h"
-#include "histogramwindow.h"
-#include "messagebox.h"
+#include "ui/controlids.h"
+#include "ui/dialogunits.h"
+#include "ui/filedialogs.h"
+#include "ui/gbkstring.h"
+#include "ui/histogramwindow.h"
+#include "ui/messagebox.h"
 #include "io/file.h"
-#include "matchwindow.h"
-#include "reportview.h"
-#include "resulttable.h"
+#include "ui/matchwindow.h"
+#include "ui/reportview.h"
+#include "ui/resulttable.h"
 #include "run/histogram.h"
 #include "run/report.h"
 #include "run/tablewriter.h"
-#include "uitexts.h"
+#include "ui/uitexts.h"
 
 namespace combicalc {
 
