@@ -352,7 +352,7 @@ void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, I
 }
 
 bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path,
-                    std::string& reason, CFileFault* fault, IProgressNotices* progress) {
+                    std::string& reason, CFileFault* fault, PipeWait wait, IProgressNotices* progress) {
   CSafeFileWriter writer;
   const auto writerFailed = [&] {
     reason = writer.Reason();
@@ -360,7 +360,7 @@ bool WriteTableFile(const CCombinationResult& result, TableFormat format, const 
     return false;
   };
   // Refuse an unwritable target before the work, not after it.
-  if (!writer.Open(path)) return writerFailed();
+  if (!writer.Open(path, wait)) return writerFailed();
   if (format != TableFormat::Xlsx) {
     CFileReportSink sink(writer);
     WriteDelimitedTable(result, format, sink, progress);

@@ -43,9 +43,10 @@ void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, I
 // frozen. Returns false with the reason in words (the safe writer's, or the
 // spreadsheet library's) when it cannot write; when the failure is a file's
 // (the target, the temporary file, a full disk), *fault, if given, holds it too,
-// so that the desktop can name the reason in its own words.
+// so that the desktop can name the reason in its own words. wait tells whether
+// a pipe as the target waits for its reader (the desktop does not).
 [[nodiscard]] bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path,
-                                  std::string& reason, CFileFault* fault = nullptr,
+                                  std::string& reason, CFileFault* fault = nullptr, PipeWait wait = PipeWait::Wait,
                                   IProgressNotices* progress = nullptr);
 
 }  // namespace combicalc

@@ -143,11 +143,11 @@ bool CResultDlg::SaveTo(const QString& path) {
   CFileFault fault;
   std::string tableReason;
   try {
+    // A pipe that nothing reads is refused rather than freeze the window.
     if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(name) : std::nullopt) {
-      saved = WriteTableFile(*m_result, *table, name, tableReason, &fault);
+      saved = WriteTableFile(*m_result, *table, name, tableReason, &fault, PipeWait::NoWait);
     } else {
       CSafeFileWriter writer;
-      // A pipe that nothing reads is refused rather than freeze the window.
       saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
       fault = writer.Fault();
     }

@@ -558,7 +558,9 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
                     .status = kExitUsage,
                     .err = "combicalc: out of memory\n",
                     .childOnly = true,
-                    .wrap = InLittleMemory("120000"),
+                    // Room to start (the desktop layer's libraries take some of it) but not
+                    // to hold the list.
+                    .wrap = InLittleMemory(COMBICALC_BINARY_WITH_GUI ? "120000" : "50000"),
                     .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
                     .checkDisk = oldKept});
   }

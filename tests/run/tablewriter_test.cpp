@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "io/file.h"
+#include "io/texts.h"
 #include "runfixture.h"
 
 namespace combicalc::test {
@@ -356,21 +358,27 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
     const char* tmpdir;  // TMPDIR during the write, relative to the folder; null: unchanged
     bool readOnly;
     const char* reason;
+    int error;          // the fault handed back for the desktop's own words
+    bool pipe = false;  // the target is a pipe that nothing reads, and the write does not wait
   } kCases[] = {
-      {"csv into a missing folder", TableFormat::Csv, "missing/t.csv", nullptr, false, "No such file or directory"},
-      {"xlsx into a missing folder", TableFormat::Xlsx, "missing/t.xlsx", nullptr, false, "No such file or directory"},
-      {"xlsx over a read-only file", TableFormat::Xlsx, "ro.xlsx", nullptr, true, "Permission denied"},
+      {"csv into a missing folder", TableFormat::Csv, "missing/t.csv", nullptr, false, "No such file or directory",
+       ENOENT},
+      {"xlsx into a missing folder", TableFormat::Xlsx, "missing/t.xlsx", nullptr, false, "No such file or directory",
+       ENOENT},
+      {"xlsx over a read-only file", TableFormat::Xlsx, "ro.xlsx", nullptr, true, "Permission denied", EACCES},
       {"xlsx with no room for its temporary file", TableFormat::Xlsx, "old.xlsx", "missing", false,
-       "No such file or directory"},
-      {"csv on a full disk", TableFormat::Csv, "/dev/full", nullptr, false, "No space left on device"},
-      {"xlsx on a full disk", TableFormat::Xlsx, "/dev/full", nullptr, false, "No space left on device"},
+       "No such file or directory", ENOENT},
+      {"csv on a full disk", TableFormat::Csv, "/dev/full", nullptr, false, "No space left on device", ENOSPC},
+      {"xlsx on a full disk", TableFormat::Xlsx, "/dev/full", nullptr, false, "No space left on device", ENOSPC},
+      {"csv into a pipe that nothing reads", TableFormat::Csv, "pipe.csv", nullptr, false,
+       iotext::kNoReaderEn.data(), kNoReader, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const bool absolute = c.target[0] == '/';
     const std::string target = absolute ? c.target : folder.File(c.target);
     const std::string old = "the old file";
-    if (!absolute && fs::exists(fs::path(target).parent_path())) {
+    if (!absolute && !c.pipe && fs::exists(fs::path(target).parent_path())) {
       std::string reason;
       ASSERT_TRUE(WriteFileSafely(target, old, reason)) << reason;
       if (c.readOnly) fs::permissions(target, fs::perms::owner_read);
@@ -378,8 +386,13 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
     const char* savedTmpdir = std::getenv("TMPDIR");
     const std::string keptTmpdir = savedTmpdir != nullptr ? savedTmpdir : "";
     if (c.tmpdir != nullptr) setenv("TMPDIR", folder.File(c.tmpdir).c_str(), 1);
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    }
     std::string reason;
-    const bool written = WriteTableFile(*result, c.format, target, reason);
+    CFileFault fault;
+    const bool written =
+        WriteTableFile(*result, c.format, target, reason, &fault, c.pipe ? PipeWait::NoWait : PipeWait::Wait);
     if (c.tmpdir != nullptr) {
       if (savedTmpdir != nullptr) {
         setenv("TMPDIR", keptTmpdir.c_str(), 1);
@@ -389,7 +402,8 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(reason, c.reason);
-    if (!absolute && fs::exists(target)) {
+    EXPECT_EQ(fault.error, c.error);
+    if (!absolute && !c.pipe && fs::exists(target)) {
       EXPECT_EQ(ReadAll(target), old);
     }
   }
@@ -397,7 +411,7 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder.path)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"old.xlsx", "ro.xlsx"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"old.xlsx", "pipe.csv", "ro.xlsx"}));
 }
 
 }  // namespace
