@@ -246,8 +246,7 @@ void EntryTableTest::entries_data() {
   // Nothing to weigh: the whole entry is named.
   stop("5", {"H2O", "5"}, {"NH3"}, {}, t, {"H2O", "5"}, 1, "5");
   stop(".", {"H2O"}, {"."}, {}, b1, {"."}, 0, ".");
-  stop(".. between blanks, stored trimmed", {"H2O"}, {"NH3"}, {"  ..  "}, b2,
-       {".."}, 0, "..");
+  stop(".. between blanks, stored trimmed", {"H2O"}, {"NH3"}, {"  ..  "}, b2, {".."}, 0, "..");
   stop("中", {"H2O"}, {U("中")}, {}, b1, {G("中")}, 0, G("中"));
   stop("甘氨酸, three parts", {U("甘氨酸")}, {"NH3"}, {"H2O"}, t, {G("甘氨酸")}, 0, G("甘氨酸"));
   // A byte above 0x7F is not trimmed: the entry keeps it and is refused.
