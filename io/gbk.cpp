@@ -78,3 +78,19 @@ std::string TextGbk(std::string_view utf8) {
 }
 
 }  // namespace combicalc
+
+namespace combicalc {
+
+std::string QuotableGbk(std::string_view gbk) {
+  std::string out(gbk);
+  GbkWalker walker;
+  bool pendingLead = false;
+  for (const char c : gbk) {
+    const auto b = static_cast<unsigned char>(c);
+    pendingLead = !walker.Next(b) && IsGbkLeadByte(b);
+  }
+  if (pendingLead) out.back() = '?';
+  return out;
+}
+
+}  // namespace combicalc

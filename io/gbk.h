@@ -34,6 +34,11 @@ class GbkWalker {
   bool m_pendingLead = false;
 };
 
+// The text as a message quotes it: a lead byte at the end with no trail byte
+// after it is written "?", so that it cannot pair with the first byte of the
+// message text that follows the quote and garble the rest of the message.
+std::string QuotableGbk(std::string_view gbk);
+
 // Converts UTF-8 to GBK. Returns nothing when the text is not valid UTF-8 or
 // holds a character that GBK cannot represent.
 std::optional<std::string> Utf8ToGbk(std::string_view utf8);

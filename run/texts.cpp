@@ -4,17 +4,19 @@
 
 namespace combicalc::runtext {
 
+// Entries and symbols are quoted whole: an entry that ends inside a double-byte
+// character (a lead byte from a file) must not take the closing quote with it.
 std::string BracketMessage(std::string_view entry) {
-  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kBracketsAfter);
+  return TextGbk(kEntryQuoteOpen) + QuotableGbk(entry) + TextGbk(kBracketsAfter);
 }
 
 std::string BadSymbolMessage(std::string_view entry, std::string_view symbol) {
-  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kBadSymbolMiddle) + std::string(symbol) +
+  return TextGbk(kEntryQuoteOpen) + QuotableGbk(entry) + TextGbk(kBadSymbolMiddle) + QuotableGbk(symbol) +
          TextGbk(kBadSymbolAfter);
 }
 
 std::string TooLargeMessage(std::string_view entry) {
-  return TextGbk(kEntryQuoteOpen) + std::string(entry) + TextGbk(kTooLargeAfter);
+  return TextGbk(kEntryQuoteOpen) + QuotableGbk(entry) + TextGbk(kTooLargeAfter);
 }
 
 std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32_t firstRow,

@@ -314,8 +314,11 @@ void EntryTableTest::entries() {
   std::optional<std::string> report;
   if (stopRow >= 0) {
     const QByteArray& entry = stored[stopRow];
-    const QString message = U(runtext::kEntryQuoteOpen) + FromGbk(entry) + U(runtext::kBadSymbolMiddle) +
-                            FromGbk(symbol) + U(runtext::kBadSymbolAfter);
+    // A byte that starts a character but ends the entry (0xE9 from a Latin-1
+    // file) is quoted as "?": it must not take the closing quote with it.
+    QString message = U(runtext::kEntryQuoteOpen) + FromGbk(entry) + U(runtext::kBadSymbolMiddle) + FromGbk(symbol) +
+                      U(runtext::kBadSymbolAfter);
+    message.replace(QChar(0xFFFD), QLatin1Char('?'));
     steps.push_back(ExpectBox(U(modeltext::kCaptionError), message, QMessageBox::Critical));
   } else {
     steps.push_back([&report](CModalAnswerer& answerer, QWidget* window) {
@@ -333,12 +336,6 @@ void EntryTableTest::entries() {
   }
   CModalAnswerer answerer(std::move(steps));
   QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
-  // The box is made from the whole message in GBK at once: the byte 0xE9 that
-  // ends the entry pairs with the first byte of the closing quote, and the rest
-  // of the text comes out shifted ("“H2O椤敝蟹…") instead of quoting the entry as
-  // its list shows it.
-  QEXPECT_FAIL("H2O + one Latin-1 byte, imported", "a lone lead byte at the end of an entry garbles the stop box",
-               Continue);
   QVERIFY2(answerer.Clean(), qPrintable(answerer.Report()));
   QVERIFY(Button(ControlId::Ok)->isEnabled());
 
