@@ -12,6 +12,7 @@
 #include "model/calcmodel.h"
 #include "io/file.h"
 #include "model/listfile.h"
+#include "model/headlessservices.h"
 #include "model/texts.h"
 
 namespace combicalc::bench {
@@ -32,6 +33,15 @@ inline double StatusMegabytes(const char* field) {
   }
   return -1;
 }
+
+// Dialog services for a benchmark: a message goes to standard error; questions
+// are answered as CHeadlessServices answers them.
+class CStderrServices : public CHeadlessServices {
+ public:
+  void Message(std::string_view text, std::string_view, MessageIcon) override {
+    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
+  }
+};
 
 // The start numbers of the measured library: 1, A1 and 1, all counted up.
 inline constexpr const char* kBenchStarts[3] = {"1", "A1", "1"};

@@ -34,13 +34,6 @@ double CpuMilliseconds() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-class Quiet : public CHeadlessServices {
- public:
-  void Message(std::string_view text, std::string_view, MessageIcon) override {
-    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +57,7 @@ int main(int argc, char** argv) {
 
   CCalcModel model;
   if (!bench::LoadBenchLibrary(model, argv + 1)) return 1;
-  Quiet services;
+  bench::CStderrServices services;
   const auto result = RunCombination(model, services);
   if (!result) return 2;
   const double before = bench::StatusMegabytes("VmHWM:");

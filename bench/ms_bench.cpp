@@ -55,13 +55,6 @@ class CTimer {
   double m_cpu;
 };
 
-class Quiet : public CHeadlessServices {
- public:
-  void Message(std::string_view text, std::string_view, MessageIcon) override {
-    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +65,7 @@ int main(int argc, char** argv) {
   const int repeats = argc > 4 ? std::atoi(argv[4]) : 5;
   CCalcModel model;
   if (!bench::LoadBenchLibrary(model, argv + 1)) return 1;
-  Quiet services;
+  bench::CStderrServices services;
   const auto result = RunCombination(model, services);
   if (!result) return 2;
 

@@ -22,13 +22,6 @@ namespace {
 
 using namespace combicalc;
 
-class Quiet : public CHeadlessServices {
- public:
-  void Message(std::string_view text, std::string_view, MessageIcon) override {
-    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
-  }
-};
-
 struct CountingSink : IReportSink {
   void Write(std::string_view bytes) override { size += bytes.size(); }
   size_t size = 0;
@@ -52,7 +45,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < repeats; ++r) {
     CCalcModel model;
     if (!bench::LoadBenchLibrary(model, argv + 1)) return 1;
-    Quiet services;
+    bench::CStderrServices services;
 
     auto t0 = std::chrono::steady_clock::now();
     const auto result = RunCombination(model, services);

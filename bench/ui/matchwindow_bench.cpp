@@ -32,13 +32,6 @@ using namespace combicalc;
 using bench::Clock;
 using bench::MillisecondsSince;
 
-class Quiet : public CHeadlessServices {
- public:
-  void Message(std::string_view text, std::string_view, MessageIcon) override {
-    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +44,7 @@ int main(int argc, char** argv) {
   const char* grab = argc > 5 && std::strcmp(argv[4], "--grab") == 0 ? argv[5] : nullptr;
   CCalcModel model;
   if (!bench::LoadBenchLibrary(model, argv + 1)) return 1;
-  Quiet services;
+  bench::CStderrServices services;
   const std::optional<CCombinationResult> result = RunCombination(model, services);
   if (!result) return 2;
 

@@ -44,17 +44,10 @@ using bench::MillisecondsSince;
 using bench::PaintCounter;
 using bench::StatusMegabytes;
 
-class Quiet : public CHeadlessServices {
- public:
-  void Message(std::string_view text, std::string_view, MessageIcon) override {
-    std::fprintf(stderr, "%s\n", GbkToUtf8(text).c_str());
-  }
-};
-
 std::optional<CCombinationResult> Run(char** lists) {
   CCalcModel model;
   if (!bench::LoadBenchLibrary(model, lists)) return std::nullopt;
-  Quiet services;
+  bench::CStderrServices services;
   return RunCombination(model, services);
 }
 
