@@ -176,8 +176,7 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
     } else if (a == "--output") {
       o.output = value;
     } else if (a == "--plot") {
-      if (!value.ends_with(".png") && !value.ends_with(".svg") && !value.ends_with(".PNG") &&
-          !value.ends_with(".SVG")) {
+      if (!FileNameEndsWith(value, ".png") && !FileNameEndsWith(value, ".svg")) {
         return "--plot: a file name ending in .png or .svg, not " + Quoted(value);
       }
       if (g_plotRenderer == nullptr) {

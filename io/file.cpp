@@ -358,4 +358,14 @@ void InstallTemporaryFileCleanup() {
   }
 }
 
+bool FileNameEndsWith(std::string_view path, std::string_view suffix) {
+  if (path.size() < suffix.size()) return false;
+  const std::string_view end = path.substr(path.size() - suffix.size());
+  for (size_t i = 0; i < end.size(); ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + ('a' - 'A')) : end[i];
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace combicalc

@@ -13,6 +13,10 @@ namespace combicalc {
 // exhausting memory.
 inline constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
+// Whether a file name ends in suffix, ASCII letters compared without case
+// ("REPORT.HTML" ends in "html"). suffix is lower case.
+bool FileNameEndsWith(std::string_view path, std::string_view suffix);
+
 // The program's own fault numbers, beside the errno values.
 inline constexpr int kNotRegularFile = -1001;  // a pipe, a device or a socket where a file must be
 inline constexpr int kNotInGbk = -1002;        // a character of a text file that GBK has no code for

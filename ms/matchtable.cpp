@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "io/file.h"
 #include "io/gbk.h"
+#include "run/tablewriter.h"
 #include "texts.h"
 
 namespace combicalc {
@@ -67,10 +69,7 @@ void PeakFields(CTableWriter& w, const CPeak& peak) {
 }  // namespace
 
 MatchTableFormat TableFormatFor(std::string_view path) {
-  if (path.size() < 4) return MatchTableFormat::Tsv;
-  std::string end(path.substr(path.size() - 4));
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return end == ".csv" ? MatchTableFormat::Csv : MatchTableFormat::Tsv;
+  return FileNameEndsWith(path, ".csv") ? MatchTableFormat::Csv : MatchTableFormat::Tsv;
 }
 
 std::string FormatFixed(double value, int decimals) {
@@ -91,16 +90,7 @@ void AppendField(std::string& line, std::string_view field, MatchTableFormat for
     for (const char c : field) line += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
     return;
   }
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    line.append(field);
-    return;
-  }
-  line += '"';
-  for (const char c : field) {
-    if (c == '"') line += '"';
-    line += c;
-  }
-  line += '"';
+  AppendDelimitedField(line, field, ',');
 }
 
 CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,

@@ -287,16 +287,7 @@ ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* prog
 }
 
 bool IsHtmlReportName(std::string_view path) {
-  auto endsWith = [path](std::string_view suffix) {
-    if (path.size() < suffix.size()) return false;
-    const std::string_view end = path.substr(path.size() - suffix.size());
-    for (size_t i = 0; i < end.size(); ++i) {
-      const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + ('a' - 'A')) : end[i];
-      if (c != suffix[i]) return false;
-    }
-    return true;
-  };
-  return endsWith("html") || endsWith("htm");
+  return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm");
 }
 
 std::string AddSubscriptTags(std::string_view text) {

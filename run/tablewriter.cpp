@@ -113,26 +113,11 @@ class CRowCells {
   char m_rounded[400];
 };
 
-void AppendField(std::string& out, std::string_view field, char separator) {
-  // One pass over the few bytes of a cell: quicker than a search per character.
-  bool quote = false;
-  for (const char c : field) quote = quote || c == separator || c == '"' || c == '\r' || c == '\n';
-  if (!quote) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 void AppendLine(std::string& out, const std::vector<std::string>& fields, char separator) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += separator;
-    AppendField(out, fields[i], separator);
+    AppendDelimitedField(out, fields[i], separator);
   }
   out += "\r\n";
 }
@@ -289,18 +274,9 @@ bool CopyInto(const std::string& from, CSafeFileWriter& writer, std::string& rea
 }  // namespace
 
 std::optional<TableFormat> TableFormatOfName(std::string_view path) {
-  auto endsWith = [path](std::string_view suffix) {
-    if (path.size() < suffix.size()) return false;
-    const std::string_view end = path.substr(path.size() - suffix.size());
-    for (size_t i = 0; i < end.size(); ++i) {
-      const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + ('a' - 'A')) : end[i];
-      if (c != suffix[i]) return false;
-    }
-    return true;
-  };
-  if (endsWith(".csv")) return TableFormat::Csv;
-  if (endsWith(".tsv")) return TableFormat::Tsv;
-  if (endsWith(".xlsx")) return TableFormat::Xlsx;
+  if (FileNameEndsWith(path, ".csv")) return TableFormat::Csv;
+  if (FileNameEndsWith(path, ".tsv")) return TableFormat::Tsv;
+  if (FileNameEndsWith(path, ".xlsx")) return TableFormat::Xlsx;
   return std::nullopt;
 }
 
@@ -339,7 +315,7 @@ void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, I
         cells.ForEach(row, [&](CRowCells::Kind, std::string_view text) {
           if (!first) out += separator;
           first = false;
-          AppendField(out, text, separator);
+          AppendDelimitedField(out, text, separator);
         });
         out += "\r\n";
         if (out.size() >= kFlushBytes) {
@@ -380,6 +356,22 @@ bool WriteTableFile(const CCombinationResult& result, TableFormat format, const 
   }
   if (!writer.Commit()) return writerFailed();
   return true;
+}
+
+void AppendDelimitedField(std::string& out, std::string_view field, char separator) {
+  // One pass over the few bytes of a cell: quicker than a search per character.
+  bool quote = false;
+  for (const char c : field) quote = quote || c == separator || c == '"' || c == '\r' || c == '\n';
+  if (!quote) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 }  // namespace combicalc

@@ -35,6 +35,10 @@ std::vector<std::string> TableHeader(const CCombinationResult& result);
 void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, IReportSink& sink,
                          IProgressNotices* progress = nullptr);
 
+// Appends one field of a delimited table: as it is, or between double quotes
+// (each quote doubled) when it holds the separator, a quote, CR or LF.
+void AppendDelimitedField(std::string& out, std::string_view field, char separator);
+
 // Writes the table file at path in format, through CSafeFileWriter: a failure
 // leaves an existing file whole. XLSX is written in the spreadsheet library's
 // constant-memory mode to a temporary file first, then copied into place;
