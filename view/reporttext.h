@@ -23,6 +23,8 @@ namespace combicalc {
 struct ReportPos {
   std::size_t line = 0;
   std::size_t byte = 0;
+  // clang-tidy 14 takes the defaulted comparison for a 0 used as a pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   friend constexpr auto operator<=>(const ReportPos&, const ReportPos&) = default;
 };
 
