@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "io/file.h"
 #include "io/gbk.h"
 #include "model/calcmodel.h"
-#include "io/file.h"
-#include "model/listfile.h"
 #include "model/headlessservices.h"
+#include "model/listfile.h"
 #include "model/texts.h"
 
 namespace combicalc::bench {

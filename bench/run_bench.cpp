@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   }
   std::printf("rows                      %d\n", rows);
   std::printf("prepare (checks, entries) %.4f s\n", best[0]);
-  std::printf("plain report              %.3f s  %.2f M rows/s  %zu bytes\n", best[1], rows / best[1] / 1e6, plainBytes);
+  std::printf("plain report              %.3f s  %.2f M rows/s  %zu bytes\n", best[1], rows / best[1] / 1e6,
+              plainBytes);
   std::printf("both reports              %.3f s  %.2f M rows/s  %zu + %zu bytes\n", best[2], rows / best[2] / 1e6,
               plainBytes, htmlBytes);
   return 0;

@@ -25,7 +25,8 @@ size_t ReadDigits(std::string_view text, size_t pos, int64_t& value) {
 bool AppendCopies(std::string& tail, std::string_view piece, int64_t count) {
   if (count > kInt32Max) return false;
   if (piece.empty() || count == 0) return true;
-  if (static_cast<uint64_t>(count) > (kMaxNormalizedBytes - std::min(tail.size(), kMaxNormalizedBytes)) / piece.size()) {
+  if (static_cast<uint64_t>(count) >
+      (kMaxNormalizedBytes - std::min(tail.size(), kMaxNormalizedBytes)) / piece.size()) {
     return false;
   }
   tail.reserve(tail.size() + piece.size() * static_cast<size_t>(count));

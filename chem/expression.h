@@ -50,8 +50,8 @@ struct PairReading {
   std::vector<std::string_view> pieces;  // the text cut into pieces, in order (when asked for)
   std::vector<Pair> pairs;               // (piece 2k, count of piece 2k+1)
   size_t pieceCount = 0;
-  std::string_view pieceBeforeLast;      // the second-last piece, empty with fewer than two
-  bool tooLarge = false;                 // a count leaves the 32-bit signed range
+  std::string_view pieceBeforeLast;  // the second-last piece, empty with fewer than two
+  bool tooLarge = false;             // a count leaves the 32-bit signed range
 };
 
 // Cuts text between a letter and a digit and between a digit and an upper-case

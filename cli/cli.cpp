@@ -35,9 +35,7 @@ std::string_view MainHelp() {
          "  --version    show the version\n";
 }
 
-bool IsCliInvocation(const std::vector<std::string_view>& args) {
-  return !args.empty();
-}
+bool IsCliInvocation(const std::vector<std::string_view>& args) { return !args.empty(); }
 
 namespace {
 

@@ -48,7 +48,8 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
     } else {
       if (m.toleranceGiven) return "--ppm and --da: one tolerance only";
       double x = 0;
-      if (!ReadPeakValue(value, x) || x <= 0) return std::string(a) + ": a number above zero, not " + std::string(value);
+      if (!ReadPeakValue(value, x) || x <= 0)
+        return std::string(a) + ": a number above zero, not " + std::string(value);
       m.tolerance = CTolerance{x, a == "--ppm"};
       m.toleranceGiven = true;
     }
@@ -169,9 +170,8 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const CMassIndex index(library);
   const CMatchReport report =
       MatchPeakList(index, std::move(peaks), m.ions.empty() ? DefaultIons() : m.ions, m.tolerance, m.missing);
-  return WriteTable(o.output, "match", out, err, [&](MatchTableFormat format, IReportSink& sink) {
-    WriteMatchTable(index, report, format, sink);
-  });
+  return WriteTable(o.output, "match", out, err,
+                    [&](MatchTableFormat format, IReportSink& sink) { WriteMatchTable(index, report, format, sink); });
 }
 
 int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {

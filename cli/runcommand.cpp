@@ -1,19 +1,19 @@
 #include <ostream>
 #include <string>
 
-#include "io/gbk.h"
 #include "cli.h"
-#include "runoptions.h"
+#include "io/file.h"
+#include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
-#include "io/file.h"
 #include "model/listfile.h"
 #include "model/texts.h"
+#include "ms/librarymasses.h"
 #include "run/combination.h"
 #include "run/histogram.h"
 #include "run/report.h"
 #include "run/tablewriter.h"
-#include "ms/librarymasses.h"
+#include "runoptions.h"
 
 namespace combicalc {
 namespace {
@@ -88,7 +88,6 @@ class CUtf8StreamSink : public IReportSink {
  private:
   std::ostream& m_out;
 };
-
 
 PlotRenderer g_plotRenderer = nullptr;
 

@@ -33,7 +33,8 @@ struct RunOptions {
 // A command's own options beside the run's: looks at args[i]; returns nothing
 // when it is not one of them, an empty text when it was taken (i moved past a
 // value it took), or the error text.
-using ExtraOptionParser = std::function<std::optional<std::string>(const std::vector<std::string_view>& args, size_t& i)>;
+using ExtraOptionParser =
+    std::function<std::optional<std::string>(const std::vector<std::string_view>& args, size_t& i)>;
 
 // Parses the run's options (and extra's); returns an error text, empty on success.
 std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o,

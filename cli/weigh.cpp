@@ -4,8 +4,8 @@
 #include <string>
 
 #include "chem/chem.h"
-#include "io/gbk.h"
 #include "cli.h"
+#include "io/gbk.h"
 #include "ms/exactmass.h"
 #include "run/texts.h"
 
@@ -19,11 +19,20 @@ std::string TsvField(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -153,11 +162,17 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
           out << TsvField(GbkToUtf8(r.symbolForm)) << '\t' << TsvField(GbkToUtf8(r.elementFormula)) << '\t'
               << TsvField(GbkToUtf8(r.formula)) << '\t' << Format("%.17g", r.value);
           break;
-        case EntryOutcome::Brackets: out << "error\tbrackets"; break;
+        case EntryOutcome::Brackets:
+          out << "error\tbrackets";
+          break;
         case EntryOutcome::BadSymbol:
-        case EntryOutcome::Unread: out << "error\tsymbol\t" << TsvField(GbkToUtf8(r.symbol)); break;
+        case EntryOutcome::Unread:
+          out << "error\tsymbol\t" << TsvField(GbkToUtf8(r.symbol));
+          break;
         case EntryOutcome::TooLarge:
-        case EntryOutcome::Impossible: out << "error\tsize"; break;
+        case EntryOutcome::Impossible:
+          out << "error\tsize";
+          break;
       }
       out << '\n';
       continue;
@@ -168,11 +183,17 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
         line += "  symbols " + GbkToUtf8(r.symbolForm) + "  formula " + GbkToUtf8(r.formula) +
                 (mass ? "  mass " : "  weight ") + Format("%.4f", r.value);
         break;
-      case EntryOutcome::Brackets: line += "  " + GbkToUtf8(runtext::BracketMessage(entry)); break;
+      case EntryOutcome::Brackets:
+        line += "  " + GbkToUtf8(runtext::BracketMessage(entry));
+        break;
       case EntryOutcome::BadSymbol:
-      case EntryOutcome::Unread: line += "  " + GbkToUtf8(runtext::BadSymbolMessage(entry, r.symbol)); break;
+      case EntryOutcome::Unread:
+        line += "  " + GbkToUtf8(runtext::BadSymbolMessage(entry, r.symbol));
+        break;
       case EntryOutcome::TooLarge:
-      case EntryOutcome::Impossible: line += "  " + GbkToUtf8(runtext::TooLargeMessage(entry)); break;
+      case EntryOutcome::Impossible:
+        line += "  " + GbkToUtf8(runtext::TooLargeMessage(entry));
+        break;
     }
     out << Readable(line) << '\n';
   }

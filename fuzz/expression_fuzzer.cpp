@@ -170,9 +170,14 @@ void CheckPreparedEntry(const std::string& entry) {
     case EntryOutcome::BadSymbol:
       FUZZ_CHECK(!r.symbol.empty() && FindElement(r.symbol) < 0);
       break;
-    case EntryOutcome::Brackets: FUZZ_CHECK(status == kStatusBrackets); break;
-    case EntryOutcome::TooLarge: break;
-    case EntryOutcome::Impossible: FUZZ_CHECK(false); break;  // products only
+    case EntryOutcome::Brackets:
+      FUZZ_CHECK(status == kStatusBrackets);
+      break;
+    case EntryOutcome::TooLarge:
+      break;
+    case EntryOutcome::Impossible:
+      FUZZ_CHECK(false);
+      break;  // products only
   }
 }
 
@@ -223,9 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWeighing(text);
   // A product of two or three parts loses one or two waters; a fuzzed count
   // tries the limits.
-  const int32_t fuzzedWaters = size >= 4 ? static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
-                                                                static_cast<uint32_t>(data[3]) << 24)
-                                         : 0;
+  const int32_t fuzzedWaters =
+      size >= 4 ? static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24)
+                : 0;
   for (const int32_t n : {1, 2, fuzzedWaters}) CheckRemoveWater(text, n, normalized.size() + kGrowthSlack);
   return 0;
 }

@@ -111,8 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Answers: Yes, No or Cancel from the pairs of bits of the control byte, repeated.
   for (int i = 0; i < 64; ++i) {
     const int bits = (control >> (2 + 2 * (i % 3))) & 3;
-    services.answers.push_back(bits == 0 ? AskAnswer::No : bits == 1 ? AskAnswer::Yes : bits == 2 ? AskAnswer::Cancel
-                                                                                                  : AskAnswer::No);
+    services.answers.push_back(bits == 0   ? AskAnswer::No
+                               : bits == 1 ? AskAnswer::Yes
+                               : bits == 2 ? AskAnswer::Cancel
+                                           : AskAnswer::No);
   }
   services.readFieldsResult = control != 0xFE;
   // An entry the list already holds, so that a line can be a duplicate from the start.

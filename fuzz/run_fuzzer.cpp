@@ -100,7 +100,7 @@ void FillModel(const RunInput& in, SymbolDisplay display, CCalcModel& model) {
     model.combinationOrder = CombinationOrders()[threeParts ? 0 : 3].text;
   }
   model.symbolDisplay = display;
-  model.resultQuantity = in.quantity == 0 ? ResultQuantity::Weight
+  model.resultQuantity = in.quantity == 0   ? ResultQuantity::Weight
                          : in.quantity == 1 ? ResultQuantity::Mass
                                             : static_cast<ResultQuantity>(in.quantity);
   model.decimalPlaces = in.decimals;
@@ -193,8 +193,8 @@ void CheckResult(const CCombinationResult& result) {
     }
     productTexts.emplace_back(row.productText);
     char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, row.value, std::chars_format::fixed,
-                                 result.DecimalPlaces());
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, row.value, std::chars_format::fixed, result.DecimalPlaces());
     values.emplace_back(row.weighed ? std::string(buffer, r.ptr) : TextGbk(kNotWeighedMarker));
   });
   FUZZ_CHECK(static_cast<size_t>(expectedRow) == expectedRows);

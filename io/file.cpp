@@ -1,5 +1,8 @@
 #include "file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -9,10 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "gbk.h"
 #include "texts.h"
@@ -96,9 +96,9 @@ std::string NameOf(const std::string& path) {
 
 // The file a name stands for, links followed.
 struct Target {
-  std::string path;     // the file itself, no link
-  bool exists = false;  // st holds its status
-  bool inPlace = false; // a file under /proc: a process's open file (/dev/stdout) or the kernel's
+  std::string path;      // the file itself, no link
+  bool exists = false;   // st holds its status
+  bool inPlace = false;  // a file under /proc: a process's open file (/dev/stdout) or the kernel's
   struct stat st {};
 };
 
@@ -144,43 +144,69 @@ int Resolve(const std::string& name, Target& target) {
 
 std::string FileErrorReasonGbk(int error) {
   switch (error) {
-    case ENOENT: return TextGbk(iotext::kNoSuchFile);
+    case ENOENT:
+      return TextGbk(iotext::kNoSuchFile);
     case EACCES:
-    case EPERM: return TextGbk(iotext::kNoPermission);
+    case EPERM:
+      return TextGbk(iotext::kNoPermission);
     case ENOSPC:
-    case EDQUOT: return TextGbk(iotext::kDiskFull);
-    case EROFS: return TextGbk(iotext::kReadOnlyFileSystem);
-    case EISDIR: return TextGbk(iotext::kIsFolder);
-    case EFBIG: return TextGbk(iotext::kFileTooLarge);
-    case ENAMETOOLONG: return TextGbk(iotext::kNameTooLong);
-    case ENOTDIR: return TextGbk(iotext::kNotFolder);
-    case ELOOP: return TextGbk(iotext::kLinkLoop);
-    case ENOMEM: return TextGbk(iotext::kOutOfMemory);
-    case kNotRegularFile: return TextGbk(iotext::kNotRegular);
-    case kNoReader: return TextGbk(iotext::kNoReader);
-    default: return std::strerror(error);
+    case EDQUOT:
+      return TextGbk(iotext::kDiskFull);
+    case EROFS:
+      return TextGbk(iotext::kReadOnlyFileSystem);
+    case EISDIR:
+      return TextGbk(iotext::kIsFolder);
+    case EFBIG:
+      return TextGbk(iotext::kFileTooLarge);
+    case ENAMETOOLONG:
+      return TextGbk(iotext::kNameTooLong);
+    case ENOTDIR:
+      return TextGbk(iotext::kNotFolder);
+    case ELOOP:
+      return TextGbk(iotext::kLinkLoop);
+    case ENOMEM:
+      return TextGbk(iotext::kOutOfMemory);
+    case kNotRegularFile:
+      return TextGbk(iotext::kNotRegular);
+    case kNoReader:
+      return TextGbk(iotext::kNoReader);
+    default:
+      return std::strerror(error);
   }
 }
 
 std::string CFileFault::Reason() const {
   std::string reason;
   switch (error) {
-    case kNotRegularFile: reason = iotext::kNotRegularEn; break;
-    case kNoReader: reason = iotext::kNoReaderEn; break;
-    case kNotInGbk: return TextReason(iotext::kNotInGbkEn, *this);
-    case kBadUtf8: return TextReason(iotext::kBadUtf8En, *this);
-    case kBadUtf16: return TextReason(iotext::kBadUtf16En, *this);
-    default: reason = std::strerror(error); break;
+    case kNotRegularFile:
+      reason = iotext::kNotRegularEn;
+      break;
+    case kNoReader:
+      reason = iotext::kNoReaderEn;
+      break;
+    case kNotInGbk:
+      return TextReason(iotext::kNotInGbkEn, *this);
+    case kBadUtf8:
+      return TextReason(iotext::kBadUtf8En, *this);
+    case kBadUtf16:
+      return TextReason(iotext::kBadUtf16En, *this);
+    default:
+      reason = std::strerror(error);
+      break;
   }
   return folder ? Replace(iotext::kFolderEn, "%1", reason) : reason;
 }
 
 std::string CFileFault::ReasonGbk() const {
   switch (error) {
-    case kNotInGbk: return TextGbk(TextReason(iotext::kNotInGbk, *this));
-    case kBadUtf8: return TextGbk(TextReason(iotext::kBadUtf8, *this));
-    case kBadUtf16: return TextGbk(TextReason(iotext::kBadUtf16, *this));
-    default: break;
+    case kNotInGbk:
+      return TextGbk(TextReason(iotext::kNotInGbk, *this));
+    case kBadUtf8:
+      return TextGbk(TextReason(iotext::kBadUtf8, *this));
+    case kBadUtf16:
+      return TextGbk(TextReason(iotext::kBadUtf16, *this));
+    default:
+      break;
   }
   const std::string reason = FileErrorReasonGbk(error);
   return folder ? Replace(TextGbk(iotext::kFolder), "%1", reason) : reason;

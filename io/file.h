@@ -26,10 +26,10 @@ inline constexpr int kNoReader = -1005;        // a pipe that nothing reads, whe
 
 // Why a file could not be read or written.
 struct CFileFault {
-  int error = 0;            // an errno value or one of the k... numbers above; 0: no fault
-  bool folder = false;      // the folder refused (a replacement is made in the folder of the file)
-  size_t line = 0;          // for a text fault: the line, counted from 1
-  char32_t character = 0;   // for kNotInGbk: the character
+  int error = 0;           // an errno value or one of the k... numbers above; 0: no fault
+  bool folder = false;     // the folder refused (a replacement is made in the folder of the file)
+  size_t line = 0;         // for a text fault: the line, counted from 1
+  char32_t character = 0;  // for kNotInGbk: the character
 
   // The reason in English, for the command line ("No such file or directory").
   std::string Reason() const;

@@ -1,7 +1,7 @@
 #include "textfile.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace combicalc {
 namespace {

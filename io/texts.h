@@ -37,9 +37,8 @@ inline constexpr std::string_view kBadUtf16En = "line %1: not valid UTF-16 text"
 inline constexpr std::string_view kBadUtf16 = "第 %1 行：不是有效的 UTF-16 文本";
 
 // Every Chinese text above, for checking that each has a GBK form.
-inline constexpr std::array kAllChinese = {kNoSuchFile,   kNoPermission, kDiskFull,   kReadOnlyFileSystem,
-                                           kIsFolder,     kFileTooLarge, kNameTooLong, kNotFolder,
-                                           kLinkLoop,     kOutOfMemory,  kNotRegular,   kNoReader,     kFolder,      kNotInGbk,
-                                           kBadUtf8,      kBadUtf16};
+inline constexpr std::array kAllChinese = {
+    kNoSuchFile, kNoPermission, kDiskFull,   kReadOnlyFileSystem, kIsFolder, kFileTooLarge, kNameTooLong, kNotFolder,
+    kLinkLoop,   kOutOfMemory,  kNotRegular, kNoReader,           kFolder,   kNotInGbk,     kBadUtf8,     kBadUtf16};
 
 }  // namespace combicalc::iotext

@@ -65,16 +65,36 @@ enum class ControlId : int32_t {
 };
 
 // The controls of a page, by list.
-constexpr ControlId ExpressionField(ListKind k) { return PerKind(k, ControlId::TemplateExpression, ControlId::Block1Expression, ControlId::Block2Expression); }
-constexpr ControlId ListControl(ListKind k) { return PerKind(k, ControlId::TemplateList, ControlId::Block1List, ControlId::Block2List); }
-constexpr ControlId StartField(ListKind k) { return PerKind(k, ControlId::TemplateStart, ControlId::Block1Start, ControlId::Block2Start); }
-constexpr ControlId CountField(ListKind k) { return PerKind(k, ControlId::TemplateCount, ControlId::Block1Count, ControlId::Block2Count); }
-constexpr ControlId AddButton(ListKind k) { return PerKind(k, ControlId::TemplateAdd, ControlId::Block1Add, ControlId::Block2Add); }
-constexpr ControlId UpdateButton(ListKind k) { return PerKind(k, ControlId::TemplateUpdate, ControlId::Block1Update, ControlId::Block2Update); }
-constexpr ControlId InsertButton(ListKind k) { return PerKind(k, ControlId::TemplateInsert, ControlId::Block1Insert, ControlId::Block2Insert); }
-constexpr ControlId DeleteButton(ListKind k) { return PerKind(k, ControlId::TemplateDelete, ControlId::Block1Delete, ControlId::Block2Delete); }
-constexpr ControlId DeleteAllButton(ListKind k) { return PerKind(k, ControlId::TemplateDeleteAll, ControlId::Block1DeleteAll, ControlId::Block2DeleteAll); }
-constexpr ControlId IncreaseRadio(ListKind k) { return PerKind(k, ControlId::TemplateIncrease, ControlId::Block1Increase, ControlId::Block2Increase); }
+constexpr ControlId ExpressionField(ListKind k) {
+  return PerKind(k, ControlId::TemplateExpression, ControlId::Block1Expression, ControlId::Block2Expression);
+}
+constexpr ControlId ListControl(ListKind k) {
+  return PerKind(k, ControlId::TemplateList, ControlId::Block1List, ControlId::Block2List);
+}
+constexpr ControlId StartField(ListKind k) {
+  return PerKind(k, ControlId::TemplateStart, ControlId::Block1Start, ControlId::Block2Start);
+}
+constexpr ControlId CountField(ListKind k) {
+  return PerKind(k, ControlId::TemplateCount, ControlId::Block1Count, ControlId::Block2Count);
+}
+constexpr ControlId AddButton(ListKind k) {
+  return PerKind(k, ControlId::TemplateAdd, ControlId::Block1Add, ControlId::Block2Add);
+}
+constexpr ControlId UpdateButton(ListKind k) {
+  return PerKind(k, ControlId::TemplateUpdate, ControlId::Block1Update, ControlId::Block2Update);
+}
+constexpr ControlId InsertButton(ListKind k) {
+  return PerKind(k, ControlId::TemplateInsert, ControlId::Block1Insert, ControlId::Block2Insert);
+}
+constexpr ControlId DeleteButton(ListKind k) {
+  return PerKind(k, ControlId::TemplateDelete, ControlId::Block1Delete, ControlId::Block2Delete);
+}
+constexpr ControlId DeleteAllButton(ListKind k) {
+  return PerKind(k, ControlId::TemplateDeleteAll, ControlId::Block1DeleteAll, ControlId::Block2DeleteAll);
+}
+constexpr ControlId IncreaseRadio(ListKind k) {
+  return PerKind(k, ControlId::TemplateIncrease, ControlId::Block1Increase, ControlId::Block2Increase);
+}
 
 enum class MessageIcon { Error, Warning, Question, Information };
 enum class AskButtons { YesNo, YesNoCancel };

@@ -71,9 +71,14 @@ void AddEntry(CCalcModel& model, IDialogServices& services, ListKind kind) {
   bool add = !list.FindExact(entry);
   if (!add) {
     switch (services.Ask(DuplicateQuestion(modeltext::kDuplicateAddAfter, entry), AskButtons::YesNoCancel)) {
-      case AskAnswer::Yes: add = true; break;
-      case AskAnswer::No: break;
-      case AskAnswer::Cancel: list.expressionText.clear(); return;
+      case AskAnswer::Yes:
+        add = true;
+        break;
+      case AskAnswer::No:
+        break;
+      case AskAnswer::Cancel:
+        list.expressionText.clear();
+        return;
     }
   }
   if (add) list.Select(list.Append(entry));

@@ -9,8 +9,8 @@ std::vector<std::string> SplitListLines(std::string_view text) {
   return entries;
 }
 
-bool ReadListFile(const std::string& path, std::vector<std::string>& entries, CFileFault& fault,
-                  ReadSource source, size_t maxEntries) {
+bool ReadListFile(const std::string& path, std::vector<std::string>& entries, CFileFault& fault, ReadSource source,
+                  size_t maxEntries) {
   entries.clear();
   std::string text;
   if (!ReadTextFileGbk(path, text, fault, source)) return false;

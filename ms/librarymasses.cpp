@@ -82,7 +82,8 @@ bool CLibraryMasses::Simple(const Indices& at) const {
 std::array<const CPreparedEntry*, 3> CLibraryMasses::Parts(int32_t row) const {
   const Indices at = Split(row);
   std::array<const CPreparedEntry*, 3> parts{};
-  for (int p = 0; p < m_parts; ++p) parts[static_cast<size_t>(p)] = &(*m_lists[static_cast<size_t>(p)])[at.entry[static_cast<size_t>(p)]];
+  for (int p = 0; p < m_parts; ++p)
+    parts[static_cast<size_t>(p)] = &(*m_lists[static_cast<size_t>(p)])[at.entry[static_cast<size_t>(p)]];
   return parts;
 }
 

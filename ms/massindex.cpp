@@ -70,8 +70,8 @@ void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<con
       const double theoretical = (index.MassAt(i) + shift) / charges;
       const double allowed = tolerance.ppm ? ppm * theoretical : tolerance.value;
       if (std::abs(mz - theoretical) > allowed) continue;
-      out.push_back(CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical,
-                           (mz - theoretical) / theoretical * 1e6});
+      out.push_back(
+          CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical, (mz - theoretical) / theoretical * 1e6});
     }
     // Products of one formula differ in the last bits of their sums: to the
     // microunit they are one m/z, listed by row. They come in mass order, so
@@ -158,7 +158,8 @@ void MatchPeaks(const CMassIndex& index, std::span<const CPeak> peaks, std::span
     }
   }
   matches.reserve(matches.size() + room);
-  for (size_t p = 0; p < peaks.size(); ++p) Candidates(index, static_cast<uint32_t>(p), peaks[p].mz, ions, tolerance, matches);
+  for (size_t p = 0; p < peaks.size(); ++p)
+    Candidates(index, static_cast<uint32_t>(p), peaks[p].mz, ions, tolerance, matches);
 }
 
 std::vector<CMatch> FindCandidates(const CMassIndex& index, double mz, std::span<const CIon* const> ions,

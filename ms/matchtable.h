@@ -21,7 +21,7 @@ struct CMatchReport {
   std::vector<CPeak> peaks;
   std::vector<const CIon*> ions;
   CTolerance tolerance;
-  std::vector<CMatch> matches;     // by peak, then by ion and mass
+  std::vector<CMatch> matches;      // by peak, then by ion and mass
   std::vector<uint32_t> unmatched;  // peaks without a candidate
   std::vector<int32_t> missing;     // rows no peak matched (filled when asked for)
 };

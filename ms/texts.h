@@ -12,9 +12,8 @@
 namespace combicalc::mstext {
 
 // Columns of the match table; one part column follows per part of the run.
-inline constexpr std::string_view kMatchColumns[] = {"status",  "peak_mz",        "intensity", "ion",
-                                                     "ion_mz",  "error_ppm",      "row",       "product",
-                                                     "formula", "monoisotopic_mass"};
+inline constexpr std::string_view kMatchColumns[] = {
+    "status", "peak_mz", "intensity", "ion", "ion_mz", "error_ppm", "row", "product", "formula", "monoisotopic_mass"};
 inline constexpr std::string_view kPartColumn = "part";  // followed by 1, 2, 3
 
 // The status column.
@@ -23,8 +22,8 @@ inline constexpr std::string_view kUnmatched = "unmatched";
 inline constexpr std::string_view kMissing = "missing";
 
 // Columns of the isobar table.
-inline constexpr std::string_view kIsobarColumns[] = {"group", "size", "ion", "ion_mz", "row", "product", "formula",
-                                                      "monoisotopic_mass"};
+inline constexpr std::string_view kIsobarColumns[] = {"group", "size",    "ion",     "ion_mz",
+                                                      "row",   "product", "formula", "monoisotopic_mass"};
 
 // A peak list's problem as the command-line tool writes it, naming the file
 // (or "pasted peaks") and the line.

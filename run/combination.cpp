@@ -146,12 +146,16 @@ bool ReadRegularSymbolForm(std::string_view form, std::vector<std::pair<std::str
 // The stop message of an entry that cannot be prepared.
 std::string EntryStopMessage(std::string_view entry, const PreparedReading& reading) {
   switch (reading.outcome) {
-    case EntryOutcome::Brackets: return runtext::BracketMessage(entry);
+    case EntryOutcome::Brackets:
+      return runtext::BracketMessage(entry);
     case EntryOutcome::BadSymbol:
-    case EntryOutcome::Unread: return runtext::BadSymbolMessage(entry, reading.symbol);
+    case EntryOutcome::Unread:
+      return runtext::BadSymbolMessage(entry, reading.symbol);
     case EntryOutcome::TooLarge:
-    case EntryOutcome::Impossible: return runtext::TooLargeMessage(entry);
-    case EntryOutcome::Weighed: break;
+    case EntryOutcome::Impossible:
+      return runtext::TooLargeMessage(entry);
+    case EntryOutcome::Weighed:
+      break;
   }
   return {};
 }
@@ -465,14 +469,15 @@ std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServi
 void TellRepeatedNumbers(const CCombinationResult& result, IDialogServices& services) {
   const CRepeatedNumbers& repeats = result.RepeatedNumbers();
   if (repeats.count == 0) return;
-  services.Message(runtext::RepeatedNumbersMessage(repeats.count, repeats.number, repeats.firstRow,
-                                                   repeats.firstParts, repeats.repeatRow, repeats.repeatParts),
+  services.Message(runtext::RepeatedNumbersMessage(repeats.count, repeats.number, repeats.firstRow, repeats.firstParts,
+                                                   repeats.repeatRow, repeats.repeatParts),
                    TextGbk(modeltext::kCaptionNote), MessageIcon::Information);
 }
 
 int32_t CCombinationResult::RowCount() const {
   int64_t rows = 1;
-  for (int p = 0; p < m_parts; ++p) rows *= static_cast<int64_t>(m_prepared[Index(m_partKinds[static_cast<size_t>(p)])].size());
+  for (int p = 0; p < m_parts; ++p)
+    rows *= static_cast<int64_t>(m_prepared[Index(m_partKinds[static_cast<size_t>(p)])].size());
   return static_cast<int32_t>(rows);
 }
 

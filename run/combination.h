@@ -40,15 +40,15 @@ struct CProductRow {
   int32_t row = 0;  // 1 for the first product
   int parts = 0;    // 2 or 3
   std::array<std::string_view, 3> partNumbers;
-  std::string_view productNumber;  // the part numbers joined without separator
+  std::string_view productNumber;             // the part numbers joined without separator
   std::array<std::string_view, 3> partTexts;  // symbol forms or formulas of the parts
   std::string_view productText;
   std::string_view productFormula;  // the product's formula, whatever the display
-  double value = 0;     // the weight or mass
-  bool weighed = true;  // false when the product cannot be weighed (hydrogen or
-                        // oxygen below zero after the water is taken off, an
-                        // absent element counting 0, or counts beyond the
-                        // 32-bit range)
+  double value = 0;                 // the weight or mass
+  bool weighed = true;              // false when the product cannot be weighed (hydrogen or
+                                    // oxygen below zero after the water is taken off, an
+                                    // absent element counting 0, or counts beyond the
+                                    // 32-bit range)
 };
 
 // Told of the enumeration: once with the number of rows before the first

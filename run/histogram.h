@@ -13,7 +13,7 @@ namespace combicalc {
 
 struct CHistogram {
   ResultQuantity quantity = ResultQuantity::Weight;
-  int decimals = 4;  // the run's decimals, for the mean and the range
+  int decimals = 4;     // the run's decimals, for the mean and the range
   double binStart = 0;  // the lower edge of the first bin
   double binWidth = 1;
   // Products per bin. Bin i holds the values from BinLow(i) up to, not

@@ -25,10 +25,17 @@ void AppendHtmlEscaped(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     std::string_view entity;
     switch (text[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      default: continue;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      default:
+        continue;
     }
     out.append(text.substr(copied, i - copied));
     out.append(entity);
@@ -78,11 +85,11 @@ struct Layout {
       topRule += TextGbk(kTopRuleCharacter);
       underRule += TextGbk(kUnderRuleCharacter);
     }
-    const std::string header =
-        numbered ? TextGbk(kRowHeading) + std::string(5, ' ') + TextGbk(kNumbersHeading) + std::string(21, ' ') +
-                       TextGbk(kExpressionHeading) + std::string(24, ' ') + quantity
-                 : TextGbk(kRowHeading) + std::string(30, ' ') + TextGbk(kExpressionHeading) + std::string(18, ' ') +
-                       quantity;
+    const std::string header = numbered ? TextGbk(kRowHeading) + std::string(5, ' ') + TextGbk(kNumbersHeading) +
+                                              std::string(21, ' ') + TextGbk(kExpressionHeading) +
+                                              std::string(24, ' ') + quantity
+                                        : TextGbk(kRowHeading) + std::string(30, ' ') + TextGbk(kExpressionHeading) +
+                                              std::string(18, ' ') + quantity;
     plainStart = topRule + "\r\n" + header + "\r\n" + underRule + "\r\n";
     plainEnd = topRule + "\r\n";
 
@@ -286,9 +293,7 @@ ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* prog
   return {plain.Take(), html.Take()};
 }
 
-bool IsHtmlReportName(std::string_view path) {
-  return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm");
-}
+bool IsHtmlReportName(std::string_view path) { return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm"); }
 
 std::string AddSubscriptTags(std::string_view text) {
   std::string out;

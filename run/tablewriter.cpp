@@ -86,8 +86,8 @@ class CRowCells {
     }
     const auto full = std::to_chars(m_full, m_full + sizeof m_full, row.value);
     visit(Kind::Full, std::string_view(m_full, static_cast<size_t>(full.ptr - m_full)));
-    const auto rounded = std::to_chars(m_rounded, m_rounded + sizeof m_rounded, row.value,
-                                       std::chars_format::fixed, m_decimals);
+    const auto rounded =
+        std::to_chars(m_rounded, m_rounded + sizeof m_rounded, row.value, std::chars_format::fixed, m_decimals);
     visit(Kind::Rounded, std::string_view(m_rounded, static_cast<size_t>(rounded.ptr - m_rounded)));
     visit(Kind::Remark, std::string_view());
   }
@@ -112,7 +112,6 @@ class CRowCells {
   char m_full[64];
   char m_rounded[400];
 };
-
 
 void AppendLine(std::string& out, const std::vector<std::string>& fields, char separator) {
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -327,8 +326,8 @@ void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, I
   sink.Write(out);
 }
 
-bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path,
-                    std::string& reason, CFileFault* fault, PipeWait wait, IProgressNotices* progress) {
+bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path, std::string& reason,
+                    CFileFault* fault, PipeWait wait, IProgressNotices* progress) {
   CSafeFileWriter writer;
   const auto writerFailed = [&] {
     reason = writer.Reason();

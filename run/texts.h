@@ -56,7 +56,8 @@ inline constexpr std::string_view kHtmlHeadNumbered =
 inline constexpr std::string_view kHtmlHeadNumberedEnd = "</td> </tr>";
 inline constexpr std::string_view kHtmlHeadWeight =
     " <tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>";
-inline constexpr std::string_view kHtmlHeadMass = " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>";
+inline constexpr std::string_view kHtmlHeadMass =
+    " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>";
 inline constexpr std::string_view kHtmlHeadEnd = "</td></tr>";
 inline constexpr std::string_view kHtmlArrow = " ----> ";
 inline constexpr std::string_view kHtmlTableEnd = "</table>";

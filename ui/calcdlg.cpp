@@ -28,10 +28,10 @@
 #include <optional>
 #include <utility>
 
+#include "io/file.h"
 #include "io/gbk.h"
 #include "model/editing.h"
 #include "model/importexport.h"
-#include "io/file.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/combination.h"
@@ -43,7 +43,6 @@
 #include "ui/messagebox.h"
 #include "ui/resultdlg.h"
 #include "ui/uitexts.h"
-
 
 namespace combicalc {
 
@@ -66,7 +65,6 @@ class CRunProgress : public IProgressNotices {
   QPushButton* m_ok;
   CCaptionProgressCtrl* m_bar;
 };
-
 
 constexpr std::array<std::string_view, 3> kTabLabels = {modeltext::kTabTemplate, modeltext::kTabBlock1,
                                                         modeltext::kTabBlock2};
@@ -362,7 +360,8 @@ bool CCalcDlg::ReadFields() {
   }
   for (ListKind kind : kAllKinds) Page(kind).ReadDirectionAndCount();
   m_model.combinationOrder = m_orderBox->currentIndex() >= 0 ? QStringToGbk(m_orderBox->currentText()) : std::string();
-  if (m_symbolDisplay->checkedId() >= 0) m_model.symbolDisplay = static_cast<SymbolDisplay>(m_symbolDisplay->checkedId());
+  if (m_symbolDisplay->checkedId() >= 0)
+    m_model.symbolDisplay = static_cast<SymbolDisplay>(m_symbolDisplay->checkedId());
   m_model.combinationCount = QStringToGbk(m_combinationCount->text());
   if (m_resultQuantity->checkedId() >= 0) {
     m_model.resultQuantity = static_cast<ResultQuantity>(m_resultQuantity->checkedId());
@@ -373,10 +372,9 @@ bool CCalcDlg::ReadFields() {
 
 void CCalcDlg::ShowFields() {
   for (ListKind kind : kAllKinds) Page(kind).ShowFields();
-  const int order = m_model.combinationOrder.empty()
-                        ? -1
-                        : m_orderBox->findText(GbkToQString(m_model.combinationOrder),
-                                               Qt::MatchExactly | Qt::MatchCaseSensitive);
+  const int order = m_model.combinationOrder.empty() ? -1
+                                                     : m_orderBox->findText(GbkToQString(m_model.combinationOrder),
+                                                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
   m_orderBox->setCurrentIndex(order);
   if (QAbstractButton* radio = m_symbolDisplay->button(static_cast<int>(m_model.symbolDisplay))) {
     radio->setChecked(true);
@@ -457,7 +455,8 @@ void CCalcDlg::RebuildOrderBox() {
   const QString chosen = m_orderBox->currentIndex() >= 0 ? m_orderBox->currentText() : QString();
   m_orderBox->clear();
   for (const std::string& item : OrderBoxItems(m_model)) m_orderBox->addItem(GbkToQString(item));
-  m_orderBox->setCurrentIndex(chosen.isEmpty() ? -1 : m_orderBox->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+  m_orderBox->setCurrentIndex(
+      chosen.isEmpty() ? -1 : m_orderBox->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void CCalcDlg::OnEntryInserted(ListKind kind, size_t index) {

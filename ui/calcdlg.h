@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
+#include "model/calcmodel.h"
+#include "model/dialogservices.h"
 #include "ui/dialogunits.h"
 #include "ui/listpage.h"
 #include "ui/statefile.h"
-#include "model/calcmodel.h"
-#include "model/dialogservices.h"
 
 class QButtonGroup;
 class QComboBox;

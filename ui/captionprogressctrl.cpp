@@ -65,7 +65,8 @@ int CCaptionProgressCtrl::SetPosition(int position) {
 
 int CCaptionProgressCtrl::Step() {
   const long long next = static_cast<long long>(m_position) + m_step;
-  return SetPosition(static_cast<int>(std::clamp<long long>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+  return SetPosition(
+      static_cast<int>(std::clamp<long long>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 void CCaptionProgressCtrl::SetCaption(std::string_view gbk) {
@@ -99,14 +100,16 @@ void CCaptionProgressCtrl::paintEvent(QPaintEvent* event) {
 
   const QRect client = rect();
   // Outside the range the edge would leave the control; keep both parts inside it.
-  const int barRight = std::clamp(client.left() + TruncateToInt(client.width() * fraction), client.left(), client.left() + client.width());
+  const int barRight = std::clamp(client.left() + TruncateToInt(client.width() * fraction), client.left(),
+                                  client.left() + client.width());
   const QRect barPart(client.left(), client.top(), barRight - client.left(), client.height());
   const QRect emptyPart(barRight, client.top(), client.left() + client.width() - barRight, client.height());
   painter.fillRect(barPart, m_barColor);
   painter.fillRect(emptyPart, m_backgroundColor);
   if (!m_showText) return;
 
-  const QString text = m_caption.empty() ? QString::asprintf("%d%%", TruncateToInt(fraction * 100.0)) : GbkToQString(m_caption);
+  const QString text =
+      m_caption.empty() ? QString::asprintf("%d%%", TruncateToInt(fraction * 100.0)) : GbkToQString(m_caption);
   painter.setBackgroundMode(Qt::TransparentMode);
   // The same text at the same place twice, each clipped to one part, so that
   // a character cut by the edge changes colour exactly at the edge pixel.

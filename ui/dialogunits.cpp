@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 
 // The resources are linked from a static library; nothing would pull them in
 // without this reference.
@@ -68,7 +68,8 @@ bool InstallQtTranslations() {
 
 DialogBaseUnits DialogBaseUnits::Of(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int alphabet = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int alphabet =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   DialogBaseUnits units;
   units.avgCharWidth = (alphabet / 26 + 1) / 2;
   units.charHeight = metrics.height();

@@ -2,16 +2,16 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QTreeView>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 #include <string_view>
 
 #include "ui/dialogunits.h"
@@ -134,7 +134,8 @@ CFileDialogBase::CFileDialogBase(bool open, const QString& defaultExtension, con
     // A name typed without an extension takes the chosen filter's: "*.csv" gives
     // ".csv". The first filter and "every file" keep the dialog's own.
     const QString first = m_patterns.back().first();
-    m_suffixes.push_back(m_suffixes.empty() || !first.startsWith(QStringLiteral("*.")) ? defaultExtension : first.mid(2));
+    m_suffixes.push_back(m_suffixes.empty() || !first.startsWith(QStringLiteral("*.")) ? defaultExtension
+                                                                                       : first.mid(2));
   }
   setNameFilters(labels);
   ApplyFilter(0);
@@ -167,8 +168,8 @@ void CFileDialogBase::ApplyPatterns(const QStringList& patterns) {
 }
 
 bool CFileDialogBase::ConfirmOverwrite(const QString& fileName) {
-  QMessageBox box(QMessageBox::Warning, windowTitle(), UiText(uitext::kReplaceQuestion).arg(fileName), QMessageBox::NoButton,
-                  this);
+  QMessageBox box(QMessageBox::Warning, windowTitle(), UiText(uitext::kReplaceQuestion).arg(fileName),
+                  QMessageBox::NoButton, this);
   // A name such as "<b>a.txt" is a name, not HTML.
   box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(UiText(uitext::kYes), QMessageBox::YesRole);

@@ -14,6 +14,8 @@ QString GbkToQString(std::string_view gbk);
 std::string QStringToGbk(const QString& text);
 
 // One of the program's own texts (UTF-8 in the source) as a QString.
-inline QString UiText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+inline QString UiText(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 }  // namespace combicalc

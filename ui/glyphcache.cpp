@@ -83,7 +83,8 @@ void CGlyphCache::Shape(std::uint16_t code) {
   // drawn as a box-drawing line of the single-byte font, which reaches the
   // edges of its advance as an em dash does not.
   const char16_t unicode = text.front().unicode();
-  if (doubleByte && (unicode == 0x2014 || unicode == 0x2015) && ShapeRule(QChar(0x2500), FontFor(m_font, false), cells)) {
+  if (doubleByte && (unicode == 0x2014 || unicode == 0x2015) &&
+      ShapeRule(QChar(0x2500), FontFor(m_font, false), cells)) {
     return;
   }
   if (doubleByte && unicode >= 0x2500 && unicode <= 0x257F && ShapeRule(text.front(), FontFor(m_font, true), cells)) {

@@ -19,10 +19,10 @@
 #include <memory>
 #include <optional>
 
+#include "io/file.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
-#include "io/file.h"
 #include "ui/messagebox.h"
 #include "ui/uitexts.h"
 
@@ -103,7 +103,8 @@ int HistogramBinAt(const QRectF& rect, const CHistogram& h, QPointF point) {
   if (h.counts.empty()) return -1;
   const Layout l(rect, h);
   if (!l.plot.contains(point)) return -1;
-  const auto bin = static_cast<int>(std::floor((point.x() - l.plot.left()) / l.plot.width() * static_cast<double>(l.bins)));
+  const auto bin =
+      static_cast<int>(std::floor((point.x() - l.plot.left()) / l.plot.width() * static_cast<double>(l.bins)));
   return std::clamp(bin, 0, static_cast<int>(l.bins) - 1);
 }
 
@@ -191,9 +192,9 @@ void PaintHistogram(QPainter& p, const QRectF& rect, const CHistogram& h, int ho
   const double meanWidth = QFontMetricsF(p.font()).horizontalAdvance(mean);
   const bool meanLeft = mx + l.unit * 0.4 + meanWidth > l.plot.right();
   p.setPen(kMean);
-  p.drawText(QRectF(meanLeft ? mx - l.unit * 0.4 - meanWidth : mx + l.unit * 0.4, l.plot.top(), meanWidth,
-                    l.unit * 1.4),
-             Qt::AlignLeft | Qt::AlignVCenter, mean);
+  p.drawText(
+      QRectF(meanLeft ? mx - l.unit * 0.4 - meanWidth : mx + l.unit * 0.4, l.plot.top(), meanWidth, l.unit * 1.4),
+      Qt::AlignLeft | Qt::AlignVCenter, mean);
 
   // The bin under the mouse, told in a box near its bar.
   if (hoverBin >= 0 && static_cast<size_t>(hoverBin) < l.bins) {
@@ -266,8 +267,7 @@ bool RenderHistogramFile(const CHistogram& h, const std::string& path, std::stri
   return saved;
 }
 
-CHistogramView::CHistogramView(const CHistogram& histogram, QWidget* parent)
-    : QWidget(parent), m_histogram(histogram) {
+CHistogramView::CHistogramView(const CHistogram& histogram, QWidget* parent) : QWidget(parent), m_histogram(histogram) {
   setMouseTracking(true);
   setMinimumSize(480, 300);
 }

@@ -149,9 +149,8 @@ CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, I
   };
   // Each radio's place holds its circle and label, and a gap of 3 units
   // keeps a label clearly apart from the next circle.
-  constexpr std::array<RadioPlace, 3> kRadios = {{{uitext::kIncrease, 247, 33},
-                                                  {uitext::kUnchanged, 283, 33},
-                                                  {uitext::kDecrease, 319, 33}}};
+  constexpr std::array<RadioPlace, 3> kRadios = {
+      {{uitext::kIncrease, 247, 33}, {uitext::kUnchanged, 283, 33}, {uitext::kDecrease, 319, 33}}};
   m_direction = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
     const RadioPlace& place = kRadios[static_cast<size_t>(i)];

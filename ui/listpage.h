@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "ui/dialogunits.h"
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
+#include "ui/dialogunits.h"
 
 class QButtonGroup;
 class QLineEdit;

@@ -45,7 +45,8 @@ int CMatchTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CMatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+    return QAbstractTableModel::headerData(section, orientation, role);
   if (section < kFixedMatchColumns) return UiText(uitext::kMatchColumns[section]);
   return UiText(uitext::kPartColumn).arg(section - kFixedMatchColumns + 1);
 }
@@ -70,7 +71,7 @@ QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
 QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) const {
   const CLibraryMasses& library = m_index->Masses();
   const CMatch* match = line.kind == Kind::Match ? &m_report.matches[line.at] : nullptr;
-  const CPeak* peak = line.kind == Kind::Match     ? &m_report.peaks[match->peak]
+  const CPeak* peak = line.kind == Kind::Match       ? &m_report.peaks[match->peak]
                       : line.kind == Kind::Unmatched ? &m_report.peaks[line.at]
                                                      : nullptr;
   const int32_t row = match ? match->row : line.kind == Kind::Missing ? m_report.missing[line.at] : 0;
@@ -88,24 +89,31 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
     case 2:
       if (!peak || !peak->hasIntensity) return sortKey ? QVariant(-1.0) : QVariant();
       return sortKey ? QVariant(peak->intensity) : QVariant(QString::fromStdString(FormatShortest(peak->intensity)));
-    case 3: return match ? QString::fromUtf8(m_report.ions[match->ion]->name.data(),
-                                             static_cast<qsizetype>(m_report.ions[match->ion]->name.size()))
-                         : QString();
+    case 3:
+      return match ? QString::fromUtf8(m_report.ions[match->ion]->name.data(),
+                                       static_cast<qsizetype>(m_report.ions[match->ion]->name.size()))
+                   : QString();
     case 4:
       if (!match) return sortKey ? QVariant(0.0) : QVariant();
       return number(match->mz, 6);
     case 5:
       if (!match) return sortKey ? QVariant(0.0) : QVariant();
       return number(match->errorPpm, 2);
-    default: break;
+    default:
+      break;
   }
   if (row == 0) return sortKey ? QVariant(QString()) : QVariant();
   switch (column) {
-    case 6: return sortKey ? QVariant(row) : QVariant(QString::number(row));
-    case 7: return GbkToQString(library.ProductNumber(row));
-    case 8: return GbkToQString(library.Formula(row));
-    case 9: return number(library.Mass(row).value_or(0), 6);
-    default: return GbkToQString(library.PartText(row, column - kFixedMatchColumns));
+    case 6:
+      return sortKey ? QVariant(row) : QVariant(QString::number(row));
+    case 7:
+      return GbkToQString(library.ProductNumber(row));
+    case 8:
+      return GbkToQString(library.Formula(row));
+    case 9:
+      return number(library.Mass(row).value_or(0), 6);
+    default:
+      return GbkToQString(library.PartText(row, column - kFixedMatchColumns));
   }
 }
 
@@ -118,7 +126,8 @@ void CIsobarTableModel::SetGroups(const CMassIndex* index, const CIon* ion, CIso
   m_isobars = std::move(isobars);
   m_groupOf.clear();
   const CIsobarGroups& g = m_isobars.groups;
-  for (size_t k = 0; k < g.Count(); ++k) m_groupOf.insert(m_groupOf.end(), g.starts[k + 1] - g.starts[k], static_cast<uint32_t>(k));
+  for (size_t k = 0; k < g.Count(); ++k)
+    m_groupOf.insert(m_groupOf.end(), g.starts[k + 1] - g.starts[k], static_cast<uint32_t>(k));
   endResetModel();
 }
 
@@ -131,7 +140,8 @@ int CIsobarTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CIsobarTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+    return QAbstractTableModel::headerData(section, orientation, role);
   return UiText(uitext::kIsobarColumns[section]);
 }
 
@@ -151,16 +161,22 @@ QVariant CIsobarTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != kSortRole) return {};
   const bool key = role == kSortRole;
   switch (index.column()) {
-    case 0: return key ? QVariant(group) : QVariant(QString::number(group + 1));
+    case 0:
+      return key ? QVariant(group) : QVariant(QString::number(group + 1));
     case 1: {
       const uint32_t size = m_isobars.groups.starts[group + 1] - m_isobars.groups.starts[group];
       return key ? QVariant(size) : QVariant(QString::number(size));
     }
-    case 2: return key ? QVariant(m_ion->Mz(mass)) : QVariant(Fixed(m_ion->Mz(mass), 6));
-    case 3: return key ? QVariant(row) : QVariant(QString::number(row));
-    case 4: return GbkToQString(library.ProductNumber(row));
-    case 5: return GbkToQString(library.Formula(row));
-    default: return key ? QVariant(mass) : QVariant(Fixed(mass, 6));
+    case 2:
+      return key ? QVariant(m_ion->Mz(mass)) : QVariant(Fixed(m_ion->Mz(mass), 6));
+    case 3:
+      return key ? QVariant(row) : QVariant(QString::number(row));
+    case 4:
+      return GbkToQString(library.ProductNumber(row));
+    case 5:
+      return GbkToQString(library.Formula(row));
+    default:
+      return key ? QVariant(mass) : QVariant(Fixed(mass, 6));
   }
 }
 

@@ -20,10 +20,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "io/file.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
-#include "io/file.h"
 #include "ui/matchmodel.h"
 #include "ui/messagebox.h"
 #include "ui/uitexts.h"
@@ -220,25 +220,40 @@ std::vector<const CIon*> CMatchWindow::ChosenIons() const {
   return ions;
 }
 
-CTolerance CMatchWindow::ChosenTolerance() const { return CTolerance{m_tolerance->value(), m_unit->currentIndex() == 0}; }
+CTolerance CMatchWindow::ChosenTolerance() const {
+  return CTolerance{m_tolerance->value(), m_unit->currentIndex() == 0};
+}
 
 void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error) {
   const QString value = QString::fromLatin1(error.text.c_str());
   QString text;
   switch (error.problem) {
-    case PeakProblem::None: return;
+    case PeakProblem::None:
+      return;
     case PeakProblem::CannotRead:
       text = UiText(uitext::kPeakCannotRead).arg(source, QString::fromLocal8Bit(error.reason.c_str()));
       break;
-    case PeakProblem::NoPeaks: text = UiText(uitext::kPeakNoPeaks).arg(source); break;
+    case PeakProblem::NoPeaks:
+      text = UiText(uitext::kPeakNoPeaks).arg(source);
+      break;
     default: {
       QString problem;
       switch (error.problem) {
-        case PeakProblem::NotFinite: problem = UiText(uitext::kPeakNotFinite).arg(value); break;
-        case PeakProblem::NotPositive: problem = UiText(uitext::kPeakNotPositive).arg(value); break;
-        case PeakProblem::TooManyValues: problem = UiText(uitext::kPeakTooManyValues).arg(value); break;
-        case PeakProblem::LineTooLong: problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes); break;
-        default: problem = UiText(uitext::kPeakNotNumber).arg(value); break;
+        case PeakProblem::NotFinite:
+          problem = UiText(uitext::kPeakNotFinite).arg(value);
+          break;
+        case PeakProblem::NotPositive:
+          problem = UiText(uitext::kPeakNotPositive).arg(value);
+          break;
+        case PeakProblem::TooManyValues:
+          problem = UiText(uitext::kPeakTooManyValues).arg(value);
+          break;
+        case PeakProblem::LineTooLong:
+          problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes);
+          break;
+        default:
+          problem = UiText(uitext::kPeakNotNumber).arg(value);
+          break;
       }
       text = UiText(uitext::kPeakAtLine).arg(source).arg(error.line).arg(problem);
     }
@@ -347,8 +362,8 @@ bool CMatchWindow::SaveTo(const QString& path) {
   }
   QGuiApplication::restoreOverrideCursor();
   if (!saved) {
-    const QString text =
-        UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(writer.Reason().c_str()));
+    const QString text = UiText(uitext::kCannotSave)
+                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(writer.Reason().c_str()));
     ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
   }
   return saved;

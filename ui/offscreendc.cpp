@@ -18,7 +18,8 @@ bool PaintsOnPrinter(const QPainter& target) {
 // pixmap); that device, not the widget, decides how many pixels there are.
 qreal DevicePixelRatioOf(const QPainter& target) {
   const QPaintEngine* engine = target.paintEngine();
-  const QPaintDevice* device = engine != nullptr && engine->paintDevice() != nullptr ? engine->paintDevice() : target.device();
+  const QPaintDevice* device =
+      engine != nullptr && engine->paintDevice() != nullptr ? engine->paintDevice() : target.device();
   return device != nullptr ? device->devicePixelRatio() : 1.0;
 }
 

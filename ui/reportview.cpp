@@ -245,9 +245,7 @@ std::size_t CReportView::FirstVisibleColumn() const {
 
 int CReportView::FullyVisibleRows() const { return std::max(1, viewport()->height() / m_lineHeight); }
 
-int CReportView::FullyVisibleColumns() const {
-  return std::max(1, (viewport()->width() - kLeftMargin) / m_cellWidth);
-}
+int CReportView::FullyVisibleColumns() const { return std::max(1, (viewport()->width() - kLeftMargin) / m_cellWidth); }
 
 void CReportView::UpdateMetrics() {
   const QFont& latin = font();
@@ -382,8 +380,8 @@ void CReportView::paintEvent(QPaintEvent* event) {
       const std::size_t cells = CharCells(text, i);
       if (i + cells > columnFrom) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const auto code = static_cast<std::uint16_t>(
-            cells == 2 ? lead * 256 + static_cast<unsigned char>(text[i + 1]) : lead);
+        const auto code =
+            static_cast<std::uint16_t>(cells == 2 ? lead * 256 + static_cast<unsigned char>(text[i + 1]) : lead);
         const bool selected = lineStart + i >= selectionFrom && lineStart + i < selectionTo;
         const QPointF origin(ColumnX(i), baseline);
         for (const CGlyphCache::Piece& piece : m_glyphs.GlyphsFor(code)) batches.Add(piece, origin, selected);

@@ -11,19 +11,19 @@
 #include <optional>
 #include <string_view>
 
+#include "io/file.h"
+#include "run/histogram.h"
+#include "run/report.h"
+#include "run/tablewriter.h"
 #include "ui/controlids.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
 #include "ui/histogramwindow.h"
-#include "ui/messagebox.h"
-#include "io/file.h"
 #include "ui/matchwindow.h"
+#include "ui/messagebox.h"
 #include "ui/reportview.h"
 #include "ui/resulttable.h"
-#include "run/histogram.h"
-#include "run/report.h"
-#include "run/tablewriter.h"
 #include "ui/uitexts.h"
 
 namespace combicalc {
@@ -92,7 +92,8 @@ void CResultDlg::OnMatchWindow() {
   if (!m_result) return;
   if (!m_matchWindow) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_matchWindow = new CMatchWindow(*m_result, [this](int32_t row) { ShowProductRow(row); }, this);
+    m_matchWindow = new CMatchWindow(
+        *m_result, [this](int32_t row) { ShowProductRow(row); }, this);
     QGuiApplication::restoreOverrideCursor();
   }
   m_matchWindow->show();

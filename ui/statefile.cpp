@@ -91,7 +91,8 @@ bool StateFromJson(const QByteArray& json, CDialogState& state, QString& reason)
     return false;
   }
   const QJsonObject root = document.object();
-  if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)) return Fail(reason, "not a state file");
+  if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat))
+    return Fail(reason, "not a state file");
   if (root.value(QStringLiteral("version")).toInt(-1) != kVersion) return Fail(reason, "unknown version");
   CDialogState read;
   const QJsonObject lists = root.value(QStringLiteral("lists")).toObject();
@@ -107,7 +108,8 @@ bool StateFromJson(const QByteArray& json, CDialogState& state, QString& reason)
       if (!TextFromValue(entry, text)) return Fail(reason, "an entry is no text");
       into.entries.push_back(std::move(text));
     }
-    if (!TextFromValue(list.value(QStringLiteral("start")), into.start)) return Fail(reason, "a start number is no text");
+    if (!TextFromValue(list.value(QStringLiteral("start")), into.start))
+      return Fail(reason, "a start number is no text");
     const QString direction = list.value(QStringLiteral("direction")).toString();
     size_t d = 0;
     while (d < kDirections.size() && direction != QLatin1String(kDirections[d])) ++d;
@@ -126,7 +128,8 @@ bool StateFromJson(const QByteArray& json, CDialogState& state, QString& reason)
     return Fail(reason, "unknown quantity");
   }
   const QJsonValue decimals = root.value(QStringLiteral("decimals"));
-  if (!decimals.isDouble() || decimals.toDouble() != decimals.toInt(-1) || decimals.toInt() < 0 || decimals.toInt() > 9) {
+  if (!decimals.isDouble() || decimals.toDouble() != decimals.toInt(-1) || decimals.toInt() < 0 ||
+      decimals.toInt() > 9) {
     return Fail(reason, "decimals not 0 to 9");
   }
   read.decimals = decimals.toInt();
@@ -140,7 +143,8 @@ QString StateFilePath() {
   return base + QStringLiteral("/combicalc/state.json");
 }
 
-CStateKeeper::CStateKeeper(CCalcDlg& dialog, QString path) : QObject(&dialog), m_dialog(dialog), m_path(std::move(path)) {
+CStateKeeper::CStateKeeper(CCalcDlg& dialog, QString path)
+    : QObject(&dialog), m_dialog(dialog), m_path(std::move(path)) {
   m_timer.setSingleShot(true);
   m_timer.setInterval(kDelayMs);
   connect(&m_timer, &QTimer::timeout, this, &CStateKeeper::SaveIfDirty);

@@ -65,7 +65,8 @@ inline constexpr std::string_view kLeftOut = " [……此处略去 %1 个字符�
 
 // The lists kept from the last run could not be read back: %1 the file as
 // renamed aside, %2 the reason.
-inline constexpr std::string_view kStateDamaged = "上次的列表和设置无法读出（%2），文件已改名为“%1”；程序以空列表开始。";
+inline constexpr std::string_view kStateDamaged =
+    "上次的列表和设置无法读出（%2），文件已改名为“%1”；程序以空列表开始。";
 
 // The desktop program cannot open its window (on the terminal, before any
 // window exists): the problem follows the first text.
@@ -118,7 +119,7 @@ inline constexpr std::string_view kNo = "否(&N)";
 
 inline constexpr std::string_view kListFilters[] = {"文本文件 (*.txt)|*.txt", "所有的文件 (*.*)|*.*"};
 inline constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm", "文本文件 (*.txt)|*.txt",
-                                               "所有的文件 (*.*)|*.*"};
+                                                      "所有的文件 (*.*)|*.*"};
 
 // The help window.
 inline constexpr std::string_view kHelpTitle = "combicalc 帮助";
@@ -150,14 +151,14 @@ inline constexpr std::string_view kFindSummary = "m/z %1 的候选：%2 个";
 // products, %6 the tolerance, %7 the ion.
 inline constexpr std::string_view kIsobarSummary =
     "%1 个产物，%2 种分子式，%3 个产物与其他产物分子式相同；%6 内无法区分的 %7 离子：%4 组共 %5 个产物";
-inline constexpr std::string_view kMatchColumns[] = {"状态",     "峰 m/z", "强度",     "离子",   "理论 m/z",
+inline constexpr std::string_view kMatchColumns[] = {"状态",       "峰 m/z", "强度",     "离子",   "理论 m/z",
                                                      "误差 (ppm)", "序号",   "分子编号", "分子式", "单同位素质量"};
 // The parts' columns: %1 the part, 1 to 3.
 inline constexpr std::string_view kPartColumn = "组分%1";
 inline constexpr std::string_view kStatusMatch = "匹配";
 inline constexpr std::string_view kStatusUnmatched = "未匹配";
 inline constexpr std::string_view kStatusMissing = "未检出";
-inline constexpr std::string_view kIsobarColumns[] = {"组",     "组大小", "离子 m/z",    "序号",
+inline constexpr std::string_view kIsobarColumns[] = {"组",       "组大小", "离子 m/z",    "序号",
                                                       "分子编号", "分子式", "单同位素质量"};
 inline constexpr std::string_view kPeakFilters[] = {"峰列表 (*.txt;*.csv;*.tsv)|*.txt;*.csv;*.tsv",
                                                     "所有的文件 (*.*)|*.*"};
@@ -176,21 +177,125 @@ inline constexpr std::string_view kPeakLineTooLong = "一行超过 %1 字节";
 
 // Every text above, for checking that the dialog font can show them.
 inline constexpr std::array kAll = {
-    kDialogTitle, kAdd, kUpdate, kInsert, kDelete, kDeleteAll, kIncrease, kUnchanged, kDecrease,
-    kStartNumberLabel, kCountLabel, kDirectionLabel, kOrderLabel, kSymbolGroup, kNonSymbol, kSymbol,
-    kCombinationCountLabel, kProgressLabel, kQuantityGroup, kWeight, kMass, kDecimalsLabel, kOk, kClose,
-    kHelp, kImport, kExport, kBoxOk, kBoxYes, kBoxNo, kBoxCancel, kCannotRead, kCannotWrite, kOutOfMemory, kLeftOut,
-    kResultTitle, kResultHeading, kBack, kSelectAll, kCopy, kSaveAs, kCopyAsTable, kTableRow, kTableNumberOf,
-    kTableProduct, kTableWeight, kTableMass, kCannotSave, kErrorCaption, kHelpTitle, kHelpContents, kHelpBack,
-    kOpenTitle, kSaveTitle, kOpenButton, kSaveButton, kCancelButton, kLookIn, kSaveIn, kFileName, kOpenFileType, kSaveFileType, kReplaceQuestion, kYes, kNo,
-    kListFilters[0], kListFilters[1], kReportFilters[0], kFolderType, kFileType, kSuffixFileType, kStateDamaged,
-    kMatchButton, kMatchTitle, kPeaksGroup, kLoadPeaks, kPeaksLoaded, kIonsGroup, kToleranceLabel, kListMissing,
-    kRunMatch, kFindLabel, kMatchesTab, kIsobarsTab, kNoIonChosen, kMatchSummary, kFindSummary, kIsobarSummary,
-    kMatchColumns[0], kMatchColumns[1], kMatchColumns[2], kMatchColumns[3], kMatchColumns[4], kMatchColumns[5],
-    kMatchColumns[6], kMatchColumns[7], kMatchColumns[8], kMatchColumns[9], kPartColumn, kStatusMatch,
-    kStatusUnmatched, kStatusMissing, kIsobarColumns[0], kIsobarColumns[1], kIsobarColumns[2], kIsobarColumns[4],
-    kIsobarColumns[6], kPeakFilters[0], kMatchFilters[0], kMatchFilters[1], kPastedPeaks, kPeakCannotRead,
-    kPeakNoPeaks, kPeakAtLine, kPeakNotNumber, kPeakNotFinite, kPeakNotPositive, kPeakTooManyValues, kPeakLineTooLong,
+    kDialogTitle,
+    kAdd,
+    kUpdate,
+    kInsert,
+    kDelete,
+    kDeleteAll,
+    kIncrease,
+    kUnchanged,
+    kDecrease,
+    kStartNumberLabel,
+    kCountLabel,
+    kDirectionLabel,
+    kOrderLabel,
+    kSymbolGroup,
+    kNonSymbol,
+    kSymbol,
+    kCombinationCountLabel,
+    kProgressLabel,
+    kQuantityGroup,
+    kWeight,
+    kMass,
+    kDecimalsLabel,
+    kOk,
+    kClose,
+    kHelp,
+    kImport,
+    kExport,
+    kBoxOk,
+    kBoxYes,
+    kBoxNo,
+    kBoxCancel,
+    kCannotRead,
+    kCannotWrite,
+    kOutOfMemory,
+    kLeftOut,
+    kResultTitle,
+    kResultHeading,
+    kBack,
+    kSelectAll,
+    kCopy,
+    kSaveAs,
+    kCopyAsTable,
+    kTableRow,
+    kTableNumberOf,
+    kTableProduct,
+    kTableWeight,
+    kTableMass,
+    kCannotSave,
+    kErrorCaption,
+    kHelpTitle,
+    kHelpContents,
+    kHelpBack,
+    kOpenTitle,
+    kSaveTitle,
+    kOpenButton,
+    kSaveButton,
+    kCancelButton,
+    kLookIn,
+    kSaveIn,
+    kFileName,
+    kOpenFileType,
+    kSaveFileType,
+    kReplaceQuestion,
+    kYes,
+    kNo,
+    kListFilters[0],
+    kListFilters[1],
+    kReportFilters[0],
+    kFolderType,
+    kFileType,
+    kSuffixFileType,
+    kStateDamaged,
+    kMatchButton,
+    kMatchTitle,
+    kPeaksGroup,
+    kLoadPeaks,
+    kPeaksLoaded,
+    kIonsGroup,
+    kToleranceLabel,
+    kListMissing,
+    kRunMatch,
+    kFindLabel,
+    kMatchesTab,
+    kIsobarsTab,
+    kNoIonChosen,
+    kMatchSummary,
+    kFindSummary,
+    kIsobarSummary,
+    kMatchColumns[0],
+    kMatchColumns[1],
+    kMatchColumns[2],
+    kMatchColumns[3],
+    kMatchColumns[4],
+    kMatchColumns[5],
+    kMatchColumns[6],
+    kMatchColumns[7],
+    kMatchColumns[8],
+    kMatchColumns[9],
+    kPartColumn,
+    kStatusMatch,
+    kStatusUnmatched,
+    kStatusMissing,
+    kIsobarColumns[0],
+    kIsobarColumns[1],
+    kIsobarColumns[2],
+    kIsobarColumns[4],
+    kIsobarColumns[6],
+    kPeakFilters[0],
+    kMatchFilters[0],
+    kMatchFilters[1],
+    kPastedPeaks,
+    kPeakCannotRead,
+    kPeakNoPeaks,
+    kPeakAtLine,
+    kPeakNotNumber,
+    kPeakNotFinite,
+    kPeakNotPositive,
+    kPeakTooManyValues,
+    kPeakLineTooLong,
 };
 
 }  // namespace combicalc::uitext
@@ -226,9 +331,10 @@ inline constexpr std::string_view kPictureFilters[] = {"PNG 图片 (*.png)|*.png
 
 // The texts above, for checking that the dialog font can show them.
 inline constexpr std::array kExportTexts = {
-    kCsvFilter, kXlsxFilter, kHistogramButton, kHistogramWindowTitle, kHistogramWeightTitle, kHistogramMassTitle,
-    kHistogramWeightAxis, kHistogramMassAxis, kHistogramCountAxis, kHistogramSummary, kHistogramNotWeighed,
-    kHistogramMean, kHistogramBin, kHistogramEmpty, kHistogramBinWidth, kPictureFilters[0], kPictureFilters[1],
+    kCsvFilter,           kXlsxFilter,          kHistogramButton,   kHistogramWindowTitle, kHistogramWeightTitle,
+    kHistogramMassTitle,  kHistogramWeightAxis, kHistogramMassAxis, kHistogramCountAxis,   kHistogramSummary,
+    kHistogramNotWeighed, kHistogramMean,       kHistogramBin,      kHistogramEmpty,       kHistogramBinWidth,
+    kPictureFilters[0],   kPictureFilters[1],
 };
 
 }  // namespace combicalc::uitext

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
               window->IsobarView()->model()->rowCount());
   std::printf("match 10,000 pasted peaks, painted %.0f ms  (%d table rows)\n", match, matchRows);
   std::printf("sort the matches by error          %.0f ms\n", sort);
-  std::printf("type one m/z, candidates painted   %.0f ms  (%d rows)\n", typed, window->MatchView()->model()->rowCount());
+  std::printf("type one m/z, candidates painted   %.0f ms  (%d rows)\n", typed,
+              window->MatchView()->model()->rowCount());
   std::printf("peak memory                        %.0f MB\n", bench::StatusMegabytes("VmHWM:"));
   return 0;
 }

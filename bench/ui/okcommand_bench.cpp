@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   dlg.show();
   if (!bench::LoadLists(dlg.Model(), argv + 1)) return 1;
   for (ListKind kind : kAllKinds) {
-    static_cast<QLineEdit*>(dlg.Control(StartField(kind)))->setText(QString::fromLatin1(bench::kBenchStarts[Index(kind)]));
+    static_cast<QLineEdit*>(dlg.Control(StartField(kind)))
+        ->setText(QString::fromLatin1(bench::kBenchStarts[Index(kind)]));
     static_cast<QRadioButton*>(dlg.Control(IncreaseRadio(kind)))->click();
   }
   auto* order = static_cast<QComboBox*>(dlg.Control(ControlId::OrderBox));

@@ -6,6 +6,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. With
 // --grab, the first screen of the report (with a few lines selected) is also
 // saved as an image, to check the grid and the Chinese text by eye.
+#include <sys/resource.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 
 #include "bench/benchsupport.h"
 #include "io/gbk.h"
@@ -36,10 +36,10 @@ struct Block {
 
 // Building blocks with their molar masses, enough variety for realistic rows.
 constexpr Block kBlocks[] = {
-    {"C2H5NO2", 75.0666},   {"C3H7NO2", 89.0932},    {"CH4O", 32.0419},       {"C5H11NO2", 117.1463},
-    {"C6H13NO2", 131.1729}, {"C9H11NO2", 165.1891},  {"C3H7NO3", 105.0926},   {"C4H9NO3", 119.1192},
-    {"C5H9NO2", 115.1305},  {"C4H7NO4", 133.1027},   {"C5H9NO4", 147.1293},   {"C6H14N2O2", 146.1876},
-    {"C2H4O2", 60.0520},    {"C7H6O2", 122.1213},    {"C6H6O", 94.1112},      {"C11H12N2O2", 204.2252},
+    {"C2H5NO2", 75.0666},   {"C3H7NO2", 89.0932},   {"CH4O", 32.0419},     {"C5H11NO2", 117.1463},
+    {"C6H13NO2", 131.1729}, {"C9H11NO2", 165.1891}, {"C3H7NO3", 105.0926}, {"C4H9NO3", 119.1192},
+    {"C5H9NO2", 115.1305},  {"C4H7NO4", 133.1027},  {"C5H9NO4", 147.1293}, {"C6H14N2O2", 146.1876},
+    {"C2H4O2", 60.0520},    {"C7H6O2", 122.1213},   {"C6H6O", 94.1112},    {"C11H12N2O2", 204.2252},
 };
 constexpr int kBlockCount = static_cast<int>(sizeof kBlocks / sizeof kBlocks[0]);
 
@@ -49,12 +49,14 @@ std::string MakeReport(int perPosition) {
   report.reserve(static_cast<std::size_t>(perPosition) * perPosition * perPosition * 90 + 4096);
   report += combicalc::TextGbk("                              组合化学库计算结果\r\n");
   char counts[256];
-  std::snprintf(counts, sizeof counts, "模板分子：%d 个    构建单元一：%d 个    构建单元二：%d 个    共 %d 个化合物\r\n",
-                perPosition, perPosition, perPosition, perPosition * perPosition * perPosition);
+  std::snprintf(counts, sizeof counts,
+                "模板分子：%d 个    构建单元一：%d 个    构建单元二：%d 个    共 %d 个化合物\r\n", perPosition,
+                perPosition, perPosition, perPosition * perPosition * perPosition);
   report += combicalc::TextGbk(counts);
   report += combicalc::TextGbk("显示方式：分子量\r\n");
   report += "\r\n";
-  report += combicalc::TextGbk("  序号  编号组合           模板分子  构建单元一  构建单元二    产物分子      分子量\r\n");
+  report +=
+      combicalc::TextGbk("  序号  编号组合           模板分子  构建单元一  构建单元二    产物分子      分子量\r\n");
   report += std::string(87, '-') + "\r\n";
   char row[256];
   char combination[64];
@@ -68,9 +70,9 @@ std::string MakeReport(int perPosition) {
         const Block& product = kBlocks[(t + a + b) % kBlockCount];
         const double weight = bt.weight + ba.weight + bb.weight - 2 * 18.0153;
         std::snprintf(combination, sizeof combination, "%d+%d+%d%s>%d%d%d", t, a, b, dash.c_str(), t, a, b);
-        const int n = std::snprintf(row, sizeof row, "%6d  %-17s%10s +%10s +%10s %s>%12s%12.4f\r\n", ++number,
-                                    combination, bt.formula, ba.formula, bb.formula, dash.c_str(), product.formula,
-                                    weight);
+        const int n =
+            std::snprintf(row, sizeof row, "%6d  %-17s%10s +%10s +%10s %s>%12s%12.4f\r\n", ++number, combination,
+                          bt.formula, ba.formula, bb.formula, dash.c_str(), product.formula, weight);
         report.append(row, static_cast<std::size_t>(n));
       }
     }
@@ -145,8 +147,9 @@ int main(int argc, char** argv) {
   Repaint(view);
   std::printf("paint with all selected:     %8.1f ms\n", MillisecondsSince(start));
 
-  std::printf("peak RSS (VmHWM):             %8.1f MB  (report %.1f MB + index %.1f MB; the copy adds the clipboard text)\n",
-              StatusMegabytes("VmHWM:"), static_cast<double>(reportBytes) / 1048576.0,
-              static_cast<double>(view.LineCount() * sizeof(std::size_t)) / 1048576.0);
+  std::printf(
+      "peak RSS (VmHWM):             %8.1f MB  (report %.1f MB + index %.1f MB; the copy adds the clipboard text)\n",
+      StatusMegabytes("VmHWM:"), static_cast<double>(reportBytes) / 1048576.0,
+      static_cast<double>(view.LineCount() * sizeof(std::size_t)) / 1048576.0);
   return 0;
 }

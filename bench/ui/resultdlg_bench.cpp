@@ -26,10 +26,10 @@
 #include <optional>
 #include <string>
 
-#include "io/gbk.h"
-#include "model/headlessservices.h"
 #include "bench/benchsupport.h"
 #include "bench/ui/paintcounter.h"
+#include "io/gbk.h"
+#include "model/headlessservices.h"
 #include "run/combination.h"
 #include "run/report.h"
 #include "ui/controlids.h"

@@ -103,8 +103,8 @@ TEST(ExpandSymbols, EndGroupFlags) {
 }
 
 TEST(ExpandSymbols, CountsBeyondInt32AreRefused) {
-  for (const char* e : {"C2147483648", "Gly1000000000", "C2000000000C2000000000", "Trp200000000",
-                        "Gly1Gly2147483647", "H2147483647O1Gly2"}) {
+  for (const char* e : {"C2147483648", "Gly1000000000", "C2000000000C2000000000", "Trp200000000", "Gly1Gly2147483647",
+                        "H2147483647O1Gly2"}) {
     SCOPED_TRACE(e);
     std::string text = e;
     ASSERT_EQ(NormalizeExpression(text), kStatusAllRight);
@@ -156,12 +156,9 @@ TEST(RemoveWater, Examples) {
     std::string result;
   };
   const Case cases[] = {
-      {"C2H6O1", 1, "C2H4"},
-      {"C5H10O3N2", 1, "C5H8O2N2"},
-      {"H2O1", 2, "H-2O-1"},
-      {"H4O2H3", 1, "H2O1H1"},  // every H pair is reduced
-      {"C6H12O6", 0, "C6H12O6"},
-      {"", 2, ""},
+      {"C2H6O1", 1, "C2H4"},     {"C5H10O3N2", 1, "C5H8O2N2"},
+      {"H2O1", 2, "H-2O-1"},     {"H4O2H3", 1, "H2O1H1"},  // every H pair is reduced
+      {"C6H12O6", 0, "C6H12O6"}, {"", 2, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "chem/prepare.h"
 #include "chem/expression.h"
+#include "chem/prepare.h"
 
 namespace combicalc {
 namespace {

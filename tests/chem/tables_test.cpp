@@ -11,9 +11,8 @@ TEST(ElementTable, LookupIsExactAndCaseSensitive) {
     int position;
   };
   const Case cases[] = {
-      {"H", 0},   {"He", 1},  {"C", 5},   {"Co", 26}, {"Aa", 88}, {"Lw", 102}, {"Pr", 58},
-      {"Ac", -1}, {"Lr", -1}, {"CO", -1}, {"co", -1}, {"", -1},   {"Hee", -1}, {"h", -1},
-      {"Xx", -1}, {"H-2", -1}, {"1", -1},
+      {"H", 0},   {"He", 1},  {"C", 5}, {"Co", 26},  {"Aa", 88}, {"Lw", 102}, {"Pr", 58},  {"Ac", -1}, {"Lr", -1},
+      {"CO", -1}, {"co", -1}, {"", -1}, {"Hee", -1}, {"h", -1},  {"Xx", -1},  {"H-2", -1}, {"1", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
@@ -47,9 +46,8 @@ TEST(ResidueTable, Compositions) {
     std::array<int32_t, 5> counts;
   };
   const Case cases[] = {
-      {"Gly", 0, "CHON", {2, 5, 2, 1, 0}},  {"Cys", 7, "CHONS", {3, 7, 2, 1, 1}},
-      {"Trp", 19, "CHON", {11, 12, 2, 2, 0}}, {"Ac", 22, "CHO", {2, 3, 1, 0, 0}},
-      {"Pr", 23, "CH", {3, 7, 0, 0, 0}},    {"Ph", 25, "CH", {6, 5, 0, 0, 0}},
+      {"Gly", 0, "CHON", {2, 5, 2, 1, 0}}, {"Cys", 7, "CHONS", {3, 7, 2, 1, 1}}, {"Trp", 19, "CHON", {11, 12, 2, 2, 0}},
+      {"Ac", 22, "CHO", {2, 3, 1, 0, 0}},  {"Pr", 23, "CH", {3, 7, 0, 0, 0}},    {"Ph", 25, "CH", {6, 5, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);

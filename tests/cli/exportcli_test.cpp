@@ -39,29 +39,54 @@ TEST_F(ExportCommand, SpreadsheetNamesAndPlots) {
     const char* name;
     std::vector<std::string> options;
     int status;
-    std::string out;         // the start of standard output
-    std::string err;         // a part of standard error
-    const char* file;        // written, or null
-    std::string fileStart;   // its first bytes
+    std::string out;        // the start of standard output
+    std::string err;        // a part of standard error
+    const char* file;       // written, or null
+    std::string fileStart;  // its first bytes
   } kCases[] = {
-      {"csv", {"--output", "lib.csv"}, kExitOk, "", "", "lib.csv",
+      {"csv",
+       {"--output", "lib.csv"},
+       kExitOk,
+       "",
+       "",
+       "lib.csv",
        "\xEF\xBB\xBF序号,组合分子编号,模板分子编号,构件单元一编号,模板分子,构件单元一,组合分子式,组合分子重量,"
        "组合分子重量（保留4位小数）,备注\r\n1,11,1,1,CH,C,C2H-1,,,无法计算\r\n"},
-      {"tsv, mass, two decimals", {"--output", "lib.TSV", "--mass", "--decimals", "2"}, kExitOk, "", "", "lib.TSV",
+      {"tsv, mass, two decimals",
+       {"--output", "lib.TSV", "--mass", "--decimals", "2"},
+       kExitOk,
+       "",
+       "",
+       "lib.TSV",
        "序号\t组合分子编号\t模板分子编号\t构件单元一编号\t模板分子\t构件单元一\t组合分子式\t组合分子质量\t"
        "组合分子质量（保留2位小数）\t备注\r\n"},
       {"xlsx", {"--output", "lib.xlsx"}, kExitOk, "", "", "lib.xlsx", "PK\x03\x04"},
-      {"a folder that is missing", {"--output", "missing/lib.xlsx"}, kExitUsage, "", "No such file or directory",
-       nullptr, ""},
-      {"plot without the desktop layer", {"--plot", "lib.png"}, kExitUsage, "",
-       "--plot needs the desktop build of combicalc", nullptr, ""},
-      {"plot of another type", {"--plot", "lib.jpg"}, kExitUsage, "",
-       "--plot: a file name ending in .png or .svg, not", nullptr, ""},
+      {"a folder that is missing",
+       {"--output", "missing/lib.xlsx"},
+       kExitUsage,
+       "",
+       "No such file or directory",
+       nullptr,
+       ""},
+      {"plot without the desktop layer",
+       {"--plot", "lib.png"},
+       kExitUsage,
+       "",
+       "--plot needs the desktop build of combicalc",
+       nullptr,
+       ""},
+      {"plot of another type",
+       {"--plot", "lib.jpg"},
+       kExitUsage,
+       "",
+       "--plot: a file name ending in .png or .svg, not",
+       nullptr,
+       ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"--template", Path("t.txt"), "--block1", Path("b1.txt"), "--start-template",
-                                     "1", "--start-block1", "1"};
+    std::vector<std::string> args = {"--template",       Path("t.txt"), "--block1",       Path("b1.txt"),
+                                     "--start-template", "1",           "--start-block1", "1"};
     for (const std::string& o : c.options) {
       args.push_back(o.find("lib.") != std::string::npos ? Path(o) : o);
     }

@@ -7,24 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
+#include "cli/cli.h"
 #include "io/file.h"
 #include "io/gbk.h"
-#include "cli/cli.h"
 
 extern char** environ;
 
@@ -93,8 +93,8 @@ class Hostile : public ::testing::Test {
     if (fs::exists(dir)) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir);
     fs::create_directories(dir);
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
     Put("t.txt", "H2O\r\nCH4\r\n");
     Put("b1.txt", "NH3\r\n");
     Put("b2.txt", "Gly\r\n");
@@ -206,9 +206,8 @@ class Hostile : public ::testing::Test {
   // The arguments of a numbered three-list run (numbering keeps its note out).
   std::vector<std::string> RunArgs(const std::string& t, const std::string& b1 = "b1.txt",
                                    std::vector<std::string> more = {}) const {
-    std::vector<std::string> args = {"run",           "--template",   Path(t),         "--block1", Path(b1),
-                                     "--block2",      Path("b2.txt"), "--start-template", "1",
-                                     "--start-block1", "1",           "--start-block2",   "1",
+    std::vector<std::string> args = {"run", "--template", Path(t), "--block1", Path(b1), "--block2", Path("b2.txt"),
+                                     "--start-template", "1", "--start-block1", "1", "--start-block2", "1",
                                      // Counted, so that no product number repeats (a repeat adds a note).
                                      "--direction-template", "increase", "--direction-block1", "increase"};
     args.insert(args.end(), more.begin(), more.end());
@@ -227,34 +226,73 @@ class Hostile : public ::testing::Test {
 TEST_F(Hostile, WeighRefusesCountsBeyondAnyMolecule) {
   const std::string tooLarge = "”中的数目太大，请更正！\n";
   RunRows({
-      {"a multiplier that would need gigabytes", {}, {"weigh", "(CH2)999999999"}, kExitFailed, "",
+      {"a multiplier that would need gigabytes",
+       {},
+       {"weigh", "(CH2)999999999"},
+       kExitFailed,
+       "",
        {"(CH2)999999999  “(CH2)999999999" + tooLarge}},
-      {"a count beyond 32 bits", {}, {"weigh", "C99999999999"}, kExitFailed, "", {"C99999999999  “C99999999999" + tooLarge}},
-      {"a residue count whose atoms pass 32 bits", {}, {"weigh", "Gly1000000000"}, kExitFailed, "",
+      {"a count beyond 32 bits",
+       {},
+       {"weigh", "C99999999999"},
+       kExitFailed,
+       "",
+       {"C99999999999  “C99999999999" + tooLarge}},
+      {"a residue count whose atoms pass 32 bits",
+       {},
+       {"weigh", "Gly1000000000"},
+       kExitFailed,
+       "",
        {"Gly1000000000  “Gly1000000000" + tooLarge}},
-      {"a multiplied-out text of exactly the 1 MB limit", {}, {"weigh", "(H)524288"}, kExitOk, "",
+      {"a multiplied-out text of exactly the 1 MB limit",
+       {},
+       {"weigh", "(H)524288"},
+       kExitOk,
+       "",
        {"(H)524288  symbols H524288  formula H524288  weight 528429.8750\n"}},
-      {"one copy more than the limit", {}, {"weigh", "(H)524289"}, kExitFailed, "",
+      {"one copy more than the limit",
+       {},
+       {"weigh", "(H)524289"},
+       kExitFailed,
+       "",
        {"(H)524289  “(H)524289" + tooLarge}},
-      {"output that cannot be written", {}, {"weigh", "H2O"}, kExitUsage,
-       "combicalc: cannot write to standard output\n", {}, true},
+      {"output that cannot be written",
+       {},
+       {"weigh", "H2O"},
+       kExitUsage,
+       "combicalc: cannot write to standard output\n",
+       {},
+       true},
   });
 }
 
 TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
   RunRows({
-      {"a multiplier that would need gigabytes", {{"x.txt", "H2O\r\n(CH2)999999999\r\n"}}, RunArgs("x.txt"),
-       kExitFailed, "错误: “(CH2)999999999”中的数目太大，请更正！\n"},
-      {"a count beyond 32 bits", {{"x.txt", "C99999999999\r\n"}}, RunArgs("t.txt", "x.txt"), kExitFailed,
+      {"a multiplier that would need gigabytes",
+       {{"x.txt", "H2O\r\n(CH2)999999999\r\n"}},
+       RunArgs("x.txt"),
+       kExitFailed,
+       "错误: “(CH2)999999999”中的数目太大，请更正！\n"},
+      {"a count beyond 32 bits",
+       {{"x.txt", "C99999999999\r\n"}},
+       RunArgs("t.txt", "x.txt"),
+       kExitFailed,
        "错误: “C99999999999”中的数目太大，请更正！\n"},
-      {"a residue count whose atoms pass 32 bits", {{"x.txt", "Gly1000000000\r\n"}}, RunArgs("t.txt", "x.txt"),
-       kExitFailed, "错误: “Gly1000000000”中的数目太大，请更正！\n"},
-      {"products whose counts add up past 32 bits", {{"x.txt", "C1000000000\r\n"}},
+      {"a residue count whose atoms pass 32 bits",
+       {{"x.txt", "Gly1000000000\r\n"}},
+       RunArgs("t.txt", "x.txt"),
+       kExitFailed,
+       "错误: “Gly1000000000”中的数目太大，请更正！\n"},
+      {"products whose counts add up past 32 bits",
+       {{"x.txt", "C1000000000\r\n"}},
        {"run", "--template", Path("x.txt"), "--block1", Path("x.txt"), "--block2", Path("x.txt"), "--start-template",
         "1", "--start-block1", "1", "--start-block2", "1"},
-       kExitOk, "", {"无法计算\r\n"}},
+       kExitOk,
+       "",
+       {"无法计算\r\n"}},
       {.what = "a 10 MB line: its message leaves the middle out, between characters",
-       .files = {{"x.txt", [] {
+       .files = {{"x.txt",
+                  [] {
                     std::string line;
                     for (int i = 0; i < 5 * 1024 * 1024; ++i) line += "\xD6\xD0";  // 中
                     return line;
@@ -269,10 +307,16 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
              EXPECT_NE(o.err.find(" bytes left out ...] 中"), std::string::npos);
              EXPECT_LT(o.err.size(), 1000u);
            }},
-      {"NUL bytes", {{"x.txt", std::string("C\0H4\r\n", 6)}}, RunArgs("x.txt"), kExitFailed,
+      {"NUL bytes",
+       {{"x.txt", std::string("C\0H4\r\n", 6)}},
+       RunArgs("x.txt"),
+       kExitFailed,
        "错误: “C\\x00H4”中符号为“C\\x00H”的元素是错误的，请更正！\n"},
-      {"a GBK lead byte with a byte that cannot follow it", {{"x.txt", "\x81\x7FH2O\r\n"}}, RunArgs("x.txt"),
-       kExitFailed, "错误: “\xEF\xBF\xBD\\x7fH2O”中符号为“\xEF\xBF\xBD\\x7fH”的元素是错误的，请更正！\n"},
+      {"a GBK lead byte with a byte that cannot follow it",
+       {{"x.txt", "\x81\x7FH2O\r\n"}},
+       RunArgs("x.txt"),
+       kExitFailed,
+       "错误: “\xEF\xBF\xBD\\x7fH2O”中符号为“\xEF\xBF\xBD\\x7fH”的元素是错误的，请更正！\n"},
       // The lone lead byte would be left out of the reading: the entry is refused, not weighed as CH4.
       {.what = "a GBK lead byte at the end of a line",
        .files = {{"x.txt", "CH4\x81\r\n"}},
@@ -283,9 +327,17 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
              EXPECT_TRUE(o.err.starts_with("错误: “CH4")) << o.err;
              EXPECT_TRUE(o.err.ends_with("请更正！\n")) << o.err;  // the lone byte takes the next one
            }},
-      {"a byte 0x1A ends the list", {{"x.txt", "H2O\r\n\x1AXx3\r\n"}}, RunArgs("x.txt"), kExitOk, "",
+      {"a byte 0x1A ends the list",
+       {{"x.txt", "H2O\r\n\x1AXx3\r\n"}},
+       RunArgs("x.txt"),
+       kExitOk,
+       "",
        {"  1    1+1+1—>111          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"}},
-      {"CR-only line ends end lines", {{"x.txt", "H2O\rNaCl\r"}}, RunArgs("x.txt"), kExitOk, "",
+      {"CR-only line ends end lines",
+       {{"x.txt", "H2O\rNaCl\r"}},
+       RunArgs("x.txt"),
+       kExitOk,
+       "",
        {"  2    2+1+1—>211         NaCl +        NH3 +    C2H5O2N —>      NaClN2H4C2            114.5098\r\n"}},
   });
 }
@@ -293,16 +345,31 @@ TEST_F(Hostile, RunStopsOnHostileEntriesWithTheirMessage) {
 TEST_F(Hostile, RunRefusesListsOfMoreThan99Entries) {
   RunRows({
       {"99 templates", {{"x.txt", Lines(99, "H2O")}}, RunArgs("x.txt"), kExitOk, "", {"\n 99 "}},
-      {"100 templates", {{"x.txt", Lines(100, "H2O")}}, RunArgs("x.txt"), kExitFailed,
+      {"100 templates",
+       {{"x.txt", Lines(100, "H2O")}},
+       RunArgs("x.txt"),
+       kExitFailed,
        "错误: 模板分子数目不能超过99！\n"},
-      {"10,000 entries of building block one", {{"x.txt", Lines(10000, "NH3")}}, RunArgs("t.txt", "x.txt"),
-       kExitFailed, "错误: 构件单元一数目不能超过99！\n"},
-      {"an empty template file", {{"x.txt", ""}}, RunArgs("x.txt"), kExitFailed,
+      {"10,000 entries of building block one",
+       {{"x.txt", Lines(10000, "NH3")}},
+       RunArgs("t.txt", "x.txt"),
+       kExitFailed,
+       "错误: 构件单元一数目不能超过99！\n"},
+      {"an empty template file",
+       {{"x.txt", ""}},
+       RunArgs("x.txt"),
+       kExitFailed,
        "错误: 没有模板分子，必须输入模板分子！\n"},
-      {"a template file that ends at its first byte", {{"x.txt", "\x1AH2O\r\n"}}, RunArgs("x.txt"), kExitFailed,
+      {"a template file that ends at its first byte",
+       {{"x.txt", "\x1AH2O\r\n"}},
+       RunArgs("x.txt"),
+       kExitFailed,
        "错误: 没有模板分子，必须输入模板分子！\n"},
-      {"a file of empty lines for building block one", {{"x.txt", "\r\n\r\n"}}, RunArgs("t.txt", "x.txt"),
-       kExitFailed, "警告: 没有构建单元一，必须输入构建单元一！\n"},
+      {"a file of empty lines for building block one",
+       {{"x.txt", "\r\n\r\n"}},
+       RunArgs("t.txt", "x.txt"),
+       kExitFailed,
+       "警告: 没有构建单元一，必须输入构建单元一！\n"},
   });
 }
 
@@ -311,11 +378,20 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
   ASSERT_EQ(::stat("/dev/full", &devFull), 0);
   const std::string old = "old report\r\n";
   RunRows({
-      {"a folder as a list", {}, RunArgs("t.txt", "."), kExitUsage,
+      {"a folder as a list",
+       {},
+       RunArgs("t.txt", "."),
+       kExitUsage,
        "combicalc run: cannot read " + Path(".") + ": Is a directory\n"},
-      {"a list below a regular file", {}, RunArgs("t.txt/list.txt"), kExitUsage,
+      {"a list below a regular file",
+       {},
+       RunArgs("t.txt/list.txt"),
+       kExitUsage,
        "combicalc run: cannot read " + Path("t.txt/list.txt") + ": Not a directory\n"},
-      {"a device without end as a list", {}, RunArgs("t.txt", "b1.txt", {"--block2", "/dev/zero"}), kExitUsage,
+      {"a device without end as a list",
+       {},
+       RunArgs("t.txt", "b1.txt", {"--block2", "/dev/zero"}),
+       kExitUsage,
        "combicalc run: cannot read /dev/zero: File too large\n"},
       {.what = "a list from a pipe",
        .args = {"run", "--template", "/dev/stdin", "--block1", Path("b1.txt"), "--block2", Path("b2.txt"),
@@ -323,7 +399,8 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
        .status = kExitOk,
        // Both templates are numbered 1: their products share their numbers.
        .err = "提示: 有1个组合分子编号重复出现，例如第1行（1+1+1）与第2行（1+1+1）的编号都是“111”。\n",
-       .outHas = {"  2    1+1+1—>111     C4H8O3N2 +        NH3 +    C2H5O2N —>       C6H12O3N4            188.1858\r\n"},
+       .outHas =
+           {"  2    1+1+1—>111     C4H8O3N2 +        NH3 +    C2H5O2N —>       C6H12O3N4            188.1858\r\n"},
        .childOnly = true,
        .stdinBytes = "CH4\r\nGlyGly\r\n"},
       {.what = "/dev/stdout as the output while standard output goes to a file",
@@ -354,7 +431,10 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
        .status = kExitUsage,
        .err = "combicalc run: cannot write " + Path("missing/r.txt") + ": No such file or directory\n",
        .checkDisk = [this] { EXPECT_FALSE(fs::exists(Path("missing"))); }},
-      {"a folder as the output", {}, RunArgs("t.txt", "b1.txt", {"--output", Path(".")}), kExitUsage,
+      {"a folder as the output",
+       {},
+       RunArgs("t.txt", "b1.txt", {"--output", Path(".")}),
+       kExitUsage,
        "combicalc run: cannot write " + Path(".") + ": Is a directory\n"},
       {.what = "a read-only output",
        .files = {{"r.txt", old}},
@@ -462,7 +542,8 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
        .args = RunArgs("x.txt"),
        .status = kExitOk,
        .err = "",
-       .outHas = {"  2    2+1+1—>211          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"},
+       .outHas =
+           {"  2    2+1+1—>211          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"},
        .wrap = InLittleMemory("250000")},
       {.what = "a million lines in little memory",
        .files = {{"x.txt", Lines(1000000, "NH3")}},
@@ -552,17 +633,18 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
            }},
   };
   if (kAddressLimitWorks) {
-    rows.push_back({.what = "memory runs out reading a list",
-                    .files = {{"r.txt", old}},
-                    .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
-                    .status = kExitUsage,
-                    .err = "combicalc: out of memory\n",
-                    .childOnly = true,
-                    // Room to start (the desktop layer's libraries take some of it) but not
-                    // to hold the list.
-                    .wrap = InLittleMemory(COMBICALC_BINARY_WITH_GUI ? "120000" : "50000"),
-                    .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
-                    .checkDisk = oldKept});
+    rows.push_back(
+        {.what = "memory runs out reading a list",
+         .files = {{"r.txt", old}},
+         .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
+         .status = kExitUsage,
+         .err = "combicalc: out of memory\n",
+         .childOnly = true,
+         // Room to start (the desktop layer's libraries take some of it) but not
+         // to hold the list.
+         .wrap = InLittleMemory(COMBICALC_BINARY_WITH_GUI ? "120000" : "50000"),
+         .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
+         .checkDisk = oldKept});
   }
   RunRows(rows);
 }
@@ -576,8 +658,8 @@ TEST_F(Hostile, SignalsDuringALargeOutputLeaveNoTemporaryFile) {
     SCOPED_TRACE(strsignal(signal));
     Prepare(row);
     Put("r.txt", "old report\r\n");
-    std::vector<std::string> argv = {COMBICALC_BINARY, "run", "--template", Path("x.txt"), "--block1", Path("y.txt"),
-                                     "--block2", Path("z.txt"), "--output", Path("r.txt")};
+    std::vector<std::string> argv = {COMBICALC_BINARY, "run",      "--template",  Path("x.txt"), "--block1",
+                                     Path("y.txt"),    "--block2", Path("z.txt"), "--output",    Path("r.txt")};
     std::vector<char*> argp;
     for (std::string& a : argv) argp.push_back(a.data());
     argp.push_back(nullptr);

@@ -61,9 +61,24 @@ class MatchCommand : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::vector<std::string> Lists() const {
-    return {"--template",       Path("t.txt"), "--block1",       Path("b1.txt"), "--block2",           Path("b2.txt"),
-            "--start-template", "T1",          "--start-block1", "1",            "--direction-block1", "increase",
-            "--start-block2",   "a",           "--direction-block2", "increase", "--direction-template", "increase"};
+    return {"--template",
+            Path("t.txt"),
+            "--block1",
+            Path("b1.txt"),
+            "--block2",
+            Path("b2.txt"),
+            "--start-template",
+            "T1",
+            "--start-block1",
+            "1",
+            "--direction-block1",
+            "increase",
+            "--start-block2",
+            "a",
+            "--direction-block2",
+            "increase",
+            "--direction-template",
+            "increase"};
   }
   Result Invoke(std::string verb, std::vector<std::string> args) const {
     std::vector<std::string_view> views = {verb};
@@ -156,7 +171,7 @@ TEST_F(MatchCommand, IonsAndToleranceChooseTheCandidates) {
     std::vector<std::string> statuses;  // of the rows, in peak order
   } cases[] = {
       {{"--ion", "M+H"}, {"match", "unmatched", "match", "unmatched", "unmatched"}},  // row 6 only as [M+Na]+
-      {{"--ppm", "3"}, {"match", "unmatched", "match", "unmatched", "unmatched"}},  // -3.5 ppm falls out
+      {{"--ppm", "3"}, {"match", "unmatched", "match", "unmatched", "unmatched"}},    // -3.5 ppm falls out
       {{"--da", "0.5", "--ion", "[M+Na]+"}, {"unmatched", "match", "unmatched", "unmatched", "unmatched"}},
   };
   for (const Case& c : cases) {
@@ -288,7 +303,8 @@ TEST_F(MatchCommand, CurrentTableForRunAndWeigh) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"--mass", "--table", "current", "C8H10N4O2"}, "C8H10N4O2  symbols C8H10N4O2  formula C8H10N4O2  mass 194.0804\n"},
+      {{"--mass", "--table", "current", "C8H10N4O2"},
+       "C8H10N4O2  symbols C8H10N4O2  formula C8H10N4O2  mass 194.0804\n"},
       {{"--tsv", "--mass", "--table", "current", "C8H10N4O2"},
        "C8H10N4O2\tC8H10N4O2\tC8H10N4O2\tC8H10N4O2\t194.08037555999999\n"},
       {{"--tsv", "--mass", "--table", "current", "S"}, "S\tS\tS1\tS\t31.972071\n"},

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "io/gbk.h"
 #include "cli/cli.h"
+#include "io/gbk.h"
 
 namespace combicalc {
 namespace {
@@ -31,8 +31,8 @@ const std::string kUnnumberedHeading =
 class RunCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("combicalc-run-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("combicalc-run-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     Put("t.txt", "H2O\r\nCH4\r\n");
@@ -69,24 +69,24 @@ TEST_F(RunCommand, PlainReportOnStandardOutputInUtf8) {
             "提示: 没有构建单元二，输出结果中将缺少构件单元二！\n"
             "提示: 有2个组合分子编号重复出现，例如第1行（1+A）与第3行（1+A）的编号都是“1A”。\n");
   // Two templates x two entries of block one, the empty line skipped.
-  EXPECT_EQ(r.out, kTop +
-                       "序号     分子编号表达式                     分子组合表达式                        组合分子重量\r\n" +
-                       kUnder +
-                       "  1    1 + A —> 1A          H2O +        NH3 —>             H3N               17.0304\r\n"
-                       "  2    1 + B —> 1B          H2O +        CO2 —>             O2C               44.0098\r\n"
-                       "  3    1 + A —> 1A          CH4 +        NH3 —>          C1H5N1              无法计算\r\n"
-                       "  4    1 + B —> 1B          CH4 +        CO2 —>           C2H2O               42.0372\r\n" +
-                       kTop);
+  EXPECT_EQ(r.out,
+            kTop +
+                "序号     分子编号表达式                     分子组合表达式                        组合分子重量\r\n" +
+                kUnder +
+                "  1    1 + A —> 1A          H2O +        NH3 —>             H3N               17.0304\r\n"
+                "  2    1 + B —> 1B          H2O +        CO2 —>             O2C               44.0098\r\n"
+                "  3    1 + A —> 1A          CH4 +        NH3 —>          C1H5N1              无法计算\r\n"
+                "  4    1 + B —> 1B          CH4 +        CO2 —>           C2H2O               42.0372\r\n" +
+                kTop);
 }
 
 TEST_F(RunCommand, OutputFileIsGbkAndTheNameChoosesTheLayout) {
-  const std::string plain =
-      kTop + kUnnumberedHeading + kUnder +
-      "  1          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"
-      "  2          H2O +        CO2 +    C2H5O2N —>         H3O3C3N            101.0616\r\n"
-      "  3          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"
-      "  4          CH4 +        CO2 +    C2H5O2N —>         C4H5O2N             99.0890\r\n" +
-      kTop;
+  const std::string plain = kTop + kUnnumberedHeading + kUnder +
+                            "  1          H2O +        NH3 +    C2H5O2N —>         H6ON2C2             74.0822\r\n"
+                            "  2          H2O +        CO2 +    C2H5O2N —>         H3O3C3N            101.0616\r\n"
+                            "  3          CH4 +        NH3 +    C2H5O2N —>          C3H8N2             72.1096\r\n"
+                            "  4          CH4 +        CO2 +    C2H5O2N —>         C4H5O2N             99.0890\r\n" +
+                            kTop;
   const std::string html =
       "<table border=1 width=100% cellspacing=0 cellpadding=0 bordercolorlight=#C0C0C0 bordercolordark=#FFFFFF> "
       "<tr> <td width=10%>序号</td> <td width=51%>分子组合反应式</td><td width=39%>组合分子重量</td></tr>"
@@ -119,7 +119,8 @@ TEST_F(RunCommand, OptionsReachTheRun) {
                            "--order", "B1+B2+T", "--symbols", "--mass", "--decimals", "0"});
   EXPECT_EQ(r.status, kExitOk);
   // Building block one first and in the outer loop, the template last and inner.
-  EXPECT_EQ(r.out, kTop + "序号                              分子组合表达式                  组合分子质量\r\n" + kUnder +
+  EXPECT_EQ(r.out, kTop + "序号                              分子组合表达式                  组合分子质量\r\n" +
+                       kUnder +
                        "  1          NH3 +        Gly +        H2O —>     N1H1Gly1O-1                  74\r\n"
                        "  2          NH3 +        Gly +        CH4 —>      N1H3Gly1C1                  72\r\n"
                        "  3          CO2 +        Gly +        H2O —>     C1O1Gly1H-2                 101\r\n"
@@ -151,8 +152,10 @@ TEST_F(RunCommand, UsageAndFileErrors) {
       {{"--template", t}, "combicalc run: --block1 FILE is required"},
       {{"--template", t, "--block1", b1, "--order", "T+B2"}, "combicalc run: --order: one of"},
       {{"--template", t, "--block1", b1, "--decimals", "10"}, "combicalc run: --decimals: a number from 0 to 9"},
-      {{"--template", t, "--block1", b1, "--start-block1", "A123456B"}, "combicalc run: --start-block1: at most 7 bytes in GBK; a Chinese character takes 2"},
-      {{"--template", t, "--block1", b1, "--direction-template", "up"}, "combicalc run: --direction-template: increase"},
+      {{"--template", t, "--block1", b1, "--start-block1", "A123456B"},
+       "combicalc run: --start-block1: at most 7 bytes in GBK; a Chinese character takes 2"},
+      {{"--template", t, "--block1", b1, "--direction-template", "up"},
+       "combicalc run: --direction-template: increase"},
       {{"--template", t, "--block1", b1, "--colour"}, "combicalc run: option --colour needs a value"},
       {{"--template", t, "--block1", b1, "extra"}, "combicalc run: unexpected argument extra"},
       {{"--template", Path("missing.txt"), "--block1", b1},
@@ -229,8 +232,12 @@ TEST_F(RunCommand, ListFilesInOtherEncodings) {
   const Case cases[] = {
       {"UTF-8 with a mark", "\xEF\xBB\xBFH2O\r\n甘氨酸\r\n"},
       {"UTF-8 without a mark, padded", "  H2O \n\n甘氨酸\t\n"},
-      {"UTF-16LE", std::string("\xFF\xFEH\0" "2\0O\0\r\0\r\0\n\0\x18\x75\x28\x6C\x78\x91", 20)},
-      {"UTF-16BE", std::string("\xFE\xFF\0H\0" "2\0O\0\n\x75\x18\x6C\x28\x91\x78\0\r", 18)},
+      {"UTF-16LE", std::string("\xFF\xFEH\0"
+                               "2\0O\0\r\0\r\0\n\0\x18\x75\x28\x6C\x78\x91",
+                               20)},
+      {"UTF-16BE", std::string("\xFE\xFF\0H\0"
+                               "2\0O\0\n\x75\x18\x6C\x28\x91\x78\0\r",
+                               18)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +250,8 @@ TEST_F(RunCommand, ListFilesInOtherEncodings) {
   Put("x.txt", "H2O\n\n\xE2\x82\xA9\n");
   const Result r = Invoke({"--template", Path("x.txt"), "--block1", Path("b1.txt")});
   EXPECT_EQ(r.status, kExitUsage);
-  EXPECT_EQ(r.err, "combicalc run: cannot read " + Path("x.txt") + ": line 3: the character U+20A9 cannot be written in GBK\n");
+  EXPECT_EQ(r.err, "combicalc run: cannot read " + Path("x.txt") +
+                       ": line 3: the character U+20A9 cannot be written in GBK\n");
   EXPECT_EQ(r.out, "");
 }
 

@@ -32,10 +32,25 @@ TEST(RunNote, RepeatedNumbersAreToldOnStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.startBlock1);
-    const std::vector<std::string> args = {"run", "--template", t, "--block1", b1, "--block2", b2,
-                                           "--start-template", "1", "--start-block1", c.startBlock1,
-                                           "--start-block2", "1", "--direction-template", "increase",
-                                           "--direction-block1", "increase", "--output", (dir / "r.txt").string()};
+    const std::vector<std::string> args = {"run",
+                                           "--template",
+                                           t,
+                                           "--block1",
+                                           b1,
+                                           "--block2",
+                                           b2,
+                                           "--start-template",
+                                           "1",
+                                           "--start-block1",
+                                           c.startBlock1,
+                                           "--start-block2",
+                                           "1",
+                                           "--direction-template",
+                                           "increase",
+                                           "--direction-block1",
+                                           "increase",
+                                           "--output",
+                                           (dir / "r.txt").string()};
     std::ostringstream out, err;
     const int status = RunCli(std::vector<std::string_view>(args.begin(), args.end()), out, err);
     EXPECT_EQ(status, kExitOk);

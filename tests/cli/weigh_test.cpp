@@ -85,7 +85,9 @@ TEST(Weigh, StrictReading) {
       {"甘氨酸", "error\tsymbol\t甘氨酸"},
       {"   ", "error\tsymbol\t"},
       {"H2O\xC3\xA9", "error\tsymbol\tO\xC3\xA9"},  // é inside: not trimmed
-      {"H\x01" "2O", "error\tsymbol\tO"},  // pieces H\x012, O, 1: O stands where a count belongs
+      {"H\x01"
+       "2O",
+       "error\tsymbol\tO"},  // pieces H\x012, O, 1: O stands where a count belongs
       // Trimmed at both ends, then read whole.
       {"H2O\t", "H2O\tH2O1\tH2O\t18.015199661254883"},
       {std::string("H2O\0", 4), "H2O\tH2O1\tH2O\t18.015199661254883"},
@@ -101,7 +103,10 @@ TEST(Weigh, StrictReading) {
     EXPECT_EQ(r.status, weighed ? kExitOk : kExitFailed);
     std::string field;
     for (char ch : c.expression) {
-      field += ch == '\t' ? std::string("\\t") : ch == '\n' ? std::string("\\n") : ch == '\r' ? std::string("\\r") : std::string(1, ch);
+      field += ch == '\t'   ? std::string("\\t")
+               : ch == '\n' ? std::string("\\n")
+               : ch == '\r' ? std::string("\\r")
+                            : std::string(1, ch);
     }
     EXPECT_EQ(r.out, field + "\t" + c.tsv + "\n");
   }

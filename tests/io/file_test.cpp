@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <chrono>
 #include <thread>
-#include <unistd.h>
 
 #include "io/file.h"
 #include "io/gbk.h"
@@ -36,7 +36,9 @@ class Files : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  size_t FilesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+  size_t FilesInDir() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
 
   fs::path dir;
 };
@@ -176,10 +178,8 @@ TEST_F(Files, RegularOnlyReadsRefuseAnythingElseAtOnce) {
   };
   const Case cases[] = {
       {fifo, ReadSource::RegularOnly, kNotRegularFile},  // no writer: must not block
-      {"/dev/null", ReadSource::RegularOnly, kNotRegularFile},
-      {"/dev/null", ReadSource::Any, 0},
-      {dir.string(), ReadSource::RegularOnly, EISDIR},
-      {Put(Path("plain"), "x"), ReadSource::RegularOnly, 0},
+      {"/dev/null", ReadSource::RegularOnly, kNotRegularFile}, {"/dev/null", ReadSource::Any, 0},
+      {dir.string(), ReadSource::RegularOnly, EISDIR},         {Put(Path("plain"), "x"), ReadSource::RegularOnly, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -15,17 +15,17 @@ TEST(TextFile, EncodingByMarkOrByContent) {
   };
   const Case cases[] = {
       {"", TextEncoding::Gbk, 0},
-      {"H2O\r\n", TextEncoding::Gbk, 0},                         // ASCII reads the same either way
+      {"H2O\r\n", TextEncoding::Gbk, 0},  // ASCII reads the same either way
       {"\xEF\xBB\xBFH2O", TextEncoding::Utf8, 3},
       {"\xFF\xFEH\0", TextEncoding::Utf16Le, 2},
       {"\xFE\xFF\0H", TextEncoding::Utf16Be, 2},
       {"\xE7\x94\x98\xE6\xB0\xA8\xE9\x85\xB8", TextEncoding::Utf8, 0},  // 甘氨酸 in UTF-8
-      {"\xB8\xCA\xB0\xB1\xCB\xE1", TextEncoding::Gbk, 0},          // 甘氨酸 in GBK
-      {"\xC0\xAF", TextEncoding::Gbk, 0},                          // an overlong form is no UTF-8
-      {"\xED\xA0\x80", TextEncoding::Gbk, 0},                      // nor is a surrogate
-      {"\xF4\x90\x80\x80", TextEncoding::Gbk, 0},                  // nor beyond U+10FFFF
-      {"\xE4\xB8", TextEncoding::Gbk, 0},                          // a character cut short
-      {"\xE4\xB8\xAD\x1A\xD6\xD0", TextEncoding::Utf8, 0},         // what follows 0x1A does not count
+      {"\xB8\xCA\xB0\xB1\xCB\xE1", TextEncoding::Gbk, 0},               // 甘氨酸 in GBK
+      {"\xC0\xAF", TextEncoding::Gbk, 0},                               // an overlong form is no UTF-8
+      {"\xED\xA0\x80", TextEncoding::Gbk, 0},                           // nor is a surrogate
+      {"\xF4\x90\x80\x80", TextEncoding::Gbk, 0},                       // nor beyond U+10FFFF
+      {"\xE4\xB8", TextEncoding::Gbk, 0},                               // a character cut short
+      {"\xE4\xB8\xAD\x1A\xD6\xD0", TextEncoding::Utf8, 0},              // what follows 0x1A does not count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -17,18 +17,41 @@ struct StepCase {
 
 TEST(StepCode, UpAndDown) {
   const StepCase cases[] = {
-      {"a", "b", std::nullopt}, {"y", "z", "x"},       {"z", std::nullopt, "y"}, {"Z", std::nullopt, "Y"},
-      {"5", std::nullopt, std::nullopt},                 {"Ab", "Ac", "Aa"},       {"Az", "Ba", "Ay"},
-      {"aZ", "bA", "aY"},       {"Zz", std::nullopt, "Zy"},                          {"9z", std::nullopt, "9y"},
-      {"1z", "2a", "1y"},       {"Ba", "Bb", "Az"},      {"Aa", "Ab", std::nullopt}, {"5A", "5B", "4Z"},
-      {"A1b", "A1c", "A1a"},    {"A1", "A2", "A0"},      {"A0", "A1", "A-1"},      {"A9", "A10", "A8"},
-      {"A09", "A10", "A8"},     {"A10", "A11", "A9"},    {"A99", "A100", "A98"},   {"B07", "B8", "B6"},
-      {"ab9", "ab10", "ab8"},   {"00", "1", "-1"},       {"A-1", std::nullopt, std::nullopt},
+      {"a", "b", std::nullopt},
+      {"y", "z", "x"},
+      {"z", std::nullopt, "y"},
+      {"Z", std::nullopt, "Y"},
+      {"5", std::nullopt, std::nullopt},
+      {"Ab", "Ac", "Aa"},
+      {"Az", "Ba", "Ay"},
+      {"aZ", "bA", "aY"},
+      {"Zz", std::nullopt, "Zy"},
+      {"9z", std::nullopt, "9y"},
+      {"1z", "2a", "1y"},
+      {"Ba", "Bb", "Az"},
+      {"Aa", "Ab", std::nullopt},
+      {"5A", "5B", "4Z"},
+      {"A1b", "A1c", "A1a"},
+      {"A1", "A2", "A0"},
+      {"A0", "A1", "A-1"},
+      {"A9", "A10", "A8"},
+      {"A09", "A10", "A8"},
+      {"A10", "A11", "A9"},
+      {"A99", "A100", "A98"},
+      {"B07", "B8", "B6"},
+      {"ab9", "ab10", "ab8"},
+      {"00", "1", "-1"},
+      {"A-1", std::nullopt, std::nullopt},
       {"", "", ""},
       // A trailing run of three or more digits is one number.
-      {"A100", "A101", "A99"},  {"A099", "A100", "A98"}, {"000", "1", "-1"},       {"A999", "A1000", "A998"},
-      {"9999999", "10000000", "9999998"},                {"X1000", "X1001", "X999"},
-      {"中1", std::nullopt, std::nullopt},                {"A 1", std::nullopt, std::nullopt},
+      {"A100", "A101", "A99"},
+      {"A099", "A100", "A98"},
+      {"000", "1", "-1"},
+      {"A999", "A1000", "A998"},
+      {"9999999", "10000000", "9999998"},
+      {"X1000", "X1001", "X999"},
+      {"中1", std::nullopt, std::nullopt},
+      {"A 1", std::nullopt, std::nullopt},
   };
   for (const StepCase& c : cases) {
     for (int direction : {+1, -1}) {
@@ -46,8 +69,8 @@ TEST(StepCode, UpAndDown) {
       } else {
         EXPECT_EQ(code, Gbk(c.code));
         EXPECT_EQ(status, kStatusCodeError);
-        EXPECT_EQ(dialog.TakeLog(), (std::vector<std::string>{"Message 错误 error: 构建单元一错误！请重新编号！",
-                                                              "FocusField 1016"}));
+        EXPECT_EQ(dialog.TakeLog(),
+                  (std::vector<std::string>{"Message 错误 error: 构建单元一错误！请重新编号！", "FocusField 1016"}));
       }
     }
   }
@@ -56,7 +79,8 @@ TEST(StepCode, UpAndDown) {
 TEST(StepCode, MessageNamesTheList) {
   const std::pair<ListKind, std::vector<std::string>> cases[] = {
       // Focusing the Template start-number field makes OK the default button.
-      {ListKind::Template, {"Message 错误 error: 分子模板编号错误！请重新编号！", "FocusField 1012", "SetDefaultButton 1024"}},
+      {ListKind::Template,
+       {"Message 错误 error: 分子模板编号错误！请重新编号！", "FocusField 1012", "SetDefaultButton 1024"}},
       {ListKind::Block2, {"Message 错误 error: 构建单元二错误！请重新编号！", "FocusField 1020"}},
   };
   for (const auto& [kind, log] : cases) {
@@ -91,7 +115,7 @@ TEST(EntryList, FindExactFollowsEveryEdit) {
   list.Append("CO");
   list.InsertAt(0, "H2O");
   list.ReplaceAt(3, "\x81\x41");  // CO becomes 丄
-  list.RemoveAt(1);  // one of the two NH3 goes, the other stays
+  list.RemoveAt(1);               // one of the two NH3 goes, the other stays
   EXPECT_EQ(list.Entries(), (std::vector<std::string>{"H2O", "nh3", "\x81\x41"}));
   EXPECT_EQ(list.FindExact("NH3"), 1u);
   EXPECT_EQ(list.FindExact("h2o"), 0u);
@@ -146,8 +170,8 @@ TEST(CalcModel, CombinationCount) {
 
 TEST(CalcModel, OrderBoxFollowsBlock2) {
   CCalcModel model;
-  EXPECT_EQ(OrderBoxItems(model),
-            (std::vector<std::string>{Gbk("模板分子 + 构件单元一 —> 组合分子"), Gbk("构件单元一 + 模板分子 —> 组合分子")}));
+  EXPECT_EQ(OrderBoxItems(model), (std::vector<std::string>{Gbk("模板分子 + 构件单元一 —> 组合分子"),
+                                                            Gbk("构件单元一 + 模板分子 —> 组合分子")}));
   model.List(ListKind::Block2).Append("X");
   EXPECT_EQ(OrderBoxItems(model), (std::vector<std::string>{Gbk("模板分子 + 构件一 + 构件二 —> 组合分子"),
                                                             Gbk("构件一 + 模板分子 + 构件二 —> 组合分子"),

@@ -87,7 +87,8 @@ TEST_F(Editing, AddingADuplicateAsks) {
     d.TakeLog();
     d.Click(ControlId::Block1Add);
     const Log log = d.TakeLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Ask yes/no/cancel: 分子表达式“CO”已存在列表中，要添加吗？"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Ask yes/no/cancel: 分子表达式“CO”已存在列表中，要添加吗？"),
+              log.end());
     EXPECT_EQ(m.List(ListKind::Block1).Count(), c.entries);
     EXPECT_EQ(d.Text(ControlId::Block1Expression), c.expressionAfter);
     EXPECT_EQ(Utf8(m.List(ListKind::Block1).expressionText), c.expressionAfter);
@@ -168,7 +169,8 @@ TEST_F(Editing, Update) {
   dialog.FocusByUser(ControlId::TemplateExpression);
   dialog.TakeLog();
   dialog.Click(ControlId::TemplateUpdate);
-  EXPECT_EQ(dialog.TakeLog(), (Log{"ReadFields", "ReadFields", "Message 错误 error: 请选择需更新的分子构建或构建单元！"}));
+  EXPECT_EQ(dialog.TakeLog(),
+            (Log{"ReadFields", "ReadFields", "Message 错误 error: 请选择需更新的分子构建或构建单元！"}));
   EXPECT_EQ(Entries(ListKind::Template), (std::vector<std::string>{"C6H12O6", "B"}));
 }
 
@@ -192,7 +194,8 @@ TEST_F(Editing, InsertBeforeTheSelectedEntry) {
   dialog.FocusByUser(ControlId::Block1Expression);
   dialog.TakeLog();
   dialog.Click(ControlId::Block1Insert);
-  EXPECT_EQ(dialog.TakeLog(), (Log{"ReadFields", "ReadFields", "Message 错误 error: 请选择需要插入的位置！", "ShowFields"}));
+  EXPECT_EQ(dialog.TakeLog(),
+            (Log{"ReadFields", "ReadFields", "Message 错误 error: 请选择需要插入的位置！", "ShowFields"}));
 }
 
 TEST_F(Editing, DeleteSelectsTheEntryBefore) {
@@ -316,7 +319,8 @@ TEST_F(Editing, AStartNumberTooLongStopsTheCommand) {
   dialog.Type(ControlId::Block2Start, "12345678");
   dialog.Type(ControlId::TemplateExpression, "H2O");
   dialog.Click(ControlId::TemplateAdd);
-  EXPECT_EQ(dialog.TakeLog(), (Log{"ReadFields", "Message combicalc warning: “请填入不多于7个的字符。”", "FocusField 1020"}));
+  EXPECT_EQ(dialog.TakeLog(),
+            (Log{"ReadFields", "Message combicalc warning: “请填入不多于7个的字符。”", "FocusField 1020"}));
   EXPECT_EQ(model.List(ListKind::Template).Count(), 0u);
   EXPECT_EQ(dialog.Focus(), ControlId::Block2Start);
 }

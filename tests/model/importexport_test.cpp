@@ -35,7 +35,8 @@ TEST_F(ImportExport, RoundTrip) {
 
 TEST_F(ImportExport, LinesTrimmedWhateverTheirEnds) {
   Import(" Gly Ala \r\nCuSO4.5H2O\r\r\nNaCl\rlast without end");
-  EXPECT_EQ(Entries(ListKind::Template), (std::vector<std::string>{"Gly Ala", "CuSO4.5H2O", "NaCl", "last without end"}));
+  EXPECT_EQ(Entries(ListKind::Template),
+            (std::vector<std::string>{"Gly Ala", "CuSO4.5H2O", "NaCl", "last without end"}));
 }
 
 // Empty lines are skipped and the import goes on; the current list stays, so a
@@ -59,8 +60,8 @@ TEST_F(ImportExport, DuplicatesAsk) {
     std::vector<std::string> entries;
   };
   const Case cases[] = {
-      {AskAnswer::No, {"A", "B"}},            // No skips the line, the next is read
-      {AskAnswer::Cancel, {"A", "B"}},        // Cancel stops the import
+      {AskAnswer::No, {"A", "B"}},      // No skips the line, the next is read
+      {AskAnswer::Cancel, {"A", "B"}},  // Cancel stops the import
       {AskAnswer::Yes, {"A", "B", "a", "B"}},
   };
   dialog.AnswerNext(cases[0].answer);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "io/gbk.h"
 #include "model/listfile.h"
@@ -20,20 +20,24 @@ TEST(ListFile, SplitLines) {
   };
   const Case cases[] = {
       {"A\r\nB\r\nC\r\n", {"A", "B", "C"}},
-      {"A\nB", {"A", "B"}},                      // LF alone, and a last line without a line end
+      {"A\nB", {"A", "B"}},  // LF alone, and a last line without a line end
       {"", {}},
       {"\r\n", {}},
-      {"A\r\n\r\nB\r\n", {"A", "B"}},            // empty lines are skipped
-      {"A\rB\r\n", {"A", "B"}},                  // a lone CR ends a line
-      {"A\r\r\nB\r\r\n", {"A", "B"}},            // CR CR LF ends one line
+      {"A\r\n\r\nB\r\n", {"A", "B"}},  // empty lines are skipped
+      {"A\rB\r\n", {"A", "B"}},        // a lone CR ends a line
+      {"A\r\r\nB\r\r\n", {"A", "B"}},  // CR CR LF ends one line
       {"A\r", {"A"}},
-      {"A\r\nB\x1A" "C\r\n", {"A", "B"}},        // 0x1A ends the file
-      {"\x1A" "A", {}},
+      {"A\r\nB\x1A"
+       "C\r\n",
+       {"A", "B"}},  // 0x1A ends the file
+      {"\x1A"
+       "A",
+       {}},
       {std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},  // inside a line a NUL stays
-      {" \tGly Ala \x7F\r\n", {"Gly Ala"}},      // blanks and control bytes at both ends go
+      {" \tGly Ala \x7F\r\n", {"Gly Ala"}},                    // blanks and control bytes at both ends go
       {std::string("\0H2O\0\r\n", 7), {"H2O"}},
-      {"  \t \r\n\x01\x1F\r\n", {}},             // a line of blanks is an empty line
-      {"\xD6\xD0 \r\n", {"\xD6\xD0"}},           // GBK stays
+      {"  \t \r\n\x01\x1F\r\n", {}},    // a line of blanks is an empty line
+      {"\xD6\xD0 \r\n", {"\xD6\xD0"}},  // GBK stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -91,7 +95,8 @@ TEST_F(ListFileOnDisk, EveryEncodingAndLineEndGivesTheSameEntries) {
       {"UTF-16BE", Utf16(u"H2O\r\nNaCl\r\n甘氨酸\r\nCH3COOH", true)},
       {"CR CR LF", "H2O\r\r\nNaCl\r\r\n" + TextGbk("甘氨酸") + "\r\r\nCH3COOH\r\r\n"},
       {"lone CR", "H2O\rNaCl\r" + TextGbk("甘氨酸") + "\rCH3COOH"},
-      {"blank-padded and blank lines", "  H2O\t\r\n\r\n \r\nNaCl  \r\n\t" + TextGbk("甘氨酸") + " \r\n CH3COOH\x1A junk"},
+      {"blank-padded and blank lines",
+       "  H2O\t\r\n\r\n \r\nNaCl  \r\n\t" + TextGbk("甘氨酸") + " \r\n CH3COOH\x1A junk"},
       {"UTF-16 with padding and CR CR LF", Utf16(u"\t H2O \r\r\n\r\nNaCl\r甘氨酸\nCH3COOH\u001Ajunk", false)},
   };
   for (const Case& c : cases) {

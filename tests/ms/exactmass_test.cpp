@@ -16,9 +16,8 @@ TEST(CurrentTable, PublishedMonoisotopicMasses) {
     std::string_view formula;
     double mass;
   } cases[] = {
-      {"C", 12.0},           {"H", 1.007825},      {"N", 14.003074},   {"O", 15.994915},
-      {"S", 31.972071},      {"Na", 22.989770},    {"Cl", 34.968853},  {"C8H10N4O2", 194.080376},
-      {"C5H10N2O3", 146.069142},
+      {"C", 12.0},       {"H", 1.007825},   {"N", 14.003074},          {"O", 15.994915},          {"S", 31.972071},
+      {"Na", 22.989770}, {"Cl", 34.968853}, {"C8H10N4O2", 194.080376}, {"C5H10N2O3", 146.069142},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -124,9 +123,18 @@ TEST(Ions, FoundByTheNamesUsersType) {
     std::string_view typed;
     std::string_view ion;  // empty: none
   } cases[] = {
-      {"[M+H]+", "[M+H]+"},     {"M+H", "[M+H]+"},         {"[M-H]-", "[M−H]−"}, {"M-H", "[M−H]−"},
-      {"[M]+", "[M]+•"},        {"M", "[M]+•"},            {"M-H2O+H", "[M−H2O+H]+"}, {"M+2H", "[M+2H]2+"},
-      {"[M+h]+", ""},           {"M+H+", ""},              {"", ""},             {"[M+Li]+", ""},
+      {"[M+H]+", "[M+H]+"},
+      {"M+H", "[M+H]+"},
+      {"[M-H]-", "[M−H]−"},
+      {"M-H", "[M−H]−"},
+      {"[M]+", "[M]+•"},
+      {"M", "[M]+•"},
+      {"M-H2O+H", "[M−H2O+H]+"},
+      {"M+2H", "[M+2H]2+"},
+      {"[M+h]+", ""},
+      {"M+H+", ""},
+      {"", ""},
+      {"[M+Li]+", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -30,9 +30,9 @@ int64_t Count(const ElementCounts& counts, int element) {
 // value the report's formula weighed with the current table, and a product is
 // made exactly when its parts hold the water the bonds take off.
 TEST(LibraryMasses, AgreesWithTheReportsFormulas) {
-  const std::vector<std::string_view> pool = {"C2H4O2", "GlyAla", "CuSO4.5H2O", "NH3", "CH5N", "C", "NaCl", "H2",
-                                              "Ca(OH)2", "C6H12O6", "MeOH", "PhCOOH", "Leu", "PrCl3", "H2O", "O2",
-                                              "C8H10N4O2", "AcNH2"};
+  const std::vector<std::string_view> pool = {"C2H4O2", "GlyAla", "CuSO4.5H2O", "NH3",     "CH5N",      "C",
+                                              "NaCl",   "H2",     "Ca(OH)2",    "C6H12O6", "MeOH",      "PhCOOH",
+                                              "Leu",    "PrCl3",  "H2O",        "O2",      "C8H10N4O2", "AcNH2"};
   std::mt19937 random(7);
   const auto pick = [&](size_t n) {
     std::vector<std::string_view> list;
@@ -120,9 +120,9 @@ class SynthesisedSpectrum : public ::testing::Test {
     }
     for (int32_t row = 1; row <= library->RowCount() && chosen.size() < 6; row += 7) {
       const double m = masses[static_cast<size_t>(row - 1)];
-      const bool alone = std::none_of(masses.begin(), masses.end(), [&](double other) {
-        return other != m && std::abs(other - m) < 50e-6 * m;
-      }) && std::count(masses.begin(), masses.end(), m) == 1;
+      const bool alone = std::none_of(masses.begin(), masses.end(),
+                                      [&](double other) { return other != m && std::abs(other - m) < 50e-6 * m; }) &&
+                         std::count(masses.begin(), masses.end(), m) == 1;
       if (alone) chosen.push_back(row);
     }
     ASSERT_GE(chosen.size(), 4u);

@@ -67,7 +67,8 @@ TEST(ReadPeakText, RefusesFaultyListsNamingTheLine) {
       {"second header", "mz\n100\nmz\n", PeakProblem::NotNumber, 3, "f.txt, line 3: \"mz\" is not a number"},
       {"negative", "100\n-195.1\n", PeakProblem::NotPositive, 2, "f.txt, line 2: m/z \"-195.1\" is not above zero"},
       {"zero", "0\n", PeakProblem::NotPositive, 1, "f.txt, line 1: m/z \"0\" is not above zero"},
-      {"zero written long", "0.000e0 5\n", PeakProblem::NotPositive, 1, "f.txt, line 1: m/z \"0.000e0\" is not above zero"},
+      {"zero written long", "0.000e0 5\n", PeakProblem::NotPositive, 1,
+       "f.txt, line 1: m/z \"0.000e0\" is not above zero"},
       {"nan", "100\nnan\n", PeakProblem::NotFinite, 2, "f.txt, line 2: \"nan\" is not a finite number"},
       {"nan intensity", "100 NaN\n", PeakProblem::NotFinite, 1, "f.txt, line 1: \"NaN\" is not a finite number"},
       {"infinity", "inf\n", PeakProblem::NotFinite, 1, "f.txt, line 1: \"inf\" is not a finite number"},
@@ -110,7 +111,8 @@ TEST(ReadPeakFile, NamesAFileThatCannotBeRead) {
     std::string message;
   } cases[] = {
       {(dir / "good.txt").string(), true, ""},
-      {(dir / "missing.txt").string(), false, (dir / "missing.txt").string() + ": cannot read: No such file or directory"},
+      {(dir / "missing.txt").string(), false,
+       (dir / "missing.txt").string() + ": cannot read: No such file or directory"},
       {dir.string(), false, dir.string() + ": cannot read: Is a directory"},
   };
   for (const Case& c : cases) {

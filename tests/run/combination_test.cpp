@@ -25,17 +25,32 @@ TEST_F(Checks, StopsAndNotesBeforeTheFieldsAreRead) {
   const std::string noBlock2 = "Message 提示 question: 没有构建单元二，输出结果中将缺少构件单元二！";
   const Case cases[] = {
       // An expression field that receives the focus makes its Add button the default.
-      {1, 0, 5, {"Message 警告 error: 没有构建单元一，必须输入构建单元一！", "SelectTab Block1", "ShowPage Block1", "FocusField 1007",
-                 "SetDefaultButton 1032"}},
-      {100, 1, 1, {"Message 错误 error: 模板分子数目不能超过99！", "SelectTab Template", "ShowPage Template", "FocusField 1006"}},
+      {1,
+       0,
+       5,
+       {"Message 警告 error: 没有构建单元一，必须输入构建单元一！", "SelectTab Block1", "ShowPage Block1",
+        "FocusField 1007", "SetDefaultButton 1032"}},
+      {100,
+       1,
+       1,
+       {"Message 错误 error: 模板分子数目不能超过99！", "SelectTab Template", "ShowPage Template", "FocusField 1006"}},
       // The note about building block two comes before the size limits.
-      {100, 1, 0, {noBlock2, "SelectTab Block2", "ShowPage Block2", "FocusField 1008", "SetDefaultButton 1036",
-                   "Message 错误 error: 模板分子数目不能超过99！", "SelectTab Template", "ShowPage Template", "FocusField 1006",
-                   "SetDefaultButton 1025"}},
-      {1, 100, 1, {"Message 错误 error: 构件单元一数目不能超过99！", "SelectTab Block1", "ShowPage Block1", "FocusField 1007",
-                   "SetDefaultButton 1032"}},
-      {1, 1, 100, {"Message 错误 error: 构件单元二数目不能超过99！", "SelectTab Block2", "ShowPage Block2", "FocusField 1008",
-                   "SetDefaultButton 1036"}},
+      {100,
+       1,
+       0,
+       {noBlock2, "SelectTab Block2", "ShowPage Block2", "FocusField 1008", "SetDefaultButton 1036",
+        "Message 错误 error: 模板分子数目不能超过99！", "SelectTab Template", "ShowPage Template", "FocusField 1006",
+        "SetDefaultButton 1025"}},
+      {1,
+       100,
+       1,
+       {"Message 错误 error: 构件单元一数目不能超过99！", "SelectTab Block1", "ShowPage Block1", "FocusField 1007",
+        "SetDefaultButton 1032"}},
+      {1,
+       1,
+       100,
+       {"Message 错误 error: 构件单元二数目不能超过99！", "SelectTab Block2", "ShowPage Block2", "FocusField 1008",
+        "SetDefaultButton 1036"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.templates) + " " + std::to_string(c.block1) + " " + std::to_string(c.block2));
@@ -245,9 +260,15 @@ TEST_F(Orders, LoopsFollowTheNamedOrder) {
   };
   // t1 = CH4, t2 = C2H6, a = NaCl, b = KBr, x = H2O, y = NH3
   const Case cases[] = {
-      {kOrderTB1B2, true, {{"CH4", "NaCl", "H2O"}, {"CH4", "NaCl", "NH3"}, {"C2H6", "NaCl", "H2O"}, {"C2H6", "NaCl", "NH3"}}},
-      {kOrderB1TB2, true, {{"NaCl", "CH4", "H2O"}, {"NaCl", "CH4", "NH3"}, {"NaCl", "C2H6", "H2O"}, {"NaCl", "C2H6", "NH3"}}},
-      {kOrderB1B2T, true, {{"NaCl", "H2O", "CH4"}, {"NaCl", "H2O", "C2H6"}, {"NaCl", "NH3", "CH4"}, {"NaCl", "NH3", "C2H6"}}},
+      {kOrderTB1B2,
+       true,
+       {{"CH4", "NaCl", "H2O"}, {"CH4", "NaCl", "NH3"}, {"C2H6", "NaCl", "H2O"}, {"C2H6", "NaCl", "NH3"}}},
+      {kOrderB1TB2,
+       true,
+       {{"NaCl", "CH4", "H2O"}, {"NaCl", "CH4", "NH3"}, {"NaCl", "C2H6", "H2O"}, {"NaCl", "C2H6", "NH3"}}},
+      {kOrderB1B2T,
+       true,
+       {{"NaCl", "H2O", "CH4"}, {"NaCl", "H2O", "C2H6"}, {"NaCl", "NH3", "CH4"}, {"NaCl", "NH3", "C2H6"}}},
       {kOrderTB1, false, {{"CH4", "NaCl"}, {"CH4", "KBr"}, {"C2H6", "NaCl"}, {"C2H6", "KBr"}}},
       {kOrderB1T, false, {{"NaCl", "CH4"}, {"NaCl", "C2H6"}, {"KBr", "CH4"}, {"KBr", "C2H6"}}},
   };
@@ -400,7 +421,9 @@ TEST_F(EntryStops, TheFaultyEntryIsShownAndSelected) {
     const Log tail(l.end() - 6, l.end());
     const std::string field = std::to_string(static_cast<int>(ExpressionField(c.kind)));
     const std::string add = std::to_string(static_cast<int>(AddButton(c.kind)));
-    const std::string kind = c.kind == ListKind::Template ? "Template" : c.kind == ListKind::Block1 ? "Block1" : "Block2";
+    const std::string kind = c.kind == ListKind::Template ? "Template"
+                             : c.kind == ListKind::Block1 ? "Block1"
+                                                          : "Block2";
     EXPECT_EQ(tail, (Log{c.message, "SelectTab " + kind, "ShowPage " + kind, "FocusField " + field,
                          "SetDefaultButton " + add, "ShowFields"}));
     EXPECT_EQ(m.List(c.kind).Selection(), 1u);
@@ -419,7 +442,8 @@ TEST_F(EntryStops, TheFaultyEntryIsShownAndSelected) {
 // Typed with a trailing TAB, NUL or blanks, an entry is stored trimmed and weighs
 // what it says.
 TEST_F(EntryStops, TypedEntriesAreTrimmedBeforeTheyAreWeighed) {
-  for (std::string_view typed : {std::string_view("H2O\t"), std::string_view("H2O\0", 4), std::string_view(" H2O\r\n")}) {
+  for (std::string_view typed :
+       {std::string_view("H2O\t"), std::string_view("H2O\0", 4), std::string_view(" H2O\r\n")}) {
     dialog.FocusByUser(ControlId::TemplateExpression);
     dialog.Type(ControlId::TemplateExpression, typed);
     dialog.AnswerNext(AskAnswer::Yes);  // the second and third ask: the same entry again

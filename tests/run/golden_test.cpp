@@ -45,7 +45,8 @@ std::string ReadAll(const std::string& path) {
 void Fill(CEntryList& list, const ListSetup& setup) {
   for (const std::string& e : setup.entries) {
     if (e.starts_with("@")) {
-      for (const std::string& line : SplitListLines(ReadAll(std::string(COMBICALC_SOURCE_DIR "/examples/") + e.substr(1)))) {
+      for (const std::string& line :
+           SplitListLines(ReadAll(std::string(COMBICALC_SOURCE_DIR "/examples/") + e.substr(1)))) {
         const std::string_view entry = TrimEntry(line);
         if (!entry.empty()) list.Append(std::string(entry));
       }
@@ -63,8 +64,9 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
   const size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1);
   const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
-  return "first difference at byte " + std::to_string(at) + "\n  expected: " +
-         GbkToUtf8(expected.substr(from, at - from + 60)) + "\n  actual:   " + GbkToUtf8(actual.substr(from, at - from + 60));
+  return "first difference at byte " + std::to_string(at) +
+         "\n  expected: " + GbkToUtf8(expected.substr(from, at - from + 60)) +
+         "\n  actual:   " + GbkToUtf8(actual.substr(from, at - from + 60));
 }
 
 const GoldenRun kRuns[] = {

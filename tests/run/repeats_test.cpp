@@ -30,7 +30,9 @@ TEST_F(RepeatedNumbers, OneAndElevenJoinAsElevenAndOne) {
   EXPECT_EQ(r.repeatRow, 111);
   EXPECT_EQ(r.repeatParts, (std::vector<std::string>{"11", "1", "1"}));
   TellRepeatedNumbers(*result, dialog);
-  EXPECT_EQ(dialog.TakeLog(), (Log{"Message 提示 information: 有1个组合分子编号重复出现，例如第11行（1+11+1）与第111行（11+1+1）的编号都是“1111”。"}));
+  EXPECT_EQ(dialog.TakeLog(),
+            (Log{"Message 提示 information: "
+                 "有1个组合分子编号重复出现，例如第11行（1+11+1）与第111行（11+1+1）的编号都是“1111”。"}));
 }
 
 TEST_F(RepeatedNumbers, NoNoteWithoutRepeats) {

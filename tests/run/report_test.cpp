@@ -47,18 +47,19 @@ TEST_F(Report, NumberedThreePartRun) {
   Start(ListKind::Block2, "2");
   Order(kOrderTB1B2);
   const ReportTexts r = Write();
-  EXPECT_EQ(r.plain, kTop +
-                         "序号     分子编号表达式                     分子组合表达式                        组合分子重量\r\n" +
-                         kUnder +
-                         "  1    1+1+2—>112      C2H5NO2 +    C3H7NO2 +       CH4O —>       C6H12N2O3            160.1724\r\n" +
-                         kTop);
-  EXPECT_EQ(r.html, kTable +
-                        "<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> <td width=69%>分子组合反应式</td> "
-                        "<td width=36%>组合分子重量</td> </tr>"
-                        "<tr><td>  1</td><td>    1+1+2—>112</td><td>C<sub>2</sub>H<sub>5</sub>NO<sub>2</sub> + "
-                        "C<sub>3</sub>H<sub>7</sub>NO<sub>2</sub> + CH<sub>4</sub>O ---->       "
-                        "C<sub>6</sub>H<sub>12</sub>N<sub>2</sub>O<sub>3</sub></td><td>            160.1724\r\n</td></tr>"
-                        "</table>");
+  EXPECT_EQ(
+      r.plain,
+      kTop + "序号     分子编号表达式                     分子组合表达式                        组合分子重量\r\n" +
+          kUnder +
+          "  1    1+1+2—>112      C2H5NO2 +    C3H7NO2 +       CH4O —>       C6H12N2O3            160.1724\r\n" + kTop);
+  EXPECT_EQ(r.html,
+            kTable +
+                "<tr><td width=10%>序号</td><td width=36%>分子编号表达式</td> <td width=69%>分子组合反应式</td> "
+                "<td width=36%>组合分子重量</td> </tr>"
+                "<tr><td>  1</td><td>    1+1+2—>112</td><td>C<sub>2</sub>H<sub>5</sub>NO<sub>2</sub> + "
+                "C<sub>3</sub>H<sub>7</sub>NO<sub>2</sub> + CH<sub>4</sub>O ---->       "
+                "C<sub>6</sub>H<sub>12</sub>N<sub>2</sub>O<sub>3</sub></td><td>            160.1724\r\n</td></tr>"
+                "</table>");
 }
 
 TEST_F(Report, UnnumberedTwoPartMassWithoutDecimals) {
@@ -68,12 +69,13 @@ TEST_F(Report, UnnumberedTwoPartMassWithoutDecimals) {
   dialog.ClickQuantity(ResultQuantity::Mass);
   dialog.ChooseDecimals(0);
   const ReportTexts r = Write();
-  EXPECT_EQ(r.plain, kTop + "序号                              分子组合表达式                  组合分子质量\r\n" + kUnder +
-                         "  1          H2O +        CH4 —>             H4C                    16\r\n" + kTop);
-  EXPECT_EQ(r.html, kTable +
-                        " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>组合分子质量</td></tr>"
-                        "<tr><td>  1</td><td>H<sub>2</sub>O + CH<sub>4</sub> ---->             H<sub>4</sub>C</td>"
-                        "<td>                    16\r\n</td></tr></table>");
+  EXPECT_EQ(r.plain, kTop + "序号                              分子组合表达式                  组合分子质量\r\n" +
+                         kUnder + "  1          H2O +        CH4 —>             H4C                    16\r\n" + kTop);
+  EXPECT_EQ(r.html,
+            kTable +
+                " <tr> <td width=10%>NO.</td> <td width=51%>分子组合反应式</td><td width=39%>组合分子质量</td></tr>"
+                "<tr><td>  1</td><td>H<sub>2</sub>O + CH<sub>4</sub> ---->             H<sub>4</sub>C</td>"
+                "<td>                    16\r\n</td></tr></table>");
 }
 
 TEST_F(Report, HeadersByKindOfRun) {
@@ -162,9 +164,9 @@ TEST_F(Report, ProductsWithoutWaterAreMarkedBesideNumbers) {
       {3, "  1         NaCl +       NaCl —>          Na2Cl2" + marker},
       {4, "  2         NaCl +        NH3 —>      Na1Cl1N1H1" + marker},  // O 0 - 1
       {6, "  4         NaCl +        H2O —>            NaCl               58.4428"},
-      {8, "  6          CH4 +        NH3 —>          C1H5N1" + marker},      // H 7 - 2, O 0 - 1
+      {8, "  6          CH4 +        NH3 —>          C1H5N1" + marker},  // H 7 - 2, O 0 - 1
       {10, "  8          CH4 +        H2O —>             CH4               16.0426"},
-      {13, " 11           H2 +         H2 —>              H2" + marker},     // H 4 - 2, O 0 - 1
+      {13, " 11           H2 +         H2 —>              H2" + marker},  // H 4 - 2, O 0 - 1
       {14, " 12           H2 +        H2O —>              H2                2.0158"},
   };
   for (const auto& [line, text] : rows) EXPECT_EQ(lines[static_cast<size_t>(line)], text) << line;
@@ -188,7 +190,8 @@ TEST_F(Report, HtmlEscapesCodesAndEntryTexts) {
   Order(kOrderTB1);
   dialog.ClickSymbolDisplay(SymbolDisplay::Symbol);
   const ReportTexts r = Write();
-  EXPECT_EQ(Lines(r.plain)[3], "  1 a<&> + 1 —> a<&>1      H2OA<b0 +   NaClC&d0 —>          Na1Cl1               58.4428");
+  EXPECT_EQ(Lines(r.plain)[3],
+            "  1 a<&> + 1 —> a<&>1      H2OA<b0 +   NaClC&d0 —>          Na1Cl1               58.4428");
   EXPECT_NE(r.html.find("<tr><td>  1</td><td> a&lt;&amp;&gt; + 1 —> a&lt;&amp;&gt;1</td>"
                         "<td>H<sub>2</sub>OA&lt;b<sub>0</sub> + NaClC&amp;d<sub>0</sub> ---->          "
                         "Na<sub>1</sub>Cl<sub>1</sub></td>"),
@@ -220,7 +223,10 @@ TEST(SubscriptTags, Examples) {
       {"H-2O-1", "H-2O-1"},
       {"(CH3)2", "(CH<sub>3</sub>)2"},
       // 丄 (81 41): its second byte has the value of "A" but is no letter.
-      {"\x81\x41" "2", "\x81\x41" "2"},
+      {"\x81\x41"
+       "2",
+       "\x81\x41"
+       "2"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(AddSubscriptTags(in), out) << in;
 }

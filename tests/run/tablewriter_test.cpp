@@ -119,7 +119,8 @@ Grid ReadSheet(const std::string& xml) {
   for (size_t at = 0; (at = xml.find("<c r=\"", at)) != std::string::npos;) {
     at += 6;
     size_t col = 0, i = at;
-    for (; std::isupper(static_cast<unsigned char>(xml[i])); ++i) col = col * 26 + static_cast<size_t>(xml[i] - 'A' + 1);
+    for (; std::isupper(static_cast<unsigned char>(xml[i])); ++i)
+      col = col * 26 + static_cast<size_t>(xml[i] - 'A' + 1);
     const size_t row = std::stoul(xml.substr(i));
     const size_t tagEnd = xml.find('>', at);
     const std::string attributes = xml.substr(at, tagEnd - at);
@@ -227,16 +228,32 @@ struct LibraryCase {
 void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
 
 const LibraryCase kLibraries[] = {
-    {"numbered, three parts, symbols, weight", true, true, kOrderB1TB2, SymbolDisplay::Symbol,
-     ResultQuantity::Weight, 4,
+    {"numbered, three parts, symbols, weight",
+     true,
+     true,
+     kOrderB1TB2,
+     SymbolDisplay::Symbol,
+     ResultQuantity::Weight,
+     4,
      {"序号", "组合分子编号", "构件单元一编号", "模板分子编号", "构件单元二编号", "构件单元一", "模板分子",
       "构件单元二", "组合分子式", "组合分子重量", "组合分子重量（保留4位小数）", "备注"}},
-    {"unnumbered, two parts, formulas, mass", false, false, kOrderTB1, SymbolDisplay::NonSymbol,
-     ResultQuantity::Mass, 0,
+    {"unnumbered, two parts, formulas, mass",
+     false,
+     false,
+     kOrderTB1,
+     SymbolDisplay::NonSymbol,
+     ResultQuantity::Mass,
+     0,
      {"序号", "模板分子", "构件单元一", "组合分子式", "组合分子质量", "组合分子质量（保留0位小数）", "备注"}},
-    {"numbered, two parts, 9 decimals", true, false, kOrderB1T, SymbolDisplay::NonSymbol, ResultQuantity::Weight, 9,
-     {"序号", "组合分子编号", "构件单元一编号", "模板分子编号", "构件单元一", "模板分子", "组合分子式",
-      "组合分子重量", "组合分子重量（保留9位小数）", "备注"}},
+    {"numbered, two parts, 9 decimals",
+     true,
+     false,
+     kOrderB1T,
+     SymbolDisplay::NonSymbol,
+     ResultQuantity::Weight,
+     9,
+     {"序号", "组合分子编号", "构件单元一编号", "模板分子编号", "构件单元一", "模板分子", "组合分子式", "组合分子重量",
+      "组合分子重量（保留9位小数）", "备注"}},
 };
 
 const std::pair<const char*, TableFormat> kFormats[] = {
@@ -332,9 +349,9 @@ TEST(TableFormatOfName, FollowsTheEndOfTheName) {
     const char* name;
     std::optional<TableFormat> format;
   } kCases[] = {
-      {"a.csv", TableFormat::Csv},       {"A.CSV", TableFormat::Csv},   {"dir.xlsx/a.tsv", TableFormat::Tsv},
-      {"库.Xlsx", TableFormat::Xlsx},    {"a.xls", std::nullopt},       {"acsv", std::nullopt},
-      {"a.csv.txt", std::nullopt},       {"a.html", std::nullopt},      {"", std::nullopt},
+      {"a.csv", TableFormat::Csv},    {"A.CSV", TableFormat::Csv}, {"dir.xlsx/a.tsv", TableFormat::Tsv},
+      {"库.Xlsx", TableFormat::Xlsx}, {"a.xls", std::nullopt},     {"acsv", std::nullopt},
+      {"a.csv.txt", std::nullopt},    {"a.html", std::nullopt},    {"", std::nullopt},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -370,8 +387,8 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
        "No such file or directory", ENOENT},
       {"csv on a full disk", TableFormat::Csv, "/dev/full", nullptr, false, "No space left on device", ENOSPC},
       {"xlsx on a full disk", TableFormat::Xlsx, "/dev/full", nullptr, false, "No space left on device", ENOSPC},
-      {"csv into a pipe that nothing reads", TableFormat::Csv, "pipe.csv", nullptr, false,
-       iotext::kNoReaderEn.data(), kNoReader, true},
+      {"csv into a pipe that nothing reads", TableFormat::Csv, "pipe.csv", nullptr, false, iotext::kNoReaderEn.data(),
+       kNoReader, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -14,10 +14,14 @@ namespace {
 
 const char* IconName(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Error: return "error";
-    case MessageIcon::Warning: return "warning";
-    case MessageIcon::Question: return "question";
-    case MessageIcon::Information: return "information";
+    case MessageIcon::Error:
+      return "error";
+    case MessageIcon::Warning:
+      return "warning";
+    case MessageIcon::Question:
+      return "question";
+    case MessageIcon::Information:
+      return "information";
   }
   return "?";
 }

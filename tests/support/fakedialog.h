@@ -24,11 +24,11 @@ class CFakeDialog : public IDialogServices {
   void Open();
 
   // What the user does.
-  void Type(ControlId field, std::string_view utf8);   // an edit field's text, without moving the focus
-  void Click(ControlId button);                         // Add, Update, Insert, Delete, Delete all of any page
+  void Type(ControlId field, std::string_view utf8);  // an edit field's text, without moving the focus
+  void Click(ControlId button);                       // Add, Update, Insert, Delete, Delete all of any page
   void ClickEntry(ListKind kind, std::optional<size_t> index);
   void FocusByUser(ControlId field) { FocusField(field); }
-  void ChooseOrder(std::string_view utf8);              // picks an item of the order box if it offers it
+  void ChooseOrder(std::string_view utf8);  // picks an item of the order box if it offers it
   void ClickDirection(ListKind kind, NumberingDirection direction);
   void ClickSymbolDisplay(SymbolDisplay display);
   void ClickQuantity(ResultQuantity quantity);

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -6,25 +7,24 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTabWidget>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <signal.h>
 #include <string>
 
-#include "model/dialogservices.h"
-#include "ui/calcapp.h"
 #include "io/gbk.h"
+#include "model/dialogservices.h"
 #include "model/texts.h"
 #include "tests/ui/modalanswerer.h"
+#include "ui/calcapp.h"
 #include "ui/calcdlg.h"
 #include "ui/gbkstring.h"
 #include "ui/statefile.h"
@@ -309,7 +309,8 @@ void CalcAppTest::noDisplayIsToldNotAborted_data() {
   QTest::addColumn<QString>("display");
   QTest::addColumn<QString>("problem");
   QTest::newRow("no display") << QString() << QString() << QStringLiteral("DISPLAY is not set");
-  QTest::newRow("unreachable display") << QString() << QStringLiteral(":987") << QStringLiteral("\":987\" cannot be reached");
+  QTest::newRow("unreachable display") << QString() << QStringLiteral(":987")
+                                       << QStringLiteral("\":987\" cannot be reached");
   QTest::newRow("bogus platform") << QStringLiteral("bogus") << QString() << QStringLiteral("\"bogus\" cannot start");
 }
 
@@ -330,8 +331,9 @@ void CalcAppTest::noDisplayIsToldNotAborted() {
   QCOMPARE(child->exitStatus(), QProcess::NormalExit);
   QCOMPARE(child->exitCode(), 1);
   QVERIFY2(err.contains(problem), qPrintable(err));
-  QVERIFY2(err.contains(QStringLiteral("xvfb-run combicalc")) && err.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")),
-           qPrintable(err));
+  QVERIFY2(
+      err.contains(QStringLiteral("xvfb-run combicalc")) && err.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")),
+      qPrintable(err));
   QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
 }
 

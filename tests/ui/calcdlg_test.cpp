@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -11,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,19 +37,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "io/file.h"
 #include "io/gbk.h"
 #include "model/calcmodel.h"
 #include "model/headlessservices.h"
-#include "tests/support/recordingservices.h"
-#include "tests/ui/modalanswerer.h"
 #include "model/texts.h"
 #include "run/combination.h"
 #include "run/report.h"
 #include "run/texts.h"
+#include "tests/support/recordingservices.h"
+#include "tests/ui/modalanswerer.h"
 #include "ui/calcdlg.h"
 #include "ui/captionprogressctrl.h"
 #include "ui/gbkstring.h"
@@ -109,9 +109,11 @@ ModalStep ExpectBox(QString caption, QString text, QMessageBox::Icon icon, QStri
       window->close();
       return;
     }
-    if (box->windowTitle() != caption) failures << QStringLiteral("caption \"%1\", not \"%2\"").arg(box->windowTitle(), caption);
+    if (box->windowTitle() != caption)
+      failures << QStringLiteral("caption \"%1\", not \"%2\"").arg(box->windowTitle(), caption);
     if (box->text() != text) failures << QStringLiteral("text \"%1\", not \"%2\"").arg(box->text(), text);
-    if (box->icon() != icon) failures << QStringLiteral("icon %1, not %2 in \"%3\"").arg(box->icon()).arg(icon).arg(text);
+    if (box->icon() != icon)
+      failures << QStringLiteral("icon %1, not %2 in \"%3\"").arg(box->icon()).arg(icon).arg(text);
     if (ButtonTexts(box) != Sorted(buttons)) {
       failures << QStringLiteral("buttons %1, not %2").arg(ButtonTexts(box).join(','), Sorted(buttons).join(','));
     }
@@ -163,7 +165,8 @@ ModalStep ConfirmReplace() {
   return Noting([](QWidget* window, QStringList& failures) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) {
-      failures << QStringLiteral("expected the question before replacing, got a %1").arg(window->metaObject()->className());
+      failures
+          << QStringLiteral("expected the question before replacing, got a %1").arg(window->metaObject()->className());
       window->close();
       return;
     }
@@ -446,7 +449,8 @@ void CalcDlgTest::layout() {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
 
   // The bar draws no border; the frame around it takes the bar's place.
-  const QRect placed = className.contains(QLatin1String("Progress")) ? widget->parentWidget()->geometry() : widget->geometry();
+  const QRect placed =
+      className.contains(QLatin1String("Progress")) ? widget->parentWidget()->geometry() : widget->geometry();
   QCOMPARE(placed.topLeft(), QPoint(x(units.x()), y(units.y())));
   if (className == QLatin1String("QRadioButton")) {
     // Never narrower than its place, wider only as far as its text needs.
@@ -544,19 +548,49 @@ void CalcDlgTest::startState() {
 void CalcDlgTest::fontCoversInterface() {
   QStringList texts;
   for (std::string_view text : uitext::kAll) texts << U(text);
-  for (std::string_view text :
-       {modeltext::kCaptionError, modeltext::kCaptionWarning, modeltext::kCaptionNote, modeltext::kCaptionSad,
-        modeltext::kTabTemplate, modeltext::kTabBlock1, modeltext::kTabBlock2, modeltext::kOrderTB1B2,
-        modeltext::kOrderB1TB2, modeltext::kOrderB1B2T, modeltext::kOrderTB1, modeltext::kOrderB1T,
-        modeltext::kCodeErrorTemplate, modeltext::kCodeErrorBlock1, modeltext::kCodeErrorBlock2,
-        modeltext::kTooManyCharsBefore, modeltext::kTooManyCharsAfter, modeltext::kEmptyTemplate,
-        modeltext::kEmptyBlock1, modeltext::kEmptyBlock2, modeltext::kDuplicateBefore, modeltext::kDuplicateAddAfter,
-        modeltext::kDuplicateUpdateAfter, modeltext::kDuplicateInsertAfter, modeltext::kUpdateNoSelection,
-        modeltext::kInsertNoSelection, modeltext::kDeleteNoSelectionTemplate, modeltext::kDeleteNoSelectionBlock1,
-        modeltext::kDeleteNoSelectionBlock2, modeltext::kNothingToDelete, runtext::kNoTemplate, runtext::kNoBlock1,
-        runtext::kNoBlock2, runtext::kTooManyTemplates, runtext::kTooManyBlock1, runtext::kTooManyBlock2,
-        runtext::kNoNumbers, runtext::kTemplateNotNumbered, runtext::kBlock1NotNumbered, runtext::kBlock2NotNumbered,
-        runtext::kNoOrder, runtext::kWrongOrder, kNotWeighedMarker}) {
+  for (std::string_view text : {modeltext::kCaptionError,
+                                modeltext::kCaptionWarning,
+                                modeltext::kCaptionNote,
+                                modeltext::kCaptionSad,
+                                modeltext::kTabTemplate,
+                                modeltext::kTabBlock1,
+                                modeltext::kTabBlock2,
+                                modeltext::kOrderTB1B2,
+                                modeltext::kOrderB1TB2,
+                                modeltext::kOrderB1B2T,
+                                modeltext::kOrderTB1,
+                                modeltext::kOrderB1T,
+                                modeltext::kCodeErrorTemplate,
+                                modeltext::kCodeErrorBlock1,
+                                modeltext::kCodeErrorBlock2,
+                                modeltext::kTooManyCharsBefore,
+                                modeltext::kTooManyCharsAfter,
+                                modeltext::kEmptyTemplate,
+                                modeltext::kEmptyBlock1,
+                                modeltext::kEmptyBlock2,
+                                modeltext::kDuplicateBefore,
+                                modeltext::kDuplicateAddAfter,
+                                modeltext::kDuplicateUpdateAfter,
+                                modeltext::kDuplicateInsertAfter,
+                                modeltext::kUpdateNoSelection,
+                                modeltext::kInsertNoSelection,
+                                modeltext::kDeleteNoSelectionTemplate,
+                                modeltext::kDeleteNoSelectionBlock1,
+                                modeltext::kDeleteNoSelectionBlock2,
+                                modeltext::kNothingToDelete,
+                                runtext::kNoTemplate,
+                                runtext::kNoBlock1,
+                                runtext::kNoBlock2,
+                                runtext::kTooManyTemplates,
+                                runtext::kTooManyBlock1,
+                                runtext::kTooManyBlock2,
+                                runtext::kNoNumbers,
+                                runtext::kTemplateNotNumbered,
+                                runtext::kBlock1NotNumbered,
+                                runtext::kBlock2NotNumbered,
+                                runtext::kNoOrder,
+                                runtext::kWrongOrder,
+                                kNotWeighedMarker}) {
     texts << U(text);
   }
   for (const std::string& gbk : {runtext::BracketMessage("x"), runtext::BadSymbolMessage("x", "y"),
@@ -588,7 +622,8 @@ void CalcDlgTest::fontCoversInterface() {
   QString missing;
   for (const QString& text : texts) {
     for (const char32_t ch : text.toUcs4()) {
-      if (ch > 0x7E && ch != 0xA0 && ch != 0x2029 && !metrics.inFontUcs4(ch) && !missing.contains(QString::fromUcs4(&ch, 1))) {
+      if (ch > 0x7E && ch != 0xA0 && ch != 0x2029 && !metrics.inFontUcs4(ch) &&
+          !missing.contains(QString::fromUcs4(&ch, 1))) {
         missing += QString::fromUcs4(&ch, 1);
       }
     }
@@ -640,7 +675,8 @@ void CalcDlgTest::pageButtons() {
   const CEntryList& entries = Model().List(list);
   QLineEdit* field = Edit(ExpressionField(list));
 
-  for (const QString& text : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) QVERIFY(AddByHand(list, text));
+  for (const QString& text : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+    QVERIFY(AddByHand(list, text));
   QCOMPARE(Rows(ListWidget(list)), (QStringList{"A", "B", "C"}));
   QCOMPARE(SelectedRow(ListWidget(list)), 2);
 
@@ -758,7 +794,7 @@ void CalcDlgTest::duplicateQuestion() {
 
   const QString question = U(modeltext::kDuplicateBefore) + QStringLiteral("co") + U(modeltext::kDuplicateAddAfter);
   CModalAnswerer steps({ExpectBox(U(modeltext::kAppName), question, QMessageBox::Warning,
-                               {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)}, press)});
+                                  {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)}, press)});
   Retype(Edit(ControlId::TemplateExpression), QStringLiteral("co"));
   QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Return);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
@@ -867,11 +903,16 @@ void CalcDlgTest::radios() {
   const auto kind = static_cast<ListKind>(page);
   const auto modelValue = [this, field] {
     switch (static_cast<RadioField>(field)) {
-      case RadioField::TemplateDirection: return static_cast<int>(Model().List(ListKind::Template).direction);
-      case RadioField::Block1Direction: return static_cast<int>(Model().List(ListKind::Block1).direction);
-      case RadioField::Block2Direction: return static_cast<int>(Model().List(ListKind::Block2).direction);
-      case RadioField::SymbolDisplay: return static_cast<int>(Model().symbolDisplay);
-      case RadioField::ResultQuantity: return static_cast<int>(Model().resultQuantity);
+      case RadioField::TemplateDirection:
+        return static_cast<int>(Model().List(ListKind::Template).direction);
+      case RadioField::Block1Direction:
+        return static_cast<int>(Model().List(ListKind::Block1).direction);
+      case RadioField::Block2Direction:
+        return static_cast<int>(Model().List(ListKind::Block2).direction);
+      case RadioField::SymbolDisplay:
+        return static_cast<int>(Model().symbolDisplay);
+      case RadioField::ResultQuantity:
+        return static_cast<int>(Model().resultQuantity);
     }
     return -1;
   };
@@ -927,7 +968,7 @@ void CalcDlgTest::steppedStartTooLong() {
   const QString badSymbol = GbkToQString(runtext::BadSymbolMessage("Xx3", "Xx"));
   {
     CModalAnswerer run({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoBlock2), QMessageBox::Question),
-                     ExpectMessage(modeltext::kCaptionError, badSymbol, QMessageBox::Critical)});
+                        ExpectMessage(modeltext::kCaptionError, badSymbol, QMessageBox::Critical)});
     QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
     QVERIFY2(run.Clean(), qPrintable(run.Report()));
   }
@@ -935,7 +976,7 @@ void CalcDlgTest::steppedStartTooLong() {
   QVERIFY(PageShown(ListKind::Block1));
 
   CModalAnswerer add({ExpectBox(U(modeltext::kAppName), GbkToQString(TooManyCharsMessage()), QMessageBox::Warning,
-                             kOkButton, U(uitext::kBoxOk))});
+                                kOkButton, U(uitext::kBoxOk))});
   Retype(Edit(ControlId::Block1Expression), QStringLiteral("NaCl"));
   QTest::mouseClick(Button(ControlId::Block1Add), Qt::LeftButton);
   QVERIFY2(add.Clean(), qPrintable(add.Report()));
@@ -1096,19 +1137,20 @@ void CalcDlgTest::wholeRun() {
   int positionDuringResult = -1;
   int upperDuringResult = -1;
   QIcon resultIcon;
-  CModalAnswerer steps({ExpectMessage(modeltext::kCaptionNote,
-                                       U("有6个组合分子编号重复出现，例如第1行（b+10+1）与第2行（b+10+1）的编号都是“b101”。"),
-                                       QMessageBox::Information),
-                         CloseResult([&](CResultDlg* dialog, QStringList& failures) {
-                       if (dialog->View()->Report() != expectedPlain) {
-                         failures << QStringLiteral("the result dialog shows another report:\n") +
-                                         GbkToQString(dialog->View()->Report());
-                       }
-                       okDisabledDuringResult = !Button(ControlId::Ok)->isEnabled();
-                       positionDuringResult = bar->Position();
-                       upperDuringResult = bar->Upper();
-                       resultIcon = dialog->windowIcon();
-                     })});
+  CModalAnswerer steps(
+      {ExpectMessage(modeltext::kCaptionNote,
+                     U("有6个组合分子编号重复出现，例如第1行（b+10+1）与第2行（b+10+1）的编号都是“b101”。"),
+                     QMessageBox::Information),
+       CloseResult([&](CResultDlg* dialog, QStringList& failures) {
+         if (dialog->View()->Report() != expectedPlain) {
+           failures << QStringLiteral("the result dialog shows another report:\n") +
+                           GbkToQString(dialog->View()->Report());
+         }
+         okDisabledDuringResult = !Button(ControlId::Ok)->isEnabled();
+         positionDuringResult = bar->Position();
+         upperDuringResult = bar->Upper();
+         resultIcon = dialog->windowIcon();
+       })});
   QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
   bar->removeEventFilter(&spy);
   QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
@@ -1139,9 +1181,9 @@ void CalcDlgTest::secondRunKeepsChosenOrder() {
   QVERIFY(ChooseOrder(0));
   for (int run = 0; run < 2; ++run) {
     CModalAnswerer steps({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoNumbers), QMessageBox::Question),
-                       CloseResult([](CResultDlg* dialog, QStringList& failures) {
-                         if (dialog->View()->LineCount() != 5) failures << QStringLiteral("not one row");
-                       })});
+                          CloseResult([](CResultDlg* dialog, QStringList& failures) {
+                            if (dialog->View()->LineCount() != 5) failures << QStringLiteral("not one row");
+                          })});
     QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
     QVERIFY2(steps.Clean(), qPrintable(QStringLiteral("run %1: ").arg(run + 1) + steps.Report()));
     QCOMPARE(OrderBox()->currentText(), U(modeltext::kOrderTB1B2));
@@ -1176,11 +1218,12 @@ void CalcDlgTest::importExportRoundTrip() {
   QCOMPARE(Edit(ControlId::CombinationCount)->text(), QStringLiteral("0"));
 
   // A line already in the list asks; cancel stops the import.
-  CModalAnswerer again({ChooseFile(path),
-                     ExpectBox(U(modeltext::kAppName),
-                               U(modeltext::kDuplicateBefore) + QStringLiteral("C6H12O6") + U(modeltext::kDuplicateAddAfter),
-                               QMessageBox::Warning, {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)},
-                               U(uitext::kBoxCancel))});
+  CModalAnswerer again(
+      {ChooseFile(path),
+       ExpectBox(U(modeltext::kAppName),
+                 U(modeltext::kDuplicateBefore) + QStringLiteral("C6H12O6") + U(modeltext::kDuplicateAddAfter),
+                 QMessageBox::Warning, {U(uitext::kBoxYes), U(uitext::kBoxNo), U(uitext::kBoxCancel)},
+                 U(uitext::kBoxCancel))});
   QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
   QVERIFY2(again.Clean(), qPrintable(again.Report()));
   QCOMPARE(Model().List(ListKind::Block2).Count(), size_t{3});
@@ -1232,7 +1275,8 @@ void CalcDlgTest::fileErrors() {
     path = folder + QStringLiteral("/list.txt");
     steps.push_back(ChooseFile(path, [folder] { QDir(folder).removeRecursively(); }));
   }
-  const QString message = U(import ? uitext::kCannotRead : uitext::kCannotWrite).arg(QDir::toNativeSeparators(path), ErrnoText(error));
+  const QString message =
+      U(import ? uitext::kCannotRead : uitext::kCannotWrite).arg(QDir::toNativeSeparators(path), ErrnoText(error));
   steps.push_back(ExpectMessage(modeltext::kCaptionError, message, QMessageBox::Critical));
 
   CModalAnswerer answers(std::move(steps));
@@ -1268,7 +1312,8 @@ void CalcDlgTest::messageBoxes_data() {
   QTest::newRow("yes/no: yes") << yesNo << -1 << QStringList{yes, no} << yes << int(AskAnswer::Yes);
   QTest::newRow("yes/no: no") << yesNo << -1 << QStringList{yes, no} << no << int(AskAnswer::No);
   QTest::newRow("yes/no: escape") << yesNo << -1 << QStringList{yes, no} << QString() << int(AskAnswer::No);
-  QTest::newRow("yes/no/cancel: yes") << yesNoCancel << -1 << QStringList{yes, no, cancel} << yes << int(AskAnswer::Yes);
+  QTest::newRow("yes/no/cancel: yes") << yesNoCancel << -1 << QStringList{yes, no, cancel} << yes
+                                      << int(AskAnswer::Yes);
   QTest::newRow("yes/no/cancel: cancel") << yesNoCancel << -1 << QStringList{yes, no, cancel} << cancel
                                          << int(AskAnswer::Cancel);
   QTest::newRow("yes/no/cancel: escape") << yesNoCancel << -1 << QStringList{yes, no, cancel} << QString()
@@ -1388,7 +1433,8 @@ void CalcDlgTest::dropImport_data() {
   QTest::addColumn<QStringList>("entries");
   QTest::addColumn<int>("error");
   QTest::newRow("template page") << int(ListKind::Template) << QStringLiteral("file")
-                                 << QStringList{QStringLiteral("NaCl"), QStringLiteral("H2O"), QStringLiteral("NH3")} << 0;
+                                 << QStringList{QStringLiteral("NaCl"), QStringLiteral("H2O"), QStringLiteral("NH3")}
+                                 << 0;
   QTest::newRow("building block two") << int(ListKind::Block2) << QStringLiteral("file")
                                       << QStringList{QStringLiteral("H2O"), QStringLiteral("NH3")} << 0;
   QTest::newRow("missing file") << int(ListKind::Template) << QStringLiteral("missing")
@@ -1430,7 +1476,8 @@ void CalcDlgTest::dropImport() {
   QTRY_COMPARE(Entries(Model().List(kind)), entries);
   QTRY_VERIFY2(answers.Clean(), qPrintable(answers.Report()));
   QVERIFY(ListMirrorsModel(kind));
-  if (kind != ListKind::Template) QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{QStringLiteral("NaCl")});
+  if (kind != ListKind::Template)
+    QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{QStringLiteral("NaCl")});
 
   // Two files, or text that is no file, are not taken.
   QMimeData two;

@@ -61,7 +61,10 @@ class PaintLog : public QObject {
 // scheduled for repainting.
 struct ShownBar {
   explicit ShownBar(QSize size = kBarSize)
-      : m_bar(new CCaptionProgressCtrl(&m_window)), m_sentinel(new QWidget(&m_window)), m_barPaints(m_bar), m_sentinelPaints(m_sentinel) {
+      : m_bar(new CCaptionProgressCtrl(&m_window)),
+        m_sentinel(new QWidget(&m_window)),
+        m_barPaints(m_bar),
+        m_sentinelPaints(m_sentinel) {
     m_window.resize(size.width() + 20, size.height() + 40);
     m_bar->setGeometry(QRect(QPoint(10, 10), size));
     QFont font = m_bar->font();
@@ -139,18 +142,30 @@ class PrinterLikeDevice : public QPaintDevice {
  protected:
   int metric(PaintDeviceMetric metric) const override {
     switch (metric) {
-      case PdmWidth: return m_image.width();
-      case PdmHeight: return m_image.height();
-      case PdmWidthMM: return m_image.widthMM();
-      case PdmHeightMM: return m_image.heightMM();
-      case PdmNumColors: return m_image.colorCount();
-      case PdmDepth: return m_image.depth();
-      case PdmDpiX: return m_image.logicalDpiX();
-      case PdmDpiY: return m_image.logicalDpiY();
-      case PdmPhysicalDpiX: return m_image.physicalDpiX();
-      case PdmPhysicalDpiY: return m_image.physicalDpiY();
-      case PdmDevicePixelRatio: return static_cast<int>(m_image.devicePixelRatio());
-      case PdmDevicePixelRatioScaled: return static_cast<int>(m_image.devicePixelRatio() * devicePixelRatioFScale());
+      case PdmWidth:
+        return m_image.width();
+      case PdmHeight:
+        return m_image.height();
+      case PdmWidthMM:
+        return m_image.widthMM();
+      case PdmHeightMM:
+        return m_image.heightMM();
+      case PdmNumColors:
+        return m_image.colorCount();
+      case PdmDepth:
+        return m_image.depth();
+      case PdmDpiX:
+        return m_image.logicalDpiX();
+      case PdmDpiY:
+        return m_image.logicalDpiY();
+      case PdmPhysicalDpiX:
+        return m_image.physicalDpiX();
+      case PdmPhysicalDpiY:
+        return m_image.physicalDpiY();
+      case PdmDevicePixelRatio:
+        return static_cast<int>(m_image.devicePixelRatio());
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(m_image.devicePixelRatio() * devicePixelRatioFScale());
     }
     return 0;
   }
@@ -187,19 +202,23 @@ class CaptionProgressCtrlTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("edgeCrossesText");
 
-    QTest::newRow("start: background, 0% in the bar colour") << 0 << 100 << 0 << QByteArray() << true << 0 << "0%" << false;
-    QTest::newRow("end: bar, 100% in the background colour") << 0 << 100 << 100 << QByteArray() << true << 300 << "100%" << false;
+    QTest::newRow("start: background, 0% in the bar colour")
+        << 0 << 100 << 0 << QByteArray() << true << 0 << "0%" << false;
+    QTest::newRow("end: bar, 100% in the background colour")
+        << 0 << 100 << 100 << QByteArray() << true << 300 << "100%" << false;
     QTest::newRow("37%, edge left of the text") << 0 << 100 << 37 << QByteArray() << true << 111 << "37%" << false;
     QTest::newRow("50%, edge through the text") << 0 << 100 << 50 << QByteArray() << true << 150 << "50%" << true;
     QTest::newRow("0.379 is 37%") << 0 << 1000 << 379 << QByteArray() << true << 113 << "37%" << false;
     QTest::newRow("one third is 33%") << 0 << 3 << 1 << QByteArray() << true << 100 << "33%" << false;
     QTest::newRow("two thirds is 66%") << 0 << 3 << 2 << QByteArray() << true << 200 << "66%" << false;
     QTest::newRow("negative lower bound") << -50 << 50 << 0 << QByteArray() << true << 150 << "50%" << true;
-    QTest::newRow("GBK caption instead of the percentage") << 0 << 1000 << 505 << kProgressGbk << true << 151 << "进度" << true;
+    QTest::newRow("GBK caption instead of the percentage")
+        << 0 << 1000 << 505 << kProgressGbk << true << 151 << "进度" << true;
     QTest::newRow("ASCII caption") << 0 << 1000 << 548 << QByteArray("MMMMMMMM") << true << 164 << "MMMMMMMM" << true;
     QTest::newRow("text hidden at 0%") << 0 << 100 << 0 << QByteArray() << false << 0 << "" << false;
     QTest::newRow("text hidden at 100%") << 0 << 100 << 100 << QByteArray() << false << 300 << "" << false;
-    QTest::newRow("text hidden partway, caption set") << 0 << 1000 << 505 << kProgressGbk << false << 151 << "" << false;
+    QTest::newRow("text hidden partway, caption set")
+        << 0 << 1000 << 505 << kProgressGbk << false << 151 << "" << false;
   }
 
   // Left of the bar's edge the control must look like the full bar, right of
@@ -450,7 +469,10 @@ class CaptionProgressCtrlTest : public QObject {
     QTest::newRow("first character would be split") << progressA << 2 << QByteArray();
     QTest::newRow("room for the NUL only") << progressA << 1 << QByteArray();
     QTest::newRow("trail byte that looks like a letter") << QByteArray("\xB0\x41Z") << 2 << QByteArray();
-    QTest::newRow("lead byte without trail byte is one byte") << QByteArray("\x81" "0A") << 2 << QByteArray("\x81");
+    QTest::newRow("lead byte without trail byte is one byte") << QByteArray(
+                                                                     "\x81"
+                                                                     "0A")
+                                                              << 2 << QByteArray("\x81");
     QTest::newRow("ASCII") << QByteArray("Progress2") << 5 << QByteArray("Prog");
     QTest::newRow("empty caption") << QByteArray() << 16 << QByteArray();
   }
@@ -526,7 +548,10 @@ class CaptionProgressCtrlTest : public QObject {
         QColor expected = drawnPixels.contains(x, y) ? QColor(Qt::blue) : QColor(Qt::white);
         if (x == redColumn && exposedPixels.contains(x, y)) expected = Qt::red;
         if (QColor(target.pixel(x, y)) != expected) {
-          QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3, expected %4").arg(x).arg(y).arg(QColor(target.pixel(x, y)).name(), expected.name())));
+          QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3, expected %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(QColor(target.pixel(x, y)).name(), expected.name())));
         }
       }
     }

@@ -43,7 +43,9 @@ using ModalStep = CModalAnswerer::Step;
 
 QString U(std::string_view utf8) { return UiText(utf8); }
 QByteArray G(std::string_view utf8) { return QByteArray::fromStdString(TextGbk(utf8)); }
-QString FromGbk(const QByteArray& gbk) { return GbkToQString(std::string_view(gbk.constData(), static_cast<size_t>(gbk.size()))); }
+QString FromGbk(const QByteArray& gbk) {
+  return GbkToQString(std::string_view(gbk.constData(), static_cast<size_t>(gbk.size())));
+}
 
 // Types text as key events carrying the text, one character at a time, the way
 // an input method delivers Chinese.
@@ -68,7 +70,8 @@ ModalStep ExpectBox(const QString& caption, const QString& text, QMessageBox::Ic
     test::AnswerBox(seen, U(uitext::kBoxOk))(answerer, window);
     if (seen.title != caption) answerer.Fail(QStringLiteral("caption \"%1\", not \"%2\"").arg(seen.title, caption));
     if (seen.text != text) answerer.Fail(QStringLiteral("text \"%1\", not \"%2\"").arg(seen.text, text));
-    if (seen.icon != icon) answerer.Fail(QStringLiteral("icon %1, not %2 in \"%3\"").arg(seen.icon).arg(icon).arg(text));
+    if (seen.icon != icon)
+      answerer.Fail(QStringLiteral("icon %1, not %2 in \"%3\"").arg(seen.icon).arg(icon).arg(text));
     if (seen.buttons != QStringList{U(uitext::kBoxOk)}) {
       answerer.Fail(QStringLiteral("buttons %1 in \"%2\"").arg(seen.buttons.join(','), text));
     }
@@ -192,7 +195,8 @@ QString EntryTableTest::Import(ListKind kind, const QByteArray& bytes) const {
 // window manager to give the activation back, so the test does.
 QString EntryTableTest::BackAtDialog() const {
   m_dlg->activateWindow();
-  return QTest::qWaitForWindowActive(m_dlg.get()) ? QString() : QStringLiteral("the dialog did not become active again");
+  return QTest::qWaitForWindowActive(m_dlg.get()) ? QString()
+                                                  : QStringLiteral("the dialog did not become active again");
 }
 
 // Opens the order box and picks its first item, the lists in their own order.
@@ -209,22 +213,22 @@ void EntryTableTest::entries_data() {
   QTest::addColumn<QStringList>("templates");  // typed into the lists' fields and added
   QTest::addColumn<QStringList>("block1");
   QTest::addColumn<QStringList>("block2");
-  QTest::addColumn<int>("importInto");        // a list file imported after the typed entries; -1: none
+  QTest::addColumn<int>("importInto");  // a list file imported after the typed entries; -1: none
   QTest::addColumn<QByteArray>("fileBytes");
-  QTest::addColumn<int>("blankInto");         // a line of blanks typed and refused; -1: none
-  QTest::addColumn<int>("kind");              // the list whose entries are checked
+  QTest::addColumn<int>("blankInto");          // a line of blanks typed and refused; -1: none
+  QTest::addColumn<int>("kind");               // the list whose entries are checked
   QTest::addColumn<QByteArrayList>("stored");  // its entries, GBK, once everything went in
-  QTest::addColumn<int>("stopRow");           // the entry of `kind` the run stops on; -1: the run ends
-  QTest::addColumn<QByteArray>("symbol");     // the text the stop names, GBK
-  QTest::addColumn<QStringList>("values");    // the value column of the report's rows
+  QTest::addColumn<int>("stopRow");            // the entry of `kind` the run stops on; -1: the run ends
+  QTest::addColumn<QByteArray>("symbol");      // the text the stop names, GBK
+  QTest::addColumn<QStringList>("values");     // the value column of the report's rows
 
   const int t = int(ListKind::Template), b1 = int(ListKind::Block1), b2 = int(ListKind::Block2);
   const QString impossible = U(runtext::kNotWeighedMarker);
   const auto stop = [&](const char* name, const QStringList& templates, const QStringList& block1,
                         const QStringList& block2, int kind, const QByteArrayList& stored, int row,
                         const QByteArray& symbol) {
-    QTest::newRow(name) << templates << block1 << block2 << -1 << QByteArray() << -1 << kind << stored << row
-                        << symbol << QStringList();
+    QTest::newRow(name) << templates << block1 << block2 << -1 << QByteArray() << -1 << kind << stored << row << symbol
+                        << QStringList();
   };
   const auto importedStop = [&](const char* name, const QStringList& templates, const QStringList& block1, int kind,
                                 const QByteArray& bytes, const QByteArrayList& stored, int row,
@@ -233,8 +237,8 @@ void EntryTableTest::entries_data() {
                         << symbol << QStringList();
   };
   const auto weighed = [&](const char* name, const QStringList& templates, const QStringList& block1,
-                           const QStringList& block2, int importInto, const QByteArray& bytes, int blankInto,
-                           int kind, const QByteArrayList& stored, const QStringList& values) {
+                           const QStringList& block2, int importInto, const QByteArray& bytes, int blankInto, int kind,
+                           const QByteArrayList& stored, const QStringList& values) {
     QTest::newRow(name) << templates << block1 << block2 << importInto << bytes << blankInto << kind << stored << -1
                         << QByteArray() << values;
   };
@@ -250,8 +254,8 @@ void EntryTableTest::entries_data() {
   stop("中", {"H2O"}, {U("中")}, {}, b1, {G("中")}, 0, G("中"));
   stop("甘氨酸, three parts", {U("甘氨酸")}, {"NH3"}, {"H2O"}, t, {G("甘氨酸")}, 0, G("甘氨酸"));
   // A byte above 0x7F is not trimmed: the entry keeps it and is refused.
-  importedStop("H2O + one Latin-1 byte, imported", {"H2O"}, {}, b1, "NaCl\r\nH2O\xE9\r\n",
-               {"NaCl", "H2O\xE9"}, 1, "O\xE9");
+  importedStop("H2O + one Latin-1 byte, imported", {"H2O"}, {}, b1, "NaCl\r\nH2O\xE9\r\n", {"NaCl", "H2O\xE9"}, 1,
+               "O\xE9");
 
   // Control bytes and blanks around an entry are trimmed: the entry weighs what it says.
   weighed("H2O + TAB, imported", {}, {"NH3"}, {}, t, "H2O\t\r\n", -1, t, {"H2O"}, {"17.0304"});

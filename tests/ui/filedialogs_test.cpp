@@ -1,14 +1,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileSystemModel>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -27,9 +27,12 @@ enum class Kind { Read, Save, Save1 };
 
 std::unique_ptr<CFileDialogBase> Make(Kind kind) {
   switch (kind) {
-    case Kind::Read: return std::make_unique<combicalc::CFileRead>();
-    case Kind::Save: return std::make_unique<combicalc::CFileSave>();
-    case Kind::Save1: return std::make_unique<combicalc::CFileSave1>();
+    case Kind::Read:
+      return std::make_unique<combicalc::CFileRead>();
+    case Kind::Save:
+      return std::make_unique<combicalc::CFileSave>();
+    case Kind::Save1:
+      return std::make_unique<combicalc::CFileSave1>();
   }
   return nullptr;
 }
@@ -95,9 +98,7 @@ class FileDialogsTest : public QObject {
   void speaksChinese();
 };
 
-void FileDialogsTest::cleanup() {
-  QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open");
-}
+void FileDialogsTest::cleanup() { QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open"); }
 
 void FileDialogsTest::settings_data() {
   QTest::addColumn<Kind>("kind");
@@ -111,9 +112,12 @@ void FileDialogsTest::settings_data() {
   const QStringList report = {QStringLiteral("Web 页(*.htm;*.html)"), QStringLiteral("文本文件 (*.txt)"),
                               QStringLiteral("CSV 表格，逗号分隔 (*.csv)"), QStringLiteral("XLSX 工作簿 (*.xlsx)"),
                               QStringLiteral("所有的文件 (*.*)")};
-  QTest::newRow("CFileRead") << Kind::Read << true << "txt" << "*.txt" << list << QStringLiteral("打开");
-  QTest::newRow("CFileSave") << Kind::Save << false << "txt" << "*.txt" << list << QStringLiteral("另存为");
-  QTest::newRow("CFileSave1") << Kind::Save1 << false << "html" << "" << report << QStringLiteral("另存为");
+  QTest::newRow("CFileRead") << Kind::Read << true << "txt"
+                             << "*.txt" << list << QStringLiteral("打开");
+  QTest::newRow("CFileSave") << Kind::Save << false << "txt"
+                             << "*.txt" << list << QStringLiteral("另存为");
+  QTest::newRow("CFileSave1") << Kind::Save1 << false << "html"
+                              << "" << report << QStringLiteral("另存为");
 }
 
 void FileDialogsTest::settings() {
@@ -208,12 +212,18 @@ void FileDialogsTest::choose_data() {
   QTest::addColumn<QString>("typed");  // empty: the user cancels
   QTest::addColumn<QString>("chosen");
 
-  QTest::newRow("import an existing file") << Kind::Read << "d.txt" << "d.txt";
-  QTest::newRow("import: txt added to a name without extension") << Kind::Read << "d" << "d.txt";
-  QTest::newRow("export: txt added") << Kind::Save << "notes" << "notes.txt";
-  QTest::newRow("export: extension kept") << Kind::Save << "notes.lst" << "notes.lst";
-  QTest::newRow("report: html added") << Kind::Save1 << "result" << "result.html";
-  QTest::newRow("cancel") << Kind::Save << "" << "";
+  QTest::newRow("import an existing file") << Kind::Read << "d.txt"
+                                           << "d.txt";
+  QTest::newRow("import: txt added to a name without extension") << Kind::Read << "d"
+                                                                 << "d.txt";
+  QTest::newRow("export: txt added") << Kind::Save << "notes"
+                                     << "notes.txt";
+  QTest::newRow("export: extension kept") << Kind::Save << "notes.lst"
+                                          << "notes.lst";
+  QTest::newRow("report: html added") << Kind::Save1 << "result"
+                                      << "result.html";
+  QTest::newRow("cancel") << Kind::Save << ""
+                          << "";
 }
 
 void FileDialogsTest::choose() {
@@ -224,8 +234,8 @@ void FileDialogsTest::choose() {
   Folder folder;
   QVERIFY(folder.ok);
   const QString path = folder.dir.path();
-  CModalAnswerer answerer({typed.isEmpty() ? combicalc::test::CancelFileDialog()
-                                           : combicalc::test::ChooseFile(path, typed)});
+  CModalAnswerer answerer(
+      {typed.isEmpty() ? combicalc::test::CancelFileDialog() : combicalc::test::ChooseFile(path, typed)});
   const std::optional<QString> result = Make(kind)->Choose();
 
   QVERIFY(answerer.Done());
@@ -311,7 +321,8 @@ void FileDialogsTest::speaksChinese() {
   // A file the filter lists, by its extension.
   const QString listed = folder.dir.filePath(kind == Kind::Save1 ? QStringLiteral("a.htm") : QStringLiteral("d.txt"));
   QTRY_COMPARE(model->type(model->index(folder.dir.filePath(QStringLiteral("sub")))), QStringLiteral("文件夹"));
-  QTRY_COMPARE(model->type(model->index(listed)), kind == Kind::Save1 ? QStringLiteral("HTM 文件") : QStringLiteral("TXT 文件"));
+  QTRY_COMPARE(model->type(model->index(listed)),
+               kind == Kind::Save1 ? QStringLiteral("HTM 文件") : QStringLiteral("TXT 文件"));
 
   std::unique_ptr<QMenu> menu(NameEdit(*dialog)->createStandardContextMenu());
   QStringList actions;

@@ -292,12 +292,18 @@ void HistogramWindowTest::resultSavesTables_data() {
   QTest::addColumn<QByteArray>("start");
 
   const QByteArray csv = "\xEF\xBB\xBF" + QStringLiteral("序号,组合分子编号").toUtf8();
-  QTest::newRow("CSV filter, no extension") << 2 << "lib" << "lib.csv" << csv;
-  QTest::newRow("XLSX filter, no extension") << 3 << "lib" << "lib.xlsx" << QByteArray("PK\x03\x04");
-  QTest::newRow("text filter, no extension") << 1 << "lib" << "lib.txt" << QByteArray::fromStdString(combicalc::test::Gbk("━━"));
-  QTest::newRow("a .csv name under the Web filter") << -1 << "LIB.CSV" << "LIB.CSV" << csv;
-  QTest::newRow(".tsv under every file") << 4 << "lib.tsv" << "lib.tsv" << QStringLiteral("序号\t").toUtf8();
-  QTest::newRow("Web filter: html as before") << -1 << "lib" << "lib.html" << QByteArray("<table");
+  QTest::newRow("CSV filter, no extension") << 2 << "lib"
+                                            << "lib.csv" << csv;
+  QTest::newRow("XLSX filter, no extension") << 3 << "lib"
+                                             << "lib.xlsx" << QByteArray("PK\x03\x04");
+  QTest::newRow("text filter, no extension") << 1 << "lib"
+                                             << "lib.txt" << QByteArray::fromStdString(combicalc::test::Gbk("━━"));
+  QTest::newRow("a .csv name under the Web filter") << -1 << "LIB.CSV"
+                                                    << "LIB.CSV" << csv;
+  QTest::newRow(".tsv under every file") << 4 << "lib.tsv"
+                                         << "lib.tsv" << QStringLiteral("序号\t").toUtf8();
+  QTest::newRow("Web filter: html as before") << -1 << "lib"
+                                              << "lib.html" << QByteArray("<table");
 }
 
 void HistogramWindowTest::resultSavesTables() {
@@ -390,8 +396,8 @@ void HistogramWindowTest::plotFromTheCommandLine() {
   const std::string plot = folder.filePath(name).toStdString();
   const std::string table = folder.filePath(QStringLiteral("t.csv")).toStdString();
   std::ostringstream out, err;
-  const int status = combicalc::RunCli({"run", "--template", t, "--block1", b1, "--mass", "--plot", plot, "--output", table},
-                                       out, err);
+  const int status = combicalc::RunCli(
+      {"run", "--template", t, "--block1", b1, "--mass", "--plot", plot, "--output", table}, out, err);
   combicalc::SetPlotRenderer(nullptr);
   QCOMPARE(status, 0);
 

@@ -5,6 +5,9 @@
 // file and the reason, and the lists and the files already on disk stay as
 // they were.
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,13 +31,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "io/gbk.h"
 #include "io/file.h"
+#include "io/gbk.h"
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "run/texts.h"
@@ -139,7 +139,7 @@ class CFileSizeLimit {
   ~CFileSizeLimit() { Reset(); }
 
  private:
-  rlimit m_old {};
+  rlimit m_old{};
   bool m_set = false;
 };
 
@@ -173,18 +173,18 @@ CModalAnswerer::Step NoteBox(SeenBox& seen, std::function<void()> before = {}) {
 CModalAnswerer::Step ConfirmReplace(SeenBox& seen) { return test::AnswerBox(seen, QStringLiteral("是(&Y)")); }
 
 enum class Target {
-  DevFull,        // a link to /dev/full: the dialogs add an extension to a name without one
-  MissingFolder,  // a name in a folder that does not exist
-  ReadOnly,       // an existing read-only file
-  Folder,         // the chosen file turns into a folder before it is written
-  DiskFills,      // an existing file; writing stops at a file size limit
-  Existing,       // an existing file, written
-  TagName,        // an existing file whose name is a tag of HTML, written
-  DanglingLink,   // a link to a file not made yet: written through
-  LinkLoop,       // two links to each other
-  LongName,       // a new file with a name of 250 bytes
-  ReadOnlyFolder, // a writable file in a folder that cannot be written
-  Fifo,           // a pipe that nothing reads: writing would wait for a reader
+  DevFull,         // a link to /dev/full: the dialogs add an extension to a name without one
+  MissingFolder,   // a name in a folder that does not exist
+  ReadOnly,        // an existing read-only file
+  Folder,          // the chosen file turns into a folder before it is written
+  DiskFills,       // an existing file; writing stops at a file size limit
+  Existing,        // an existing file, written
+  TagName,         // an existing file whose name is a tag of HTML, written
+  DanglingLink,    // a link to a file not made yet: written through
+  LinkLoop,        // two links to each other
+  LongName,        // a new file with a name of 250 bytes
+  ReadOnlyFolder,  // a writable file in a folder that cannot be written
+  Fifo,            // a pipe that nothing reads: writing would wait for a reader
 };
 
 // Runs as another user while alive when the test runs as the superuser, whom
@@ -227,7 +227,7 @@ class CMemoryLimit {
   ~CMemoryLimit() { Reset(); }
 
  private:
-  rlimit m_old {};
+  rlimit m_old{};
   bool m_set = false;
 };
 
@@ -397,7 +397,8 @@ void HostileTest::import_data() {
   refused("a folder", Source::Folder, "H2O\r\n", ErrnoText(EISDIR));
   refused("a missing file", Source::Missing, QByteArray(), ErrnoText(ENOENT));
   refused("over 64 MiB", Source::TooLarge, QByteArray(), ErrnoText(EFBIG));
-  refused("a pipe without a writer", Source::Fifo, QByteArray(), QStringLiteral("不是普通文件（例如管道或设备），不能注入"));
+  refused("a pipe without a writer", Source::Fifo, QByteArray(),
+          QStringLiteral("不是普通文件（例如管道或设备），不能注入"));
   refused("a character GBK has no code for", Source::File, "H2O\r\n\r\nNa\xF0\x9F\x98\x80\r\n",
           QStringLiteral("第 3 行：字符 U+1F600 无法用 GBK 表示"));
 #if !defined(__SANITIZE_ADDRESS__)  // which reserves terabytes of address space: no limit can be set
@@ -450,8 +451,8 @@ void HostileTest::import() {
   QCOMPARE(answerer.Failures(), QStringList());
 
   if (asks) {
-    const QString full = U(modeltext::kDuplicateBefore) + GbkToQString(added.last().toStdString()) +
-                         U(modeltext::kDuplicateAddAfter);
+    const QString full =
+        U(modeltext::kDuplicateBefore) + GbkToQString(added.last().toStdString()) + U(modeltext::kDuplicateAddAfter);
     const QString readable = BoxShowsReadably(question, full);
     QVERIFY2(readable.isEmpty(), qPrintable(readable));
   }
@@ -534,19 +535,24 @@ void HostileTest::write() {
       name = QStringLiteral("full.txt");
       QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath(name)));
       break;
-    case Target::MissingFolder: name = QStringLiteral("missing/list.txt"); break;
+    case Target::MissingFolder:
+      name = QStringLiteral("missing/list.txt");
+      break;
     case Target::ReadOnly:
       QVERIFY(WriteAll(dir.filePath(name), oldBytes));
       QVERIFY(QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
       break;
-    case Target::TagName: name = QStringLiteral("<b>list.txt"); [[fallthrough]];
+    case Target::TagName:
+      name = QStringLiteral("<b>list.txt");
+      [[fallthrough]];
     case Target::DiskFills:
     case Target::Existing:
       QVERIFY(WriteAll(dir.filePath(name), oldBytes));
       // A replacement keeps the old file's mode.
       QCOMPARE(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0640), 0);
       break;
-    case Target::Folder: break;
+    case Target::Folder:
+      break;
     case Target::DanglingLink:
       name = QStringLiteral("link.txt");
       QVERIFY(QFile::link(QStringLiteral("made.txt"), dir.filePath(name)));
@@ -556,7 +562,9 @@ void HostileTest::write() {
       QVERIFY(QFile::link(QStringLiteral("b.txt"), dir.filePath(name)));
       QVERIFY(QFile::link(QStringLiteral("a.txt"), dir.filePath(QStringLiteral("b.txt"))));
       break;
-    case Target::LongName: name = QString(246, QLatin1Char('r')) + QStringLiteral(".txt"); break;
+    case Target::LongName:
+      name = QString(246, QLatin1Char('r')) + QStringLiteral(".txt");
+      break;
     case Target::Fifo:
       name = QStringLiteral("pipe.txt");
       QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600), 0);
@@ -590,7 +598,8 @@ void HostileTest::write() {
         return;
       }
       report = result->View()->Report();
-      QTest::mouseClick(result->findChild<QPushButton*>(combicalc::ControlName(combicalc::ResultControlId::SaveAs)), Qt::LeftButton);
+      QTest::mouseClick(result->findChild<QPushButton*>(combicalc::ControlName(combicalc::ResultControlId::SaveAs)),
+                        Qt::LeftButton);
       resultStayed = result->isVisible();
       result->reject();
     });
@@ -681,7 +690,8 @@ void HostileTest::write() {
     }
     case Target::DanglingLink:
     case Target::LongName: {
-      const QString written = static_cast<Target>(target) == Target::LongName ? path : dir.filePath(QStringLiteral("made.txt"));
+      const QString written =
+          static_cast<Target>(target) == Target::LongName ? path : dir.filePath(QStringLiteral("made.txt"));
       QCOMPARE(ReadAll(written), save ? QByteArray::fromStdString(report)
                                       : QByteArray::fromStdString(FormatListFile(before[Index(ListKind::Template)])));
       if (static_cast<Target>(target) == Target::DanglingLink) {
@@ -695,8 +705,9 @@ void HostileTest::write() {
     case Target::ReadOnlyFolder:
       QCOMPARE(ReadAll(path), oldBytes);
       QCOMPARE(entriesAfter, entriesBefore);
-      QCOMPARE(QDir(dir.filePath(QStringLiteral("ro"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-               QStringList{QStringLiteral("list.txt")});
+      QCOMPARE(
+          QDir(dir.filePath(QStringLiteral("ro"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+          QStringList{QStringLiteral("list.txt")});
       QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0755), 0);
       break;
     case Target::Fifo:

@@ -1,6 +1,5 @@
 #include <QCheckBox>
 #include <QDir>
-#include <QTabWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,9 +19,9 @@
 #include "model/texts.h"
 #include "ms/exactmass.h"
 #include "ms/matchtable.h"
-#include "ui/controlids.h"
 #include "run/report.h"
 #include "tests/ui/modalanswerer.h"
+#include "ui/controlids.h"
 #include "ui/gbkstring.h"
 #include "ui/matchmodel.h"
 #include "ui/matchwindow.h"
@@ -61,7 +61,8 @@ double ChosenMz(const Chosen& c) {
 
 QString Spectrum() {
   QString text = QStringLiteral("m/z\tintensity\n");
-  for (const Chosen& c : kChosen) text += QString::fromStdString(FormatShortest(ChosenMz(c))) + QStringLiteral("\t50\n");
+  for (const Chosen& c : kChosen)
+    text += QString::fromStdString(FormatShortest(ChosenMz(c))) + QStringLiteral("\t50\n");
   return text + QStringLiteral("150.5\n777.777\t3\n");
 }
 
@@ -342,7 +343,8 @@ void MatchWindowTest::isobarSummaryAndGroups() {
   QVERIFY(Open());
   // Opened: [M+H]+ at 5 ppm. Rows 2 and 3, 5 and 10, 8 and 9 share their formulas.
   QCOMPARE(m_window->IsobarSummary(),
-           QStringLiteral("12 个产物，9 种分子式，6 个产物与其他产物分子式相同；5 ppm 内无法区分的 [M+H]+ 离子：3 组共 6 个产物"));
+           QStringLiteral(
+               "12 个产物，9 种分子式，6 个产物与其他产物分子式相同；5 ppm 内无法区分的 [M+H]+ 离子：3 组共 6 个产物"));
   QAbstractItemModel* groups = m_window->IsobarView()->model();
   QCOMPARE(groups->rowCount(), 6);
   QSet<int> rows;

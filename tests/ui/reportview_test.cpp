@@ -26,7 +26,8 @@ Q_DECLARE_METATYPE(combicalc::ReportPos)
 namespace combicalc {
 // Lets QCOMPARE print positions.
 char* toString(const ReportPos& pos) {
-  return qstrdup(QByteArray("{" + QByteArray::number(pos.line) + ", " + QByteArray::number(pos.byte) + "}").constData());
+  return qstrdup(
+      QByteArray("{" + QByteArray::number(pos.line) + ", " + QByteArray::number(pos.byte) + "}").constData());
 }
 }  // namespace combicalc
 
@@ -110,7 +111,6 @@ class ShownView {
 
   CReportView view;
 };
-
 
 }  // namespace
 
@@ -283,7 +283,8 @@ void ReportViewTest::mouseSelection_data() {
   // from the left edge of column 0; x.25 lies in the left quarter of cell x.
   // Line 2 is 中文ab中cd.
   QTest::newRow("drag within a line") << 1 << 6.25 << 1 << 13.25 << false << QStringLiteral("C2H5NO2");
-  QTest::newRow("drag backwards across a line end") << 2 << 4.25 << 1 << 17.25 << false << QStringLiteral("75.0666\r\n中文");
+  QTest::newRow("drag backwards across a line end")
+      << 2 << 4.25 << 1 << 17.25 << false << QStringLiteral("75.0666\r\n中文");
   QTest::newRow("drag past the end of a line") << 1 << 17.25 << 1 << 60.0 << false << QStringLiteral("75.0666");
   QTest::newRow("press in the right half of a double-byte character")
       << 2 << 1.25 << 2 << 5.25 << false << QStringLiteral("文a");
@@ -398,8 +399,9 @@ void ReportViewTest::keyboardSelection_data() {
   QTest::newRow("a move without shift drops the selection")
       << ReportPos{1, 3} << QKeySequence(shiftRight, QKeyCombination(Qt::Key_Right)) << QString();
   QTest::newRow("typing changes nothing")
-      << ReportPos{1, 3} << QKeySequence(shiftRight, QKeyCombination(Qt::Key_X), QKeyCombination(Qt::Key_Delete),
-                                      QKeyCombination(Qt::Key_Backspace))
+      << ReportPos{1, 3}
+      << QKeySequence(shiftRight, QKeyCombination(Qt::Key_X), QKeyCombination(Qt::Key_Delete),
+                      QKeyCombination(Qt::Key_Backspace))
       << QStringLiteral("1");
 }
 
@@ -500,16 +502,16 @@ void ReportViewTest::copyAsTable_data() {
   QTest::addColumn<ReportPos>("to");
   QTest::addColumn<QString>("tsv");  // empty: the clipboard keeps what it had
 
-  QTest::newRow("Ctrl+Shift+C, part of two lines") << "keys" << true << ReportPos{1, 20} << ReportPos{2, 2}
-                                                   << QStringLiteral("1\t   1  C2H5NO2    75.0666<&>\r\n2\t中文ab中cd\r\n");
+  QTest::newRow("Ctrl+Shift+C, part of two lines")
+      << "keys" << true << ReportPos{1, 20} << ReportPos{2, 2}
+      << QStringLiteral("1\t   1  C2H5NO2    75.0666<&>\r\n2\t中文ab中cd\r\n");
   QTest::newRow("context menu, a selection ending at a line start")
-      << "menu" << true << ReportPos{3, 0} << ReportPos{4, 0}
-      << QStringLiteral("3\t   2  CH4O       32.0419<&>\r\n");
+      << "menu" << true << ReportPos{3, 0} << ReportPos{4, 0} << QStringLiteral("3\t   2  CH4O       32.0419<&>\r\n");
   QTest::newRow("Ctrl+Shift+C without a source") << "keys" << false << ReportPos{1, 0} << ReportPos{2, 2} << QString();
-  QTest::newRow("Ctrl+Shift+C with nothing selected") << "keys" << true << ReportPos{1, 3} << ReportPos{1, 3}
-                                                      << QString();
-  QTest::newRow("Ctrl+C still copies plain text") << "plain copy" << true << ReportPos{1, 20} << ReportPos{2, 2}
-                                                  << QStringLiteral("0666\r\n中");
+  QTest::newRow("Ctrl+Shift+C with nothing selected")
+      << "keys" << true << ReportPos{1, 3} << ReportPos{1, 3} << QString();
+  QTest::newRow("Ctrl+C still copies plain text")
+      << "plain copy" << true << ReportPos{1, 20} << ReportPos{2, 2} << QStringLiteral("0666\r\n中");
 }
 
 void ReportViewTest::copyAsTable() {
@@ -608,7 +610,8 @@ void ReportViewTest::contextMenu() {
 }
 
 void ReportViewTest::hitTestStopsOnCharacterBoundaries() {
-  ShownView shown(Gbk(QStringLiteral("中中中a")) + "\x81 " + Gbk(QStringLiteral("文")) + "\xD6\r\n", {640, 100}, ReportFont());
+  ShownView shown(Gbk(QStringLiteral("中中中a")) + "\x81 " + Gbk(QStringLiteral("文")) + "\xD6\r\n", {640, 100},
+                  ReportFont());
   QVERIFY(shown.Exposed());
   CReportView& view = shown.view;
 
@@ -647,7 +650,8 @@ void ReportViewTest::gridAlignsColumns() {
 
   // "X" is in column 4 and "中" ends in column 3 on each line, after a
   // different mix of single-byte and double-byte characters.
-  ShownView shown(Gbk(QStringLiteral("中中X\r\nab中X\r\na中bX\r\nWi中X\r\n")), {500, 200}, ReportFont(families, pixelSize));
+  ShownView shown(Gbk(QStringLiteral("中中X\r\nab中X\r\na中bX\r\nWi中X\r\n")), {500, 200},
+                  ReportFont(families, pixelSize));
   QVERIFY(shown.Exposed());
   CReportView& view = shown.view;
 
@@ -680,7 +684,10 @@ void ReportViewTest::gridAlignsColumns() {
   const QRect ink = InkBounds(image, zhong0, base);
   QVERIFY2(std::abs((ink.left() - zhong0.left()) - (zhong0.right() - ink.right())) <= std::max(2, cell / 4),
            qPrintable(QStringLiteral("ink %1..%2 in cells %3..%4")
-                          .arg(ink.left()).arg(ink.right()).arg(zhong0.left()).arg(zhong0.right())));
+                          .arg(ink.left())
+                          .arg(ink.right())
+                          .arg(zhong0.left())
+                          .arg(zhong0.right())));
 }
 
 void ReportViewTest::selectionColoursFollowFocus_data() {

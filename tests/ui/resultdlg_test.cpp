@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -7,8 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -19,7 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <sys/stat.h>
 
 #include "io/file.h"
 #include "model/calcmodel.h"
@@ -36,8 +36,8 @@
 
 using combicalc::ControlName;
 using combicalc::CResultDlg;
-using combicalc::ResultControlId;
 using combicalc::ReportPos;
+using combicalc::ResultControlId;
 
 Q_DECLARE_METATYPE(combicalc::ReportPos)
 using combicalc::test::CModalAnswerer;
@@ -87,7 +87,8 @@ QPushButton* Button(const CResultDlg& dlg, ResultControlId id) { return dlg.find
 // height down; position and size are each converted and rounded.
 QRect DialogRect(const QFont& font, int x, int y, int width, int height) {
   const QFontMetrics metrics(font);
-  const int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const int baseX =
+      (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
   const int baseY = metrics.height();
   const auto across = [baseX](int units) { return static_cast<int>(std::lround(units * baseX / 4.0)); };
   const auto down = [baseY](int units) { return static_cast<int>(std::lround(units * baseY / 8.0)); };
@@ -122,7 +123,8 @@ struct SmallRun {
 
   SmallRun() {
     dialog.Open();
-    for (const char* e : {"C2H5NO2", "CH3COOH"}) model.List(combicalc::ListKind::Template).Append(combicalc::test::Gbk(e));
+    for (const char* e : {"C2H5NO2", "CH3COOH"})
+      model.List(combicalc::ListKind::Template).Append(combicalc::test::Gbk(e));
     for (const char* e : {"C3H7NO2", "GlyAla"}) model.List(combicalc::ListKind::Block1).Append(combicalc::test::Gbk(e));
     model.List(combicalc::ListKind::Block2).Append(combicalc::test::Gbk("CH4O"));
     for (combicalc::ListKind kind : combicalc::kAllKinds) {
@@ -228,14 +230,12 @@ class ResultDlgTest : public QObject {
 
 void ResultDlgTest::init() { QGuiApplication::clipboard()->setText(kSentinel); }
 
-void ResultDlgTest::cleanup() {
-  QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open");
-}
+void ResultDlgTest::cleanup() { QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a test left a window open"); }
 
 void ResultDlgTest::layout_data() {
   QTest::addColumn<QString>("name");  // object name; empty for the label
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QRect>("units");   // position and size in dialog units
+  QTest::addColumn<QRect>("units");  // position and size in dialog units
 
   QTest::newRow("返回") << ControlName(ResultControlId::Back) << QStringLiteral("返回") << QRect(317, 275, 62, 14);
   QTest::newRow("view") << ControlName(ResultControlId::View) << QString() << QRect(7, 22, 373, 245);
@@ -243,7 +243,7 @@ void ResultDlgTest::layout_data() {
   QTest::newRow("全选") << ControlName(ResultControlId::SelectAll) << QStringLiteral("全选") << QRect(189, 275, 62, 14);
   QTest::newRow("复制") << ControlName(ResultControlId::Copy) << QStringLiteral("复制") << QRect(253, 275, 62, 14);
   QTest::newRow("另存为") << ControlName(ResultControlId::SaveAs) << QStringLiteral("另存为...")
-                       << QRect(125, 275, 62, 14);
+                          << QRect(125, 275, 62, 14);
 }
 
 void ResultDlgTest::layout() {
@@ -311,9 +311,15 @@ void ResultDlgTest::closes() {
       return;
     }
     switch (how) {
-      case 0: Button(dlg, ResultControlId::Back)->click(); break;
-      case 1: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape); break;
-      case 2: dlg.windowHandle()->close(); break;
+      case 0:
+        Button(dlg, ResultControlId::Back)->click();
+        break;
+      case 1:
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Escape);
+        break;
+      case 2:
+        dlg.windowHandle()->close();
+        break;
     }
   }});
   QCOMPARE(dlg.exec(), int(QDialog::Rejected));
@@ -379,13 +385,20 @@ void ResultDlgTest::saveAs_data() {
   QTest::addColumn<QString>("saved");
   QTest::addColumn<bool>("html");
 
-  QTest::newRow(".htm") << "report.htm" << "report.htm" << true;
-  QTest::newRow(".HTML") << "REPORT.HTML" << "REPORT.HTML" << true;
-  QTest::newRow(".txt") << "report.txt" << "report.txt" << false;
-  QTest::newRow("shtml ends in html") << "result.shtml" << "result.shtml" << true;
-  QTest::newRow("htmx is not html") << "result.htmx" << "result.htmx" << false;
-  QTest::newRow("no extension: html added") << "result" << "result.html" << true;
-  QTest::newRow("myhtm: html added") << "myhtm" << "myhtm.html" << true;
+  QTest::newRow(".htm") << "report.htm"
+                        << "report.htm" << true;
+  QTest::newRow(".HTML") << "REPORT.HTML"
+                         << "REPORT.HTML" << true;
+  QTest::newRow(".txt") << "report.txt"
+                        << "report.txt" << false;
+  QTest::newRow("shtml ends in html") << "result.shtml"
+                                      << "result.shtml" << true;
+  QTest::newRow("htmx is not html") << "result.htmx"
+                                    << "result.htmx" << false;
+  QTest::newRow("no extension: html added") << "result"
+                                            << "result.html" << true;
+  QTest::newRow("myhtm: html added") << "myhtm"
+                                     << "myhtm.html" << true;
 }
 
 void ResultDlgTest::saveAs() {
@@ -514,7 +527,8 @@ void ResultDlgTest::saveErrors() {
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   }
   if (setUp == "folder") QVERIFY(QDir(folder.path()).mkdir(path));
-  const QStringList entriesBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  const QStringList entriesBefore =
+      QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
   SmallRun run;
   QVERIFY(run.result.has_value());
@@ -585,15 +599,15 @@ void ResultDlgTest::copyAsTableRoundTrips_data() {
   QTest::addColumn<QStringList>("heads");  // empty: no head row expected
   QTest::addColumn<QList<int>>("rows");    // the product rows expected
 
-  const QStringList numberedHeads = {
-      QStringLiteral("序号"),       QStringLiteral("模板分子编号"), QStringLiteral("构件单元一编号"),
-      QStringLiteral("构件单元二编号"), QStringLiteral("组合分子编号"), QStringLiteral("模板分子"),
-      QStringLiteral("构件单元一"),   QStringLiteral("构件单元二"),   QStringLiteral("组合分子"),
-      QStringLiteral("组合分子重量")};
+  const QStringList numberedHeads = {QStringLiteral("序号"),           QStringLiteral("模板分子编号"),
+                                     QStringLiteral("构件单元一编号"), QStringLiteral("构件单元二编号"),
+                                     QStringLiteral("组合分子编号"),   QStringLiteral("模板分子"),
+                                     QStringLiteral("构件单元一"),     QStringLiteral("构件单元二"),
+                                     QStringLiteral("组合分子"),       QStringLiteral("组合分子重量")};
   const QStringList unnumberedHeads = {QStringLiteral("序号"), QStringLiteral("模板分子"), QStringLiteral("构件单元一"),
                                        QStringLiteral("组合分子"), QStringLiteral("组合分子重量")};
-  QTest::newRow("numbered, three parts, everything") << 0 << true << ReportPos{} << ReportPos{} << numberedHeads
-                                                     << QList<int>{1, 2, 3, 4};
+  QTest::newRow("numbered, three parts, everything")
+      << 0 << true << ReportPos{} << ReportPos{} << numberedHeads << QList<int>{1, 2, 3, 4};
   QTest::newRow("numbered, part of two product lines")
       << 0 << false << ReportPos{4, 30} << ReportPos{5, 3} << QStringList() << QList<int>{2, 3};
   QTest::newRow("numbered, from the top rule into the first product")

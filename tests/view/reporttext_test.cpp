@@ -49,8 +49,10 @@ TEST(ReportTextLines, IndexesLinesAndTheirWidth) {
       {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}, 1},
       {"LF only", "abcd\nef\n", {"abcd", "ef"}, 4},
       {"CR without LF stays in the line", "a\rb\r\nc\r", {"a\rb", "c\r"}, 3},
-      {"double-byte characters take two cells", Gbk("序号 分子量\r\n  1 186.1940\r\n"),
-       {Gbk("序号 分子量"), "  1 186.1940"}, 12},
+      {"double-byte characters take two cells",
+       Gbk("序号 分子量\r\n  1 186.1940\r\n"),
+       {Gbk("序号 分子量"), "  1 186.1940"},
+       12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,8 +74,8 @@ TEST(ReportTextLines, PlacesAndOffsetsMapBothWays) {
     ReportPos back;  // PosOf(offset)
   };
   const Case cases[] = {
-      {{0, 0}, 0, {0, 0}},  {{0, 2}, 2, {0, 2}},   {{0, 9}, 2, {0, 2}},  // beyond the line: its end
-      {{1, 0}, 4, {1, 0}},  {{2, 1}, 7, {2, 1}},   {{2, 2}, 8, {2, 2}},
+      {{0, 0}, 0, {0, 0}},  {{0, 2}, 2, {0, 2}},  {{0, 9}, 2, {0, 2}},  // beyond the line: its end
+      {{1, 0}, 4, {1, 0}},  {{2, 1}, 7, {2, 1}},  {{2, 2}, 8, {2, 2}},
       {{3, 0}, 10, {3, 0}}, {{7, 5}, 10, {3, 0}},  // beyond the last line: the report end
   };
   for (const Case& c : cases) {
@@ -103,9 +105,8 @@ TEST(ReportTextLines, CharactersAndWordClassesFollowTheGbkGrid) {
   EXPECT_EQ(CharStartAt(line, 40), line.size());
 
   const std::string row = Gbk(" 1.5_x+中");
-  const WordClass classes[] = {WordClass::Blank, WordClass::Word,        WordClass::Word, WordClass::Word,
-                               WordClass::Word,  WordClass::Word,        WordClass::Punctuation,
-                               WordClass::DoubleByte};
+  const WordClass classes[] = {WordClass::Blank, WordClass::Word, WordClass::Word,        WordClass::Word,
+                               WordClass::Word,  WordClass::Word, WordClass::Punctuation, WordClass::DoubleByte};
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(WordClassAt(row, i), classes[i]) << "byte " << i;
   EXPECT_EQ(WordClassAt("\t\x7F", 1), WordClass::Blank);
 }
@@ -187,15 +188,18 @@ TEST_F(ReportTextTest, KeysMoveTheCaretAndExtendTheSelection) {
       {"shift+home", {1, 6}, {Move(CaretMove::LineStart)}, "   1  "},
       {"shift+down keeps the column", {1, 6}, {down}, "C2H5NO2    75.0666\r\n中文ab"},
       {"shift+down into a double-byte character stops before it", {1, 3}, {down}, "1  C2H5NO2    75.0666\r\n中"},
-      {"the column is kept across a shorter line", {1, 13}, {down, down},
-       "    75.0666\r\n中文ab中cd\r\n   2  CH4O   "},
-      {"a horizontal move forgets the kept column", {1, 13}, {down, left, down},
+      {"the column is kept across a shorter line", {1, 13}, {down, down}, "    75.0666\r\n中文ab中cd\r\n   2  CH4O   "},
+      {"a horizontal move forgets the kept column",
+       {1, 13},
+       {down, left, down},
        "    75.0666\r\n中文ab中cd\r\n   2  CH4"},
       {"shift+up", {3, 6}, {Lines(-1)}, "中cd\r\n   2  "},
       {"up from the first line goes to its start", {0, 4}, {Lines(-1)}, "序号"},
       {"down from the last line goes to its end", {3, 20}, {down}, "0419"},
       {"a page down beyond the last line", {2, 4}, {Lines(50)}, "ab中cd\r\n   2"},
-      {"ctrl+shift+end goes to the end of the last line", {2, 8}, {Move(CaretMove::ReportEnd)},
+      {"ctrl+shift+end goes to the end of the last line",
+       {2, 8},
+       {Move(CaretMove::ReportEnd)},
        "cd\r\n   2  CH4O       32.0419"},
       {"ctrl+shift+home", {1, 3}, {Move(CaretMove::ReportStart)}, "序号  分子式      分子量\r\n   "},
       {"the report end after the last line end moves as the last line's end", {4, 0}, {left}, "9\r\n"},
@@ -233,9 +237,9 @@ TEST_F(ReportTextTest, NearestBoundaryRoundsToTheCloserSideOfACharacter) {
   };
   // Line 2 is 中文ab中cd; a double-byte character's middle is one cell in.
   const Case cases[] = {
-      {2, -3.0, {2, 0}},  {2, 0.75, {2, 0}}, {2, 1.25, {2, 2}}, {2, 4.25, {2, 4}},
-      {2, 4.75, {2, 5}},  {2, 6.75, {2, 6}}, {2, 7.25, {2, 8}}, {2, 60.0, {2, 10}},
-      {9, 2.0, {3, 2}},  // below the last line: on the last line
+      {2, -3.0, {2, 0}}, {2, 0.75, {2, 0}}, {2, 1.25, {2, 2}},  {2, 4.25, {2, 4}}, {2, 4.75, {2, 5}},
+      {2, 6.75, {2, 6}}, {2, 7.25, {2, 8}}, {2, 60.0, {2, 10}}, {9, 2.0, {3, 2}},  // below the last line: on the last
+                                                                                   // line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "line " << c.line << " column " << c.column);
