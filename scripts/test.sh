@@ -20,8 +20,9 @@ cmake -S . -B build/nogui -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMBICALC_GUI=OF
 cmake --build build/nogui -j "$jobs"
 ctest --test-dir build/nogui --output-on-failure -j "$jobs"
 
-echo "== clang-tidy"
+echo "== clang-tidy, and the layout of .clang-format"
 bash scripts/tidy.sh
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCOMBICALC_SANITIZE=ON -DCOMBICALC_WERROR=ON
