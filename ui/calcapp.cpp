@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "model/texts.h"
 #include "ui/calcdlg.h"
 #include "ui/gbkstring.h"
+#include "ui/messagebox.h"
 #include "ui/statefile.h"
 #include "ui/uitexts.h"
 
@@ -32,6 +34,22 @@ int CCalcApp::Run(bool fresh) {
   if (!fresh) keeper.Restore();
   dialog.exec();
   return 0;
+}
+
+bool CCalcApp::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::bad_alloc&) {
+    // What the handler built is freed on the way here. A box that itself finds
+    // no memory is not shown again from inside its own event.
+    if (!m_tellingOutOfMemory) {
+      m_tellingOutOfMemory = true;
+      ShowMessageBox(activeWindow(), UiText(uitext::kOutOfMemoryCommand), UiText(modeltext::kCaptionError),
+                     MessageIcon::Error);
+      m_tellingOutOfMemory = false;
+    }
+    return false;
+  }
 }
 
 bool IsDesktopInvocation(const std::vector<std::string_view>& args) {

@@ -20,6 +20,14 @@ class CCalcApp : public QApplication {
   // keeps its changes there; `fresh` starts it empty without reading the file
   // (which stays as it is until the first change).
   int Run(bool fresh = false);
+
+  // Delivers an event; a command whose handler runs out of memory (copying a
+  // library of a million rows, say) is dropped with an error box, and the
+  // program and its lists go on instead of ending.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  bool m_tellingOutOfMemory = false;
 };
 
 // The arguments that open the desktop program: none, or "--fresh".

@@ -57,6 +57,9 @@ inline constexpr std::string_view kCannotRead = "无法读取文件“%1”：%2
 inline constexpr std::string_view kCannotWrite = "无法写入文件“%1”：%2";
 // A run that the memory left cannot hold.
 inline constexpr std::string_view kOutOfMemory = "内存不足，无法完成组合计算。";
+// Any other command that the memory left cannot hold (copying a whole library,
+// opening a window on it): the command is dropped and the program goes on.
+inline constexpr std::string_view kOutOfMemoryCommand = "内存不足，无法完成这一操作。";
 
 // A message box leaves out the middle of a text of more than a few hundred
 // characters (one that quotes an imported line of megabytes): %1 the number
@@ -211,6 +214,7 @@ inline constexpr std::array kAll = {
     kCannotRead,
     kCannotWrite,
     kOutOfMemory,
+    kOutOfMemoryCommand,
     kLeftOut,
     kResultTitle,
     kResultHeading,

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -40,6 +41,8 @@ using bench::PaintCounter;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Each figure is printed as it is measured, also when a memory limit ends the run.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   QApplication app(argc, argv);
   if (argc < 4) {
     std::fprintf(stderr, "usage: %s TEMPLATE BLOCK1 BLOCK2\n", argv[0]);
@@ -67,6 +70,12 @@ int main(int argc, char** argv) {
   QTimer poll;
   poll.setInterval(0);
   QObject::connect(&poll, &QTimer::timeout, [&] {
+    // The measured library repeats product numbers (1 + A11 + 1 and 1 + A1 + 11):
+    // its note comes before the result and is answered at once.
+    if (auto* note = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      note->accept();
+      return;
+    }
     auto* result = qobject_cast<CResultDlg*>(QApplication::activeModalWidget());
     if (result == nullptr) return;
     poll.stop();

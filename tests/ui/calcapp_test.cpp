@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "io/gbk.h"
@@ -47,6 +48,7 @@ class CalcAppTest : public QObject {
   void damagedStateStartsEmptyWithANote_data();
   void damagedStateStartsEmptyWithANote();
   void listsSurviveSigkill();
+  void outOfMemoryInACommandIsToldAndTheProgramGoesOn();
   void noDisplayIsToldNotAborted_data();
   void noDisplayIsToldNotAborted();
 };
@@ -236,6 +238,34 @@ void CalcAppTest::damagedStateStartsEmptyWithANote_data() {
   QTest::newRow("decimals out of range") << StateToJson(SampleState()).replace("\"decimals\": 2", "\"decimals\": -1")
                                          << false;
   QTest::newRow("a folder in its place") << QByteArray() << true;
+}
+
+// A command that runs out of memory (a copy of a million rows, a window on
+// them) is dropped with the error box; the next command works.
+void CalcAppTest::outOfMemoryInACommandIsToldAndTheProgramGoesOn() {
+  CCalcDlg dialog;
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  int clicks = 0;
+  bool fail = true;
+  QPushButton command(QStringLiteral("command"), &dialog);
+  command.show();
+  QObject::connect(&command, &QPushButton::clicked, [&] {
+    ++clicks;
+    if (fail) throw std::bad_alloc();
+  });
+  test::SeenBox seen;
+  test::CModalAnswerer answerer({test::AnswerBox(seen, UiText(uitext::kBoxOk))});
+  QTest::mouseClick(&command, Qt::LeftButton);
+  QTRY_VERIFY(answerer.Done());
+  QVERIFY2(answerer.Failures().isEmpty(), qPrintable(answerer.Failures().join(';')));
+  QCOMPARE(seen.title, UiText(modeltext::kCaptionError));
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.text, UiText(uitext::kOutOfMemoryCommand));
+  fail = false;
+  QTest::mouseClick(&command, Qt::LeftButton);
+  QCOMPARE(clicks, 2);
+  QVERIFY(dialog.isVisible());
 }
 
 void CalcAppTest::damagedStateStartsEmptyWithANote() {
