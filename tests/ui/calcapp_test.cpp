@@ -241,30 +241,39 @@ void CalcAppTest::damagedStateStartsEmptyWithANote_data() {
 }
 
 // A command that runs out of memory (a copy of a million rows, a window on
-// them) is dropped with the error box; the next command works.
+// them) is dropped with the error box; the next command works. The command is
+// an event of its own: thrown from a button's click it would also pass through
+// Qt's own click handling, which is not written for exceptions.
 void CalcAppTest::outOfMemoryInACommandIsToldAndTheProgramGoesOn() {
+  class CCommand : public QObject {
+   public:
+    bool fail = true;
+    int runs = 0;
+
+   protected:
+    bool event(QEvent* event) override {
+      if (event->type() != QEvent::User) return QObject::event(event);
+      ++runs;
+      if (fail) throw std::bad_alloc();
+      return true;
+    }
+  };
   CCalcDlg dialog;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  int clicks = 0;
-  bool fail = true;
-  QPushButton command(QStringLiteral("command"), &dialog);
-  command.show();
-  QObject::connect(&command, &QPushButton::clicked, [&] {
-    ++clicks;
-    if (fail) throw std::bad_alloc();
-  });
+  CCommand command;
   test::SeenBox seen;
   test::CModalAnswerer answerer({test::AnswerBox(seen, UiText(uitext::kBoxOk))});
-  QTest::mouseClick(&command, Qt::LeftButton);
-  QTRY_VERIFY(answerer.Done());
+  QEvent run(QEvent::User);
+  QVERIFY(!QCoreApplication::sendEvent(&command, &run));
+  QVERIFY(answerer.Done());
   QVERIFY2(answerer.Failures().isEmpty(), qPrintable(answerer.Failures().join(';')));
   QCOMPARE(seen.title, UiText(modeltext::kCaptionError));
   QCOMPARE(seen.icon, QMessageBox::Critical);
   QCOMPARE(seen.text, UiText(uitext::kOutOfMemoryCommand));
-  fail = false;
-  QTest::mouseClick(&command, Qt::LeftButton);
-  QCOMPARE(clicks, 2);
+  command.fail = false;
+  QVERIFY(QCoreApplication::sendEvent(&command, &run));
+  QCOMPARE(command.runs, 2);
   QVERIFY(dialog.isVisible());
 }
 
