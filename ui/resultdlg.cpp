@@ -142,11 +142,10 @@ bool CResultDlg::SaveTo(const QString& path) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   bool saved = false;
   CFileFault fault;
-  std::string tableReason;
   try {
     // A pipe that nothing reads is refused rather than freeze the window.
     if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(name) : std::nullopt) {
-      saved = WriteTableFile(*m_result, *table, name, tableReason, &fault, PipeWait::NoWait);
+      saved = WriteTableFile(*m_result, *table, name, fault, {.wait = PipeWait::NoWait});
     } else {
       CSafeFileWriter writer;
       saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
@@ -157,8 +156,7 @@ bool CResultDlg::SaveTo(const QString& path) {
     fault.error = ENOMEM;
   }
   QGuiApplication::restoreOverrideCursor();
-  // The spreadsheet library's own faults come in its words; file faults in ours.
-  if (!saved) ShowSaveError(path, fault.error != 0 ? fault.ReasonGbk() : tableReason);
+  if (!saved) ShowSaveError(path, fault.ReasonGbk());
   return saved;
 }
 
