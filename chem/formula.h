@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tables.h"
 
@@ -41,5 +42,17 @@ double WeighFormula(std::string& text, ResultQuantity quantity, std::string& bad
 // their sign); the return value is a copy of it. Returns nothing, text unchanged,
 // when a count leaves the 32-bit signed range.
 std::optional<std::string> RemoveWater(std::string& text, int32_t n);
+
+// The formula in Hill order: with carbon, C first, then H, then the other
+// elements in alphabetical order of their symbols; without carbon, all in
+// alphabetical order. D, T and the labels of an element ([2H], [13C]) come right
+// after the element's own symbol (D and T after H, labels by mass number) and
+// count as that element: [13C]O2 holds carbon. A symbol written twice adds up,
+// counts of 0 vanish, and a count of 1 is left out. formula is a formula as the
+// engine writes one: symbols (elements, D, T, labels), each followed by its count
+// or by none for 1 ("C5H10O3N2", "C6H12O6", "D2O", "[13C]6H12O6").
+// Returns nothing when formula holds anything else: a symbol that is neither an
+// element nor an isotope the data know, a sign, a count beyond 32 bits.
+std::optional<std::string> HillFormula(std::string_view formula);
 
 }  // namespace combicalc

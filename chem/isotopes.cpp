@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "chem/bodrisotopes.h"
+#include "io/gbk.h"
+#include "tables.h"
 
 namespace combicalc {
 
@@ -18,6 +20,35 @@ const Isotope* FindIsotope(int element, int32_t massNumber) {
   const auto it = std::lower_bound(isotopes.begin(), isotopes.end(), massNumber,
                                    [](const Isotope& i, int32_t n) { return i.massNumber < n; });
   return it != isotopes.end() && it->massNumber == massNumber ? &*it : nullptr;
+}
+
+size_t LabelLength(std::string_view text) {
+  auto at = [text](size_t i) -> unsigned char { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  if (at(0) != '[') return 0;
+  size_t i = 1;
+  while (IsAsciiDigit(at(i))) ++i;
+  if (i == 1 || !IsAsciiUpper(at(i))) return 0;
+  ++i;
+  while (at(i) >= 'a' && at(i) <= 'z') ++i;
+  return at(i) == ']' ? i + 1 : 0;
+}
+
+std::optional<Nuclide> FindNuclide(std::string_view symbol) {
+  constexpr int kHydrogen = 0;
+  if (symbol == "D") return Nuclide{kHydrogen, 2, kDeuteriumMass};
+  if (symbol == "T") return Nuclide{kHydrogen, 3, kTritiumMass};
+  if (symbol.size() < 4 || LabelLength(symbol) != symbol.size() || symbol[1] == '0') return std::nullopt;
+  const size_t digits = symbol.find_first_not_of("0123456789", 1);
+  if (digits > 4) return std::nullopt;  // no mass number has more than three digits
+  int32_t massNumber = 0;
+  for (size_t i = 1; i < digits; ++i) massNumber = massNumber * 10 + (symbol[i] - '0');
+  const int element = FindElement(symbol.substr(digits, symbol.size() - 1 - digits));
+  if (element == kHydrogen && (massNumber == 2 || massNumber == 3)) {
+    return Nuclide{kHydrogen, massNumber, massNumber == 2 ? kDeuteriumMass : kTritiumMass};
+  }
+  const Isotope* isotope = FindIsotope(element, massNumber);
+  if (!isotope) return std::nullopt;
+  return Nuclide{element, massNumber, isotope->mass};
 }
 
 std::string_view IsotopeTableSource() { return bodr::kIsotopeSource; }

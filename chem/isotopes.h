@@ -4,6 +4,7 @@
 // package bodr, turned into a table when the program is built). Read-only.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,6 +27,28 @@ std::span<const Isotope> IsotopesOf(int element);
 // The isotope of the element at position 0-102 with this mass number, or
 // nullptr when the data know none.
 const Isotope* FindIsotope(int element, int32_t massNumber);
+
+// Deuterium and tritium, written D and T in a formula.
+inline constexpr double kDeuteriumMass = 2.01410177812;
+inline constexpr double kTritiumMass = 3.0160492779;
+
+// A symbol of a formula that names one isotope rather than an element.
+struct Nuclide {
+  int element;         // position 0-102 in the element table
+  int32_t massNumber;  // 2 for D, 3 for T
+  double mass;         // exact mass in u: the value of the symbol in both columns
+};
+
+// D, T, or an isotope label: "[", the mass number (digits without a leading 0),
+// an element symbol of the table, "]", as in [13C], [15N] or [2H], for an
+// isotope the data know. [2H] and [3H] weigh as D and T. Nothing for any other
+// text.
+std::optional<Nuclide> FindNuclide(std::string_view symbol);
+
+// The length of the isotope label shape at the start of text: "[", digits, an
+// upper-case letter and lower-case letters, "]"; 0 when text does not start so.
+// The shape says that the text means a label, known or not ([13X], [99C]).
+size_t LabelLength(std::string_view text);
 
 // Where the isotope table comes from: the data file, and "bodr " followed by the
 // package version it was built from.

@@ -179,5 +179,57 @@ TEST(RemoveWater, Examples) {
   EXPECT_EQ(huge, "H1");
 }
 
+// Hill order: C, H, then alphabetical; without carbon all alphabetical; D, T and
+// labels right after their element's own symbol.
+TEST(HillFormula, Order) {
+  struct Case {
+    std::string formula;
+    std::optional<std::string> hill;
+  };
+  const Case cases[] = {
+      {"C6H13O2N3", "C6H13N3O2"},
+      {"C5H10O3N2", "C5H10N2O3"},  // the element formula, counts of 1 written
+      {"OH4C", "CH4O"},
+      {"C8H16O3N2S2", "C8H16N2O3S2"},
+      {"CuSO9H10", "CuH10O9S"},  // no carbon: all alphabetical
+      {"Na1Cl1", "ClNa"},
+      {"H2O", "H2O"},
+      {"CaCl2", "CaCl2"},  // calcium without carbon: Ca before Cl
+      {"ClC2H5", "C2H5Cl"},
+      {"Co1C1", "CCo"},       // C before Co, Co among the others
+      {"CH3CH2OH", "C2H6O"},  // a symbol written twice adds up
+      {"C0H2", "H2"},         // a count of 0 vanishes, and with it the carbon
+      {"D2O", "D2O"},
+      {"OHD", "HDO"},    // D right after H, also without carbon
+      {"ODNa", "DNaO"},  // D in the place of H
+      {"CD3OD", "CD4O"},
+      {"T2OH2", "H2T2O"},
+      {"C5[13C]H12O6", "C5[13C]H12O6"},
+      {"[13C]6H12O6", "[13C]6H12O6"},
+      {"[13C]O2", "[13C]O2"},  // labelled carbon is carbon
+      {"[15N]H3", "H3[15N]"},
+      {"O[2H]2DHC[13C][12C]T", "C[12C][13C]HDT[2H]2O"},
+      {"", ""},
+      {"Aa", "Aa"},
+      {"C2147483647", "C2147483647"},
+      // Anything else is no formula.
+      {"C2147483648", std::nullopt},
+      {"Xx", std::nullopt},
+      {"[13X]", std::nullopt},
+      {"[99C]", std::nullopt},
+      {"[013C]", std::nullopt},
+      {"[13C", std::nullopt},
+      {"H-2", std::nullopt},
+      {"h2o", std::nullopt},
+      {"Gly", std::nullopt},
+      {"2H2O", std::nullopt},
+      {"C(H)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_EQ(HillFormula(c.formula), c.hill);
+  }
+}
+
 }  // namespace
 }  // namespace combicalc

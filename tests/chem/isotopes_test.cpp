@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "chem/isotopes.h"
 #include "chem/tables.h"
@@ -71,6 +72,59 @@ TEST(IsotopeTable, EveryElementHasItsOwnRows) {
   }
   // Natural abundances are given for 1-83 but Tc and Pm, and for Th, Pa and U.
   EXPECT_EQ(withStableIsotopes, 84);
+}
+
+// D, T and labels of isotopes that the data know; a label's shape alone says
+// that a text means one (LabelLength), known or not.
+TEST(Nuclides, SymbolsAndLabels) {
+  struct Case {
+    std::string symbol;
+    size_t labelLength;
+    int element;  // -1: no nuclide
+    int32_t massNumber;
+    double mass;
+  };
+  const Case cases[] = {
+      {"D", 0, 0, 2, 2.01410177812},
+      {"T", 0, 0, 3, 3.0160492779},
+      {"[2H]", 4, 0, 2, 2.01410177812},  // as D, not the table's 2.014101778
+      {"[3H]", 4, 0, 3, 3.0160492779},
+      {"[1H]", 4, 0, 1, 1.007825032},
+      {"[13C]", 5, 5, 13, 13.00335484},
+      {"[12C]", 5, 5, 12, 12.0},
+      {"[15N]", 5, 6, 15, 15.0001089},
+      {"[37Cl]", 6, 16, 37, 36.96590259},
+      {"[227Aa]", 7, 88, 227, 227.0277521},  // the table's symbol for actinium
+      {"[227Ac]", 7, -1, 0, 0},              // Ac is the acetyl group
+      {"[13X]", 5, -1, 0, 0},
+      {"[99C]", 5, -1, 0, 0},
+      {"[013C]", 6, -1, 0, 0},
+      {"[0013C]", 7, -1, 0, 0},
+      {"[2000C]", 7, -1, 0, 0},
+      {"[13Cl]", 6, -1, 0, 0},
+      {"[13C]2", 5, -1, 0, 0},  // a symbol, not the text after it
+      {"[13]", 0, -1, 0, 0},
+      {"[C]", 0, -1, 0, 0},
+      {"[13c]", 0, -1, 0, 0},
+      {"[13CO]", 0, -1, 0, 0},
+      {"[ 13C]", 0, -1, 0, 0},
+      {"[13C", 0, -1, 0, 0},
+      {"13C]", 0, -1, 0, 0},
+      {"H", 0, -1, 0, 0},
+      {"d", 0, -1, 0, 0},
+      {"Dy", 0, -1, 0, 0},
+      {"", 0, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    EXPECT_EQ(LabelLength(c.symbol), c.labelLength);
+    const std::optional<Nuclide> nuclide = FindNuclide(c.symbol);
+    ASSERT_EQ(nuclide.has_value(), c.element >= 0);
+    if (!nuclide) continue;
+    EXPECT_EQ(nuclide->element, c.element);
+    EXPECT_EQ(nuclide->massNumber, c.massNumber);
+    EXPECT_EQ(nuclide->mass, c.mass);
+  }
 }
 
 TEST(IsotopeTable, NamesItsSource) {
