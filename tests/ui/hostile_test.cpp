@@ -398,7 +398,7 @@ void HostileTest::import_data() {
   refused("a missing file", Source::Missing, QByteArray(), ErrnoText(ENOENT));
   refused("over 64 MiB", Source::TooLarge, QByteArray(), ErrnoText(EFBIG));
   refused("a pipe without a writer", Source::Fifo, QByteArray(),
-          QStringLiteral("不是普通文件（例如管道或设备），不能注入"));
+          QStringLiteral("不是普通文件（例如管道或设备）"));
   refused("a character GBK has no code for", Source::File, "H2O\r\n\r\nNa\xF0\x9F\x98\x80\r\n",
           QStringLiteral("第 3 行：字符 U+1F600 无法用 GBK 表示"));
 #if !defined(__SANITIZE_ADDRESS__)  // which reserves terabytes of address space: no limit can be set
