@@ -23,6 +23,7 @@
 #include "io/file.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
+#include "ui/filehelper.h"
 #include "ui/gbkstring.h"
 #include "ui/matchmodel.h"
 #include "ui/messagebox.h"
@@ -267,15 +268,11 @@ void CMatchWindow::OnLoadPeaks() {
 }
 
 bool CMatchWindow::LoadPeaks(const QString& path) {
-  const std::string name = QFile::encodeName(path).toStdString();
-  std::string bytes, reason;
+  std::string bytes;
+  if (!ReadUserFile(this, path, uitext::kPeakCannotRead, bytes)) return false;
   std::vector<CPeak> peaks;
   CPeakError error;
   const QString shown = QDir::toNativeSeparators(path);
-  if (!ReadFileBytes(name, bytes, reason)) {
-    ShowPeakError(shown, CPeakError{PeakProblem::CannotRead, 0, {}, reason});
-    return false;
-  }
   if (!ReadPeakText(bytes, peaks, error)) {
     ShowPeakError(shown, error);
     return false;
@@ -351,22 +348,12 @@ void CMatchWindow::OnSaveAs() {
 }
 
 bool CMatchWindow::SaveTo(const QString& path) {
-  const std::string name = QFile::encodeName(path).toStdString();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  CSafeFileWriter writer;
-  bool saved = writer.Open(name);
-  if (saved) {
+  const MatchTableFormat format = TableFormatFor(QFile::encodeName(path).toStdString());
+  return WriteUserFile(this, path, uitext::kCannotSave, [this, format](CSafeFileWriter& writer) {
     CFileReportSink sink(writer);
-    WriteMatchTable(*m_index, m_matched ? *m_matched : CMatchReport{}, TableFormatFor(name), sink);
-    saved = sink.Ok() && writer.Commit();
-  }
-  QGuiApplication::restoreOverrideCursor();
-  if (!saved) {
-    const QString text = UiText(uitext::kCannotSave)
-                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(writer.Reason().c_str()));
-    ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
-  }
-  return saved;
+    WriteMatchTable(*m_index, m_matched ? *m_matched : CMatchReport{}, format, sink);
+    return sink.Ok();
+  });
 }
 
 QString CMatchWindow::MatchSummary() const { return m_matchSummary->text(); }

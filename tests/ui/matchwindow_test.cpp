@@ -296,8 +296,8 @@ void MatchWindowTest::faultyPeaksAreToldAndChangeNothing_data() {
   QTest::newRow("file zero") << "0\n" << true << "峰列表“%1”第 1 行：m/z“0”不大于零";
   QTest::newRow("file empty") << "" << true << "峰列表“%1”中没有峰（每行一个 m/z）";
   // Read as nothing is written: the name of a file that is not there, and a folder.
-  QTest::newRow("file missing") << "<missing>" << true << "无法读取峰列表“%1”：No such file or directory";
-  QTest::newRow("folder") << "<folder>" << true << "无法读取峰列表“%1”：Is a directory";
+  QTest::newRow("file missing") << "<missing>" << true << "无法读取峰列表“%1”：文件或文件夹不存在";
+  QTest::newRow("folder") << "<folder>" << true << "无法读取峰列表“%1”：这是一个文件夹，不是文件";
 }
 
 void MatchWindowTest::faultyPeaksAreToldAndChangeNothing() {
