@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "io/file.h"
+#include "io/textfile.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
@@ -85,8 +86,11 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   load->setObjectName("loadPeaks");
   auto* peaksLayout = new QVBoxLayout(peaksBox);
   peaksLayout->addWidget(m_peakEdit);
+  m_decimalComma = new QCheckBox(UiText(uitext::kDecimalComma), peaksBox);
+  m_decimalComma->setObjectName("decimalComma");
   auto* loadRow = new QHBoxLayout;
   loadRow->addWidget(load);
+  loadRow->addWidget(m_decimalComma);
   loadRow->addWidget(m_loadedLabel, 1);
   peaksLayout->addLayout(loadRow);
 
@@ -220,6 +224,12 @@ std::vector<const CIon*> CMatchWindow::ChosenIons() const {
   return ions;
 }
 
+CPeakOptions CMatchWindow::ChosenPeakOptions() const {
+  CPeakOptions options;
+  options.decimalComma = m_decimalComma->isChecked();
+  return options;
+}
+
 CTolerance CMatchWindow::ChosenTolerance() const {
   return CTolerance{m_tolerance->value(), m_unit->currentIndex() == 0};
 }
@@ -231,7 +241,7 @@ void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error)
     case PeakProblem::None:
       return;
     case PeakProblem::CannotRead:
-      text = UiText(uitext::kPeakCannotRead).arg(source, QString::fromLocal8Bit(error.reason.c_str()));
+      text = UiText(uitext::kPeakCannotRead).arg(source, GbkToQString(error.fault.ReasonGbk()));
       break;
     case PeakProblem::NoPeaks:
       text = UiText(uitext::kPeakNoPeaks).arg(source);
@@ -251,6 +261,9 @@ void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error)
         case PeakProblem::LineTooLong:
           problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes);
           break;
+        case PeakProblem::DecimalComma:
+          problem = UiText(uitext::kPeakDecimalComma).arg(value);
+          break;
         default:
           problem = UiText(uitext::kPeakNotNumber).arg(value);
           break;
@@ -268,20 +281,21 @@ void CMatchWindow::OnLoadPeaks() {
 
 bool CMatchWindow::LoadPeaks(const QString& path) {
   const std::string name = QFile::encodeName(path).toStdString();
-  std::string bytes, reason;
+  std::string text;
+  CFileFault fault;
   std::vector<CPeak> peaks;
   CPeakError error;
   const QString shown = QDir::toNativeSeparators(path);
-  if (!ReadFileBytes(name, bytes, reason)) {
-    ShowPeakError(shown, CPeakError{PeakProblem::CannotRead, 0, {}, reason});
+  if (!ReadTextFileGbk(name, text, fault, ReadSource::RegularOnly)) {
+    ShowPeakError(shown, CPeakError{PeakProblem::CannotRead, 0, {}, fault});
     return false;
   }
-  if (!ReadPeakText(bytes, peaks, error)) {
+  if (!ReadPeakText(text, peaks, error, ChosenPeakOptions())) {
     ShowPeakError(shown, error);
     return false;
   }
-  if (static_cast<qint64>(bytes.size()) <= kShownPeakBytes) {
-    m_peakEdit->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (static_cast<qint64>(text.size()) <= kShownPeakBytes) {
+    m_peakEdit->setPlainText(GbkToQString(text));
     return true;
   }
   m_peakEdit->clear();
@@ -293,9 +307,9 @@ bool CMatchWindow::LoadPeaks(const QString& path) {
 bool CMatchWindow::OnMatch() {
   std::vector<CPeak> peaks = m_loadedPeaks;
   if (peaks.empty()) {
-    const std::string text = m_peakEdit->toPlainText().toStdString();
+    const std::string text = QStringToGbk(m_peakEdit->toPlainText());
     CPeakError error;
-    if (!ReadPeakText(text, peaks, error)) {
+    if (!ReadPeakText(text, peaks, error, ChosenPeakOptions())) {
       ShowPeakError(UiText(uitext::kPastedPeaks), error);
       return false;
     }
