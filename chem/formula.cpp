@@ -168,13 +168,18 @@ double WeighFormula(std::string& text, ResultQuantity quantity, std::string& bad
   canonical.reserve(text.size());
   for (const Pair& p : reading.pairs) {
     const int element = FindElement(p.symbol);
-    if (element < 0) {
+    double value = 0;
+    if (element >= 0) {
+      value = ElementValue(element, quantity);
+    } else if (const std::optional<Nuclide> nuclide = FindNuclide(p.symbol)) {
+      value = nuclide->mass;  // an isotope weighs its exact mass in both columns
+    } else {
       badSymbol.assign(p.symbol);
       return kBadSymbolValue;
     }
     // The product in double precision, then rounded; the sum is rounded to
     // single precision after every addition.
-    const float product = static_cast<float>(static_cast<double>(p.count) * ElementValue(element, quantity));
+    const float product = static_cast<float>(static_cast<double>(p.count) * value);
     sum = sum + product;
     canonical.append(p.symbol);
     if (p.count != 1) AppendNumber(canonical, p.count);

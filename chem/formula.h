@@ -30,10 +30,11 @@ inline constexpr double kTooLargeValue = -1.0;
 std::optional<std::string> ExpandSymbols(std::string& text);
 
 // Sums count x value over the pairs of text, each product and each partial sum
-// rounded to single precision, with the weight or the mass column. On success
-// text becomes the canonical formula (count 1 left out) and the sum is returned.
-// Returns kBadSymbolValue, with the first symbol that is not in the element
-// table in badSymbol and text unchanged; returns kTooLargeValue, text unchanged,
+// rounded to single precision, with the weight or the mass column; D, T and
+// isotope labels (FindNuclide) weigh their exact mass in both. On success text
+// becomes the canonical formula (count 1 left out) and the sum is returned.
+// Returns kBadSymbolValue, with the first symbol that is neither in the element
+// table nor an isotope in badSymbol and text unchanged; returns kTooLargeValue, text unchanged,
 // when a count leaves the 32-bit signed range.
 double WeighFormula(std::string& text, ResultQuantity quantity, std::string& badSymbol);
 

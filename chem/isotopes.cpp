@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chem/bodrisotopes.h"
-#include "io/gbk.h"
+#include "expression.h"
 #include "tables.h"
 
 namespace combicalc {
@@ -20,17 +20,6 @@ const Isotope* FindIsotope(int element, int32_t massNumber) {
   const auto it = std::lower_bound(isotopes.begin(), isotopes.end(), massNumber,
                                    [](const Isotope& i, int32_t n) { return i.massNumber < n; });
   return it != isotopes.end() && it->massNumber == massNumber ? &*it : nullptr;
-}
-
-size_t LabelLength(std::string_view text) {
-  auto at = [text](size_t i) -> unsigned char { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
-  if (at(0) != '[') return 0;
-  size_t i = 1;
-  while (IsAsciiDigit(at(i))) ++i;
-  if (i == 1 || !IsAsciiUpper(at(i))) return 0;
-  ++i;
-  while (at(i) >= 'a' && at(i) <= 'z') ++i;
-  return at(i) == ']' ? i + 1 : 0;
 }
 
 std::optional<Nuclide> FindNuclide(std::string_view symbol) {

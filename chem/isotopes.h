@@ -39,16 +39,10 @@ struct Nuclide {
   double mass;         // exact mass in u: the value of the symbol in both columns
 };
 
-// D, T, or an isotope label: "[", the mass number (digits without a leading 0),
-// an element symbol of the table, "]", as in [13C], [15N] or [2H], for an
-// isotope the data know. [2H] and [3H] weigh as D and T. Nothing for any other
+// D, T, or an isotope label (see LabelLength) of an isotope the data know, its
+// mass number written without a leading 0: [13C], [15N], [2H]. [2H] and [3H] weigh as D and T. Nothing for any other
 // text.
 std::optional<Nuclide> FindNuclide(std::string_view symbol);
-
-// The length of the isotope label shape at the start of text: "[", digits, an
-// upper-case letter and lower-case letters, "]"; 0 when text does not start so.
-// The shape says that the text means a label, known or not ([13X], [99C]).
-size_t LabelLength(std::string_view text);
 
 // Where the isotope table comes from: the data file, and "bodr " followed by the
 // package version it was built from.

@@ -93,6 +93,8 @@ TEST(ExpandSymbols, EndGroupFlags) {
       {"Gly1H\xD6\xD0", "C2H5O2N1"},  // "H中" has no count: ignored, and no end group
       {"Gly1Ala1", "C5H10O3N2"},      // amino acids at both ends: one bond only
       {"Me1Gly1", "C3H6O1N1"},        // a group counts as an end group
+      {"D1Gly1", "D1C2H3O1N1"},       // so do D and labels; the water comes off H and O
+      {"[13C]1Gly1", "[13C]1C2H3O1N1"}, {"Gly1[15N]1", "[15N]1C2H3O1N1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.normalized);
@@ -143,6 +145,18 @@ TEST(WeighFormula, UnexpandedTextMeetsPraseodymiumAndFailsOnGroups) {
   std::string me = "Me1";
   EXPECT_EQ(WeighFormula(me, ResultQuantity::Weight, bad), kBadSymbolValue);
   EXPECT_EQ(bad, "Me");
+  // D, T and labels weigh their exact mass in both columns; a label of an
+  // isotope that the data do not know is a bad symbol.
+  for (const ResultQuantity q : {ResultQuantity::Weight, ResultQuantity::Mass}) {
+    std::string heavy = "D2T1[13C]1";
+    EXPECT_EQ(
+        WeighFormula(heavy, q, bad),
+        static_cast<double>(static_cast<float>(static_cast<float>(2 * 2.01410177812) + 3.0160492779f) + 13.00335484f));
+    EXPECT_EQ(heavy, "D2T[13C]");
+  }
+  std::string unknown = "C1[99C]1";
+  EXPECT_EQ(WeighFormula(unknown, ResultQuantity::Mass, bad), kBadSymbolValue);
+  EXPECT_EQ(bad, "[99C]");
   // A count of 0 adds nothing and stays in the canonical formula.
   std::string zero = "C0H2";
   EXPECT_EQ(WeighFormula(zero, ResultQuantity::Weight, bad), static_cast<double>(static_cast<float>(2 * 1.0079)));

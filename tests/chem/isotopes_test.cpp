@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "chem/expression.h"
 #include "chem/isotopes.h"
 #include "chem/tables.h"
 
