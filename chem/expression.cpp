@@ -487,18 +487,33 @@ EntryText ReadEntryText(std::string_view entry) {
   const std::vector<int32_t>& origins = reader.Origins();
   std::vector<Problem> problems = reader.Problems();
 
-  // A piece of the normalised text as a range of the entry: from the origin of
-  // its first byte as far as its bytes stand in the entry in order.
-  // A "1" that the normalisation wrote stands nowhere in the entry; a piece
-  // made of nothing else names nothing.
+  // A piece of the normalised text as a range of the entry. A symbol (or a
+  // count of 0 with its symbol) is named by all the entry's text it came from,
+  // from its first byte to its last (the "C(x" of C(x), where the bracket made
+  // one symbol of C and x); text left unread from its first byte as far as it
+  // stands in the entry without a gap but blanks (the "中" of (Gly2中)3, not
+  // the start of the next copy after it). A "1" that the normalisation wrote
+  // stands nowhere in the entry; a piece made of nothing else names nothing.
   auto add = [&](std::string_view piece, bool badSymbol) {
-    size_t a = static_cast<size_t>(piece.data() - normalized.data());
-    const size_t end = a + piece.size();
-    while (a < end && origins[a] == kInserted) ++a;
-    if (a == end) return;
-    size_t last = a;
-    while (last + 1 < end && origins[last + 1] > origins[last]) ++last;
-    problems.push_back({static_cast<size_t>(origins[a]), static_cast<size_t>(origins[last]) + 1, badSymbol});
+    const auto begin = static_cast<size_t>(piece.data() - normalized.data());
+    const size_t end = begin + piece.size();
+    int32_t first = -1, last = -1;
+    for (size_t k = begin; k < end; ++k) {
+      const int32_t at = origins[k];
+      if (at == kInserted) continue;
+      if (first < 0) {
+        first = last = at;
+      } else if (badSymbol) {
+        first = std::min(first, at);
+        last = std::max(last, at);
+      } else if (at > last && entry.find_first_not_of(' ', static_cast<size_t>(last) + 1) == static_cast<size_t>(at)) {
+        last = at;
+      } else {
+        break;
+      }
+    }
+    if (first < 0) return;
+    problems.push_back({static_cast<size_t>(first), static_cast<size_t>(last) + 1, badSymbol});
   };
   // Text left unread puts the pieces after it out of step (a symbol read as a
   // count and so on), so the walk ends at the first one; symbols and counts
