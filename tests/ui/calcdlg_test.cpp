@@ -132,6 +132,14 @@ ModalStep ExpectMessage(std::string_view caption, const QString& text, QMessageB
   return ExpectBox(U(caption), text, icon, kOkButton, U(uitext::kBoxOk));
 }
 
+// The question 全删 asks of a list of more than one entry; presses `press`.
+ModalStep ConfirmDeleteAll(ListKind kind, size_t count, std::string_view press = uitext::kBoxYes) {
+  constexpr std::array<std::string_view, 3> kLabels = {modeltext::kTabTemplate, modeltext::kTabBlock1,
+                                                       modeltext::kTabBlock2};
+  return ExpectBox(U(modeltext::kAppName), U(uitext::kDeleteAllQuestion).arg(U(kLabels[Index(kind)])).arg(count),
+                   QMessageBox::Warning, {U(uitext::kBoxYes), U(uitext::kBoxNo)}, U(press));
+}
+
 // The file dialog of import or export: goes to the path's folder, types its
 // name and presses the dialog's accept button; `after` runs once the dialog has
 // taken the name, before the command goes on with the file.
@@ -710,7 +718,11 @@ void CalcDlgTest::pageButtons() {
   QCOMPARE(SelectedRow(ListWidget(list)), 1);
   QCOMPARE(Edit(CountField(list))->text(), QStringLiteral("3"));
 
-  QTest::mouseClick(Button(DeleteAllButton(list)), Qt::LeftButton);
+  {
+    CModalAnswerer asked({ConfirmDeleteAll(list, 3)});
+    QTest::mouseClick(Button(DeleteAllButton(list)), Qt::LeftButton);
+    QVERIFY2(asked.Clean(), qPrintable(asked.Report()));
+  }
   QCOMPARE(ListWidget(list)->count(), 0);
   QCOMPARE(entries.Count(), size_t{0});
   QCOMPARE(Edit(CountField(list))->text(), QStringLiteral("0"));
@@ -869,7 +881,15 @@ void CalcDlgTest::orderBox() {
   QCOMPARE(OrderBox()->currentText(), threeParts[2]);
 
   // Emptied again, the three-part choice is not offered and nothing is chosen.
-  QTest::mouseClick(Button(ControlId::Block2DeleteAll), Qt::LeftButton);
+  {
+    CModalAnswerer asked({ConfirmDeleteAll(ListKind::Block2, 2)});
+    QTest::mouseClick(Button(ControlId::Block2DeleteAll), Qt::LeftButton);
+    QVERIFY2(asked.Clean(), qPrintable(asked.Report()));
+  }
+  // The user clicks on once the question has gone and the dialog is active
+  // again (the window manager's part, which the test platform leaves undone).
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
   QTest::mouseClick(OrderBox(), Qt::LeftButton);
   QTRY_VERIFY(OrderBox()->view()->isVisible());
   QCOMPARE(items(), twoParts);
