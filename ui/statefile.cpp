@@ -396,10 +396,12 @@ void CStateKeeper::SaveIfDirty() {
   CFileFault fault;
   if (Save(fault)) {
     m_dirty = false;
+    m_failedSaves = 0;
     // A later failure is news again.
     m_failureTold = false;
     return;
   }
+  ++m_failedSaves;
   m_timer.start(kRetryMs);
   // Told once: a box at every try would stop the work it tries to keep.
   if (std::exchange(m_failureTold, true)) return;
@@ -413,8 +415,10 @@ bool CStateKeeper::SaveBeforeClose() {
   CFileFault fault;
   if (Save(fault)) {
     m_dirty = false;
+    m_failedSaves = 0;
     return true;
   }
+  ++m_failedSaves;
   const QString question =
       UiText(uitext::kStateNotSavedAtClose).arg(QDir::toNativeSeparators(m_path), GbkToQString(fault.ReasonGbk()));
   if (AskQuestionBox(&m_dialog, question, UiText(modeltext::kAppName), AskButtons::YesNo) == AskAnswer::Yes)

@@ -90,6 +90,8 @@ class CStateKeeper : public QObject {
 
   // The file this window keeps its state in.
   const QString& Path() const { return m_path; }
+  // The saves that failed since the last one that worked.
+  int FailedSaves() const { return m_failedSaves; }
 
   // Puts the file's state into the dialog. A missing file, or a link to a
   // file that does not exist yet, leaves the dialog empty and the link as it
@@ -124,6 +126,7 @@ class CStateKeeper : public QObject {
   QTimer m_timer;
   bool m_dirty = false;
   bool m_failureTold = false;
+  int m_failedSaves = 0;
   std::vector<std::pair<QString, MessageIcon>> m_notes;
 };
 
