@@ -257,10 +257,8 @@ bool CCalcDlg::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
     for (QAction* action : {m_undo->UndoAction(), m_undo->RedoAction()}) {
-      if (action->shortcuts().contains(pressed)) {
-        event->ignore();
-        return true;
-      }
+      // Kept from the field, and not taken: the dialog's shortcut runs.
+      if (action->shortcuts().contains(pressed)) return true;
     }
   }
   return QDialog::eventFilter(watched, event);

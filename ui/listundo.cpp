@@ -33,13 +33,8 @@ CListSide SideOf(const CCalcModel& model, ListKind kind) {
 // An entry as a step names it: its beginning when it is long.
 QString StepEntry(const std::string& entry) {
   constexpr qsizetype kShown = 24;
-  QString text = GbkToQString(entry);
-  if (text.size() > kShown) {
-    qsizetype cut = kShown;
-    if (text.at(cut - 1).isHighSurrogate()) --cut;
-    text = text.left(cut) + QChar(0x2026);
-  }
-  return text;
+  const QString text = GbkToQString(entry);
+  return text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text;
 }
 
 }  // namespace

@@ -100,14 +100,14 @@ QString NamedValue(const QJsonValue& value) {
 // Collects what a state file holds that the dialog would not take.
 class CAside {
  public:
-  explicit CAside(QStringList* names) : m_names(names) {}
   void Add(const QString& where, const QJsonValue& value, std::string_view why) {
-    if (m_names) *m_names << UiText(uitext::kAsideValue).arg(where, NamedValue(value), UiText(why));
+    m_names << UiText(uitext::kAsideValue).arg(where, NamedValue(value), UiText(why));
   }
   void Add(std::string_view where, const QJsonValue& value, std::string_view why) { Add(UiText(where), value, why); }
+  const QStringList& Names() const { return m_names; }
 
  private:
-  QStringList* m_names;
+  QStringList m_names;
 };
 
 bool Fail(QString& reason, std::string_view why) {
@@ -120,9 +120,8 @@ bool Fail(QString& reason, std::string_view why) {
 QString WindowFile(const QString& first, int k) {
   if (k == 1) return first;
   const QFileInfo info(first);
-  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
   return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') + QString::number(k) +
-         suffix;
+         QLatin1Char('.') + info.suffix();
 }
 
 QString LockName(const QString& path) { return path + QStringLiteral(".lock"); }
@@ -130,7 +129,7 @@ QString LockName(const QString& path) { return path + QStringLiteral(".lock"); }
 // Whether a name is taken by anything, a dangling link included.
 bool NameTaken(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // Renames without replacing what the new name already holds. Done by the
@@ -183,8 +182,7 @@ bool StateFromJson(const QByteArray& json, CDialogState& state, QString& reason,
     reason = UiText(uitext::kStateOtherVersion).arg(NamedValue(version));
     return false;
   }
-  QStringList names;
-  CAside aside(&names);
+  CAside aside;
   CDialogState read;
   const QJsonObject lists = root.value(QStringLiteral("lists")).toObject();
   for (ListKind kind : kAllKinds) {
@@ -252,7 +250,7 @@ bool StateFromJson(const QByteArray& json, CDialogState& state, QString& reason,
     aside.Add(uitext::kAsideDecimals, decimals, uitext::kAsideNotDecimals);
   }
   state = std::move(read);
-  if (setAside) *setAside = names;
+  if (setAside) *setAside = aside.Names();
   return true;
 }
 

@@ -54,6 +54,8 @@ class CalcAppTest : public QObject {
   void stateFileRefusals();
   void stateValuesSetAside_data();
   void stateValuesSetAside();
+  void stateFilePath_data();
+  void stateFilePath();
   void stateWrittenAfterEditsAndAtClose();
   void damagedStateStartsEmptyWithANote_data();
   void damagedStateStartsEmptyWithANote();
@@ -62,6 +64,7 @@ class CalcAppTest : public QObject {
   void staleTemporaryFilesRemoved_data();
   void staleTemporaryFilesRemoved();
   void failedSaveToldOnceAndRetried();
+  void saveIntoAPipeDoesNotWait();
   void twoWindowsLoseNoEntry();
   void listsSurviveSigkill();
   void outOfMemoryInACommandIsToldAndTheProgramGoesOn();
@@ -264,6 +267,11 @@ void CalcAppTest::stateValuesSetAside_data() {
   QTest::newRow("entry GBK lacks") << with("\"NH3\"", QStringLiteral("\"H2O😀\", \"NH3\""))
                                    << named(uitext::kAsideEntry, block1, QStringLiteral("H2O😀"), notGbk)
                                    << SampleState();
+  QTest::newRow("hex in capitals") << with("48324f80ff", QStringLiteral("48324F80FF")) << QStringList()
+                                   << SampleState();
+  QTest::newRow("long entry GBK lacks")
+      << with("\"NH3\"", QStringLiteral("\"%1😀tail\", \"NH3\"").arg(QString(29, QLatin1Char('C'))))
+      << named(uitext::kAsideEntry, block1, QString(29, QLatin1Char('C')) + QChar(0x2026), notGbk) << SampleState();
   QTest::newRow("entry of blanks") << with("\"NH3\"", QStringLiteral("\" \\t \", \"NH3\""))
                                    << named(uitext::kAsideEntry, block1, QStringLiteral(" ? "),
                                             UiText(uitext::kAsideEmpty))
@@ -305,6 +313,25 @@ void CalcAppTest::stateValuesSetAside() {
   QVERIFY2(StateFromJson(json, state, reason, &setAside), qPrintable(reason));
   QCOMPARE(setAside, named);
   QVERIFY(state == expected);
+}
+
+void CalcAppTest::stateFilePath_data() {
+  QTest::addColumn<QByteArray>("xdg");
+  QTest::addColumn<QString>("path");
+  const QString home = QDir::homePath() + QStringLiteral("/.local/state/combicalc/state.json");
+  QTest::newRow("set") << QByteArray("/var/lib/someone") << QStringLiteral("/var/lib/someone/combicalc/state.json");
+  QTest::newRow("empty") << QByteArray("") << home;
+  QTest::newRow("relative") << QByteArray("state") << home;
+}
+
+void CalcAppTest::stateFilePath() {
+  QFETCH(QByteArray, xdg);
+  QFETCH(QString, path);
+  const QByteArray kept = qgetenv("XDG_STATE_HOME");
+  qputenv("XDG_STATE_HOME", xdg);
+  const QString got = StateFilePath();
+  qputenv("XDG_STATE_HOME", kept);
+  QCOMPARE(got, path);
 }
 
 void CalcAppTest::stateWrittenAfterEditsAndAtClose() {
@@ -656,15 +683,35 @@ void CalcAppTest::failedSaveToldOnceAndRetried() {
   QCOMPARE(asked.text, UiText(uitext::kStateNotSavedAtClose).arg(path, reason));
   QVERIFY(dialog.isVisible());
 
-  // With the folder back, the close writes and asks nothing.
+  // The tries go on; with the folder back, the next one writes, and the close asks nothing.
   QVERIFY(QFile::remove(folder));
   QVERIFY(QDir().rename(folder + QStringLiteral(".kept"), folder));
+  QTRY_VERIFY_WITH_TIMEOUT(
+      StateFromJson(ReadAll(path), written, why) && written.lists[1].entries == std::vector<std::string>{"CO2"}, 5000);
   test::CModalAnswerer none;
   dialog.reject();
   QVERIFY(!dialog.isVisible());
   QVERIFY2(none.Clean(), qPrintable(none.Report()));
-  QVERIFY(StateFromJson(ReadAll(path), written, why));
-  QCOMPARE(written.lists[1].entries, std::vector<std::string>{"CO2"});
+}
+
+// A pipe that takes the place of the file after the start is refused at
+// once, not waited on.
+void CalcAppTest::saveIntoAPipeDoesNotWait() {
+  QTemporaryDir home;
+  const QString path = StatePath(home);
+  CCalcDlg dialog;
+  CStateKeeper keeper(dialog, path);
+  keeper.Restore();
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+  test::SeenBox told;
+  test::CModalAnswerer answerer({test::AnswerBox(told, UiText(uitext::kBoxOk))});
+  AddByHand(dialog, ListKind::Template, QStringLiteral("H2O"));
+  QTRY_VERIFY_WITH_TIMEOUT(answerer.Done(), 5000);
+  QVERIFY2(answerer.Failures().isEmpty(), qPrintable(answerer.Failures().join(';')));
+  QCOMPARE(told.text, UiText(uitext::kStateNotSaved).arg(path, GbkToQString(FileErrorReasonGbk(kNoReader))));
+  QVERIFY(keeper.FailedSaves() > 0);
 }
 
 namespace {
@@ -689,6 +736,12 @@ class CServedWindow {
     return heard ? Find(start) : std::nullopt;
   }
   void Send(const QString& line) { m_process->write((line + QLatin1Char('\n')).toUtf8()); }
+  // Every whole line said so far.
+  QStringList Heard() const {
+    QStringList lines = m_heard.split(QLatin1Char('\n'));
+    lines.removeLast();
+    return lines;
+  }
 
  private:
   std::optional<QString> Find(const QString& start) const {
@@ -746,6 +799,19 @@ void CalcAppTest::twoWindowsLoseNoEntry() {
   CServedWindow againOther(home.path());
   QVERIFY(againOther.Said(QStringLiteral("note ")));
   QVERIFY(againOther.Said(QStringLiteral("ready")));
+  // A third window finds its file damaged: both notes, one after the other.
+  const QString third = QFileInfo(path).absolutePath() + QStringLiteral("/state-3.json");
+  QVERIFY(WriteAll(third, "damaged"));
+  CServedWindow thirdWindow(home.path());
+  QVERIFY(thirdWindow.Said(QStringLiteral("ready")));
+  const QString damaged =
+      UiText(uitext::kStateDamaged).arg(third + QStringLiteral(".damaged"), UiText(uitext::kStateNotJson));
+  const QString windowNote = UiText(uitext::kStateOtherWindow).arg(again.Process().processId()).arg(path, third);
+  QVERIFY(thirdWindow.Said(QStringLiteral("note ") + damaged));
+  QCOMPARE(thirdWindow.Heard().filter(QStringLiteral("note ")),
+           (QStringList{QStringLiteral("note ") + windowNote, QStringLiteral("note ") + damaged}));
+  thirdWindow.Send(QStringLiteral("close"));
+  QVERIFY(thirdWindow.Process().waitForFinished(20000));
   for (auto [window, entries] :
        {std::pair{&again, QStringLiteral("AAA1,AAA2")}, std::pair{&againOther, QStringLiteral("BBB1")}}) {
     window->Send(QStringLiteral("list"));

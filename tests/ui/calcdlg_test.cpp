@@ -37,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -308,7 +309,7 @@ class CalcDlgTest : public QObject {
   void undoAndRedo_data();
   void undoAndRedo();
   void undoAcrossPages();
-  void undoThatNoLongerFitsChangesNothing();
+  void undoLimits();
   void deleteAllAsksFirst();
   void controlsFollowTheSize();
   void importNameWithoutEnding_data();
@@ -1521,6 +1522,8 @@ void CalcDlgTest::restoredListsFollowTheButtons() {
   QFETCH(int, button);
   QFETCH(QStringList, entries);
   QFETCH(int, selected);
+  // Something typed before the state arrives is no step to take back afterwards.
+  QVERIFY(AddByHand(ListKind::Block2, QStringLiteral("CO")));
   CDialogState state;
   state.lists[0].entries = {"H2O"};
   state.lists[1].entries = {"NH3", "C2H7N", "CH5N"};
@@ -1639,6 +1642,8 @@ void CalcDlgTest::undoAndRedo() {
       auto* button = m_dlg->findChild<QToolButton*>(back ? QStringLiteral("undo") : QStringLiteral("redo"));
       QVERIFY(button != nullptr && button->isVisible() && button->isEnabled());
       QCOMPARE(button->text(), U(back ? uitext::kUndo : uitext::kRedo));
+      QCOMPARE(button->toolTip(),
+               (back ? undo : redo)->text() + (back ? QStringLiteral(" (Ctrl+Z)") : QStringLiteral(" (Ctrl+Y)")));
       QTest::mouseClick(button, Qt::LeftButton);
     } else {
       // The list's context menu holds both commands, named with their step
@@ -1705,15 +1710,57 @@ void CalcDlgTest::undoAcrossPages() {
   QVERIFY(!m_dlg->Undo().RedoAction()->isEnabled());
 }
 
-// Should the lists ever change outside the history, a step that no longer
-// fits them changes nothing.
-void CalcDlgTest::undoThatNoLongerFitsChangesNothing() {
+// The history's limits: a step that no longer fits the lists (should they
+// ever change outside it) changes nothing; a command that fails half-way
+// leaves no history; fields that cannot be read stop an undo; the oldest
+// steps go beyond the limit; a long entry is named by its beginning.
+void CalcDlgTest::undoLimits() {
+  CListUndo& history = m_dlg->Undo();
+  CEntryList& list = Model().List(ListKind::Template);
   QVERIFY(AddByHand(ListKind::Template, QStringLiteral("A")));
   QVERIFY(AddByHand(ListKind::Template, QStringLiteral("B")));
-  Model().List(ListKind::Template).RemoveAt(1);
-  Model().List(ListKind::Template).Append("Z");
-  m_dlg->Undo().Undo();
-  QCOMPARE(Entries(Model().List(ListKind::Template)), (QStringList{"A", "Z"}));
+  list.RemoveAt(1);
+  list.Append("Z");
+  history.Undo();
+  QCOMPARE(Entries(list), (QStringList{"A", "Z"}));
+
+  bool thrown = false;
+  try {
+    history.Record(ListKind::Template, CListUndo::Edit::Add, [&list] {
+      list.Append("half");
+      throw std::bad_alloc();
+    });
+  } catch (const std::bad_alloc&) {
+    thrown = true;
+  }
+  QVERIFY(thrown);
+  QVERIFY(!history.Stack().canUndo());
+
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("C")));
+  Model().List(ListKind::Block1).startNumber = "12345678";
+  m_dlg->ShowFields();
+  {
+    CModalAnswerer refused(
+        {ExpectMessage(modeltext::kAppName, GbkToQString(TooManyCharsMessage()), QMessageBox::Warning)});
+    QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(refused.Clean(), qPrintable(refused.Report()));
+  }
+  QCOMPARE(list.Count(), size_t{4});
+  Model().List(ListKind::Block1).startNumber.clear();
+  m_dlg->ShowFields();
+
+  const QString longEntry = QStringLiteral("CH3CH2CH2CH2CH2CH2CH2CH2OH");
+  QVERIFY(AddByHand(ListKind::Template, longEntry));
+  QCOMPARE(history.UndoAction()->text(),
+           U(uitext::kUndo) + QLatin1Char(' ') + U(uitext::kStepAdd).arg(longEntry.left(24) + QChar(0x2026)));
+
+  for (int i = 0; i < CListUndo::kLimit + 1; ++i) {
+    history.Record(ListKind::Block2, CListUndo::Edit::Add,
+                   [this, i] { Model().List(ListKind::Block2).Append(std::to_string(i)); });
+  }
+  for (int i = 0; i < CListUndo::kLimit; ++i) history.Undo();
+  QVERIFY(!history.Stack().canUndo());
+  QCOMPARE(Entries(Model().List(ListKind::Block2)), QStringList{QStringLiteral("0")});
 }
 
 // 全删 of more than one entry asks; 否 keeps the list. One entry goes at once.
