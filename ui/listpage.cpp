@@ -252,8 +252,8 @@ void CListPage::ApplySelection() {
   const QSignalBlocker quiet(m_list);
   if (const std::optional<size_t> selection = m_model.List(m_kind).Selection()) {
     const int row = static_cast<int>(*selection);
+    // Scrolled into view now, or when a hidden page shows (Qt's own).
     m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    m_list->scrollToItem(m_list->item(row));
   } else {
     m_list->selectionModel()->clear();
   }

@@ -310,6 +310,7 @@ class CalcDlgTest : public QObject {
   void undoAndRedo();
   void undoAcrossPages();
   void undoLimits();
+  void selectionScrolledIntoView();
   void deleteAllAsksFirst();
   void controlsFollowTheSize();
   void importNameWithoutEnding_data();
@@ -1761,6 +1762,40 @@ void CalcDlgTest::undoLimits() {
   for (int i = 0; i < CListUndo::kLimit; ++i) history.Undo();
   QVERIFY(!history.Stack().canUndo());
   QCOMPARE(Entries(Model().List(ListKind::Block2)), QStringList{QStringLiteral("0")});
+}
+
+// The selected entry of a list longer than its widget is scrolled into view,
+// after an import as after an undo.
+void CalcDlgTest::selectionScrolledIntoView() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("long.txt"));
+  QByteArray lines;
+  for (int i = 0; i < 60; ++i) lines += "E" + QByteArray::number(i) + "\r\n";
+  QVERIFY(WriteAll(file, lines));
+  QListWidget* list = ListWidget(ListKind::Template);
+  const auto visible = [list](int row) {
+    return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+  };
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("first")));
+  {
+    CModalAnswerer chosen({ChooseFile(file)});
+    QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+    QVERIFY2(chosen.Clean(), qPrintable(chosen.Report()));
+  }
+  QCOMPARE(SelectedRow(list), 60);
+  QVERIFY(visible(60));
+  QVERIFY(!visible(0));
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+  // Back to the one entry before the import, then forward again from another
+  // page, while the list is hidden.
+  QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(list->count(), 1);
+  ClickTab(ListKind::Block1);
+  QTest::keyClick(Edit(ControlId::Block1Expression), Qt::Key_Y, Qt::ControlModifier);
+  QVERIFY(PageShown(ListKind::Template));
+  QCOMPARE(SelectedRow(list), 60);
+  QVERIFY(visible(60));
 }
 
 // 全删 of more than one entry asks; 否 keeps the list. One entry goes at once.
