@@ -99,6 +99,9 @@ inline constexpr std::string_view kTableMass = "组合分子质量";
 // A report that cannot be saved: %1 the file, %2 the reason.
 inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
 inline constexpr std::string_view kErrorCaption = "错误";
+// The reason of a failed file command that is no fault of the file (a
+// library's own error).
+inline constexpr std::string_view kUnknownFault = "未知错误";
 
 // The file dialogs. A filter is the text shown, then "|" and its patterns.
 inline constexpr std::string_view kOpenTitle = "打开";
@@ -177,6 +180,10 @@ inline constexpr std::string_view kPeakNotFinite = "“%1”不是有限的数";
 inline constexpr std::string_view kPeakNotPositive = "m/z“%1”不大于零";
 inline constexpr std::string_view kPeakTooManyValues = "多出第三个值“%1”（每行一个 m/z 和一个强度）";
 inline constexpr std::string_view kPeakLineTooLong = "一行超过 %1 字节";
+inline constexpr std::string_view kPeakDecimalComma =
+    "“%1”像是用逗号作小数点（所有 m/z 都是整数）：请勾选“小数逗号”，或用空格或制表符分隔 m/z 和强度";
+// Read a comma in a peak list as the decimal mark.
+inline constexpr std::string_view kDecimalComma = "小数逗号";
 
 // Every text above, for checking that the dialog font can show them.
 inline constexpr std::array kAll = {
@@ -230,6 +237,7 @@ inline constexpr std::array kAll = {
     kTableMass,
     kCannotSave,
     kErrorCaption,
+    kUnknownFault,
     kHelpTitle,
     kHelpContents,
     kHelpBack,
@@ -300,6 +308,8 @@ inline constexpr std::array kAll = {
     kPeakNotPositive,
     kPeakTooManyValues,
     kPeakLineTooLong,
+    kPeakDecimalComma,
+    kDecimalComma,
 };
 
 }  // namespace combicalc::uitext
