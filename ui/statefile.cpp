@@ -24,6 +24,7 @@
 #include "io/file.h"
 #include "model/texts.h"
 #include "ui/calcdlg.h"
+#include "ui/filehelper.h"
 #include "ui/gbkstring.h"
 #include "ui/messagebox.h"
 #include "ui/uitexts.h"
@@ -349,8 +350,11 @@ void CStateKeeper::Restore() {
   CDialogState state;
   QStringList setAside;
   // Only a regular file: opening a pipe would wait for a writer for ever.
-  if (!ReadFileBytes(QFile::encodeName(m_path).toStdString(), bytes, fault, ReadSource::RegularOnly)) {
-    reason = fault.error == kNotRegularFile ? UiText(uitext::kStateNotRegular) : GbkToQString(fault.ReasonGbk());
+  const auto read = [&bytes](const CUserFile& file, CFileFault& readFault) {
+    return ReadFileBytes(file.name, bytes, readFault, file.read);
+  };
+  if (!TryFileWork(m_path, read, fault, FileCursor::Keep)) {
+    reason = FileFaultText(fault);
   } else if (StateFromJson(QByteArray::fromStdString(bytes), state, reason, &setAside)) {
     m_dialog.ApplyState(state);
     m_dirty = false;
@@ -380,8 +384,13 @@ void CStateKeeper::Restore() {
 bool CStateKeeper::Save(CFileFault& fault) {
   // A folder that cannot be made makes the write fail with the reason.
   QDir().mkpath(QFileInfo(m_path).absolutePath());
-  return WriteFileSafely(QFile::encodeName(m_path).toStdString(), StateToJson(m_dialog.State()).toStdString(), fault,
-                         PipeWait::NoWait);
+  // In the background: the cursor stays as the user's work has it.
+  return TryFileWork(
+      m_path,
+      [this](const CUserFile& file, CFileFault& writeFault) {
+        return WriteFileSafely(file.name, StateToJson(m_dialog.State()).toStdString(), writeFault, file.write);
+      },
+      fault, FileCursor::Keep);
 }
 
 void CStateKeeper::OnChanged() {
@@ -403,8 +412,7 @@ void CStateKeeper::SaveIfDirty() {
   m_timer.start(kRetryMs);
   // Told once: a box at every try would stop the work it tries to keep.
   if (std::exchange(m_failureTold, true)) return;
-  Tell(UiText(uitext::kStateNotSaved).arg(QDir::toNativeSeparators(m_path), GbkToQString(fault.ReasonGbk())),
-       MessageIcon::Error);
+  Tell(UiText(uitext::kStateNotSaved).arg(QDir::toNativeSeparators(m_path), FileFaultText(fault)), MessageIcon::Error);
 }
 
 bool CStateKeeper::SaveBeforeClose() {
@@ -418,7 +426,7 @@ bool CStateKeeper::SaveBeforeClose() {
   }
   ++m_failedSaves;
   const QString question =
-      UiText(uitext::kStateNotSavedAtClose).arg(QDir::toNativeSeparators(m_path), GbkToQString(fault.ReasonGbk()));
+      UiText(uitext::kStateNotSavedAtClose).arg(QDir::toNativeSeparators(m_path), FileFaultText(fault));
   if (AskQuestionBox(&m_dialog, question, UiText(modeltext::kAppName), AskButtons::YesNo) == AskAnswer::Yes)
     return true;
   m_timer.start(kRetryMs);

@@ -361,7 +361,6 @@ inline constexpr std::string_view kStateNotOurs = "不是 combicalc 的状态文
 // %1 the version the file names.
 inline constexpr std::string_view kStateOtherVersion = "是本程序不认识的版本 %1";
 inline constexpr std::string_view kStateIncomplete = "内容不完整或已损坏";
-inline constexpr std::string_view kStateNotRegular = "不是普通文件（例如管道或设备）";
 
 // Values of the state file that the dialog would not accept, put aside while
 // the rest loads: %1 the values named below, joined by "；", %2 the file the
@@ -421,7 +420,6 @@ inline constexpr std::array kStateTexts = {
     kStateNotOurs,
     kStateOtherVersion,
     kStateIncomplete,
-    kStateNotRegular,
     kStateSetAside,
     kAsideEntry,
     kAsideStart,

@@ -400,9 +400,10 @@ void CalcAppTest::damagedStateStartsEmptyWithANote_data() {
   QTest::newRow("damaged the third time") << QByteArray("nor this") << file << 2 << notJson;
   QTest::newRow("a folder in its place") << QByteArray() << int(StateThing::Folder) << 0
                                          << GbkToQString(FileErrorReasonGbk(EISDIR));
-  QTest::newRow("a named pipe") << QByteArray() << int(StateThing::Pipe) << 0 << UiText(uitext::kStateNotRegular);
+  QTest::newRow("a named pipe") << QByteArray() << int(StateThing::Pipe) << 0
+                                << GbkToQString(FileErrorReasonGbk(kNotRegularFile));
   QTest::newRow("a link to a device") << QByteArray() << int(StateThing::DeviceLink) << 0
-                                      << UiText(uitext::kStateNotRegular);
+                                      << GbkToQString(FileErrorReasonGbk(kNotRegularFile));
 }
 
 // A command that runs out of memory (a copy of a million rows, a window on
