@@ -330,10 +330,14 @@ class CExpressionReader {
     }
     if (!WriteOwnText(parts[0].begin, parts[0].end) || !Repeat(0, parts[0].times)) return false;
     for (const Part& part : parts) {
+      // A leading count multiplies the groups of its part; a hydrate part's
+      // multiplier does not reach its groups, which keeps the reading that
+      // entries such as CuSO4.5(H2O) have always had.
+      const int64_t partTimes = &part == &parts.front() ? part.times : 1;
       for (size_t p = NextGroup(part.begin, part.end); p < part.end; p = NextGroup(p, part.end)) {
         const auto close = static_cast<size_t>(m_close[p]);
         const Multiplier m = ReadMultiplier(close + 1);
-        if (!WriteGroup(p, m.value * part.times)) return false;
+        if (!WriteGroup(p, m.value * partTimes)) return false;
         p = m.end;
       }
     }
