@@ -2,8 +2,14 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +22,7 @@
 #include "ui/filedialogs.h"
 #include "ui/filehelper.h"
 #include "ui/gbkstring.h"
+#include "ui/helpwindow.h"
 #include "ui/histogramwindow.h"
 #include "ui/matchwindow.h"
 #include "ui/reportview.h"
@@ -25,37 +32,46 @@
 namespace combicalc {
 
 CResultDlg::CResultDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMaximizeButtonHint) {
   setWindowTitle(UiText(uitext::kResultTitle));
   setFont(DialogFont());
   const DialogBaseUnits units = DialogBaseUnits::Of(font());
-  setFixedSize(units.X(388), units.Y(295));
+  // The dialog's own size is the smallest; it grows with the user's screen.
+  m_baseSize = QSize(units.X(388), units.Y(295));
+  setMinimumSize(m_baseSize);
+  resize(m_baseSize);
 
-  const auto button = [this](ResultControlId id, std::string_view text, QRect rect) {
+  const auto place = [this](QWidget* widget, QRect rect, Anchor anchor) {
+    widget->setGeometry(rect);
+    m_placed.push_back({widget, rect, anchor});
+  };
+  const auto button = [this, &place](ResultControlId id, std::string_view text, QRect rect) {
     auto* b = new QPushButton(UiText(text), this);
     b->setObjectName(ControlName(id));
-    b->setGeometry(rect);
+    place(b, rect, Anchor::BottomRight);
     return b;
   };
-  // Created in tab order, which is also the order of the focus chain.
+  // Created in tab order, which is the order they stand in: the view above,
+  // then the buttons from left to right.
+  m_view = new CReportView(this);
+  m_view->setObjectName(ControlName(ResultControlId::View));
+  m_view->setFont(ReportViewFont());
+  place(m_view, units.Rect(7, 22, 373, 245), Anchor::Grow);
+  auto* heading = new QLabel(UiText(uitext::kResultHeading), this);
+  heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  place(heading, units.Rect(9, 6, 65, 9), Anchor::TopLeft);
+  m_histogramButton = button(ResultControlId::Histogram, uitext::kHistogramButton, units.Rect(7, 275, 52, 14));
+  m_histogramButton->setEnabled(false);
+  m_matchButton = button(ResultControlId::Match, uitext::kMatchButton, units.Rect(61, 275, 62, 14));
+  m_matchButton->setEnabled(false);
+  QPushButton* saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
+  QPushButton* selectAll = button(ResultControlId::SelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
+  QPushButton* copy = button(ResultControlId::Copy, uitext::kCopy, units.Rect(253, 275, 62, 14));
   QPushButton* back = button(ResultControlId::Back, uitext::kBack, units.Rect(317, 275, 62, 14));
   // Enter anywhere but on another button presses 返回: without a default of
   // its own, the dialog would keep the last button clicked (全选) as default.
   back->setDefault(true);
-  m_view = new CReportView(this);
-  m_view->setObjectName(ControlName(ResultControlId::View));
-  m_view->setFont(ReportViewFont());
-  m_view->setGeometry(units.Rect(7, 22, 373, 245));
-  auto* heading = new QLabel(UiText(uitext::kResultHeading), this);
-  heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  heading->setGeometry(units.Rect(9, 6, 65, 9));
-  QPushButton* selectAll = button(ResultControlId::SelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
-  QPushButton* copy = button(ResultControlId::Copy, uitext::kCopy, units.Rect(253, 275, 62, 14));
-  QPushButton* saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
-  m_matchButton = button(ResultControlId::Match, uitext::kMatchButton, units.Rect(61, 275, 62, 14));
-  m_matchButton->setEnabled(false);
-  m_histogramButton = button(ResultControlId::Histogram, uitext::kHistogramButton, units.Rect(7, 275, 52, 14));
-  m_histogramButton->setEnabled(false);
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
@@ -63,7 +79,64 @@ CResultDlg::CResultDlg(QWidget* parent)
   connect(saveAs, &QPushButton::clicked, this, &CResultDlg::OnSaveAs);
   connect(m_matchButton, &QPushButton::clicked, this, &CResultDlg::OnMatchWindow);
   connect(m_histogramButton, &QPushButton::clicked, this, &CResultDlg::OnHistogram);
+  connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CResultDlg::OnHelp);
   back->setFocus();
+}
+
+void CResultDlg::setVisible(bool visible) {
+  // Before the first showing places the window: it is centred at its size.
+  if (visible && !m_fitted) {
+    m_fitted = true;
+    FitToReport();
+  }
+  QDialog::setVisible(visible);
+}
+
+void CResultDlg::done(int result) {
+  if (m_help != nullptr) m_help->close();
+  QDialog::done(result);
+}
+
+void CResultDlg::FitToReport() {
+  // The first view shows the report's whole width, the value column last,
+  // where the screen has room for it, and a cell to spare. Not yet shown, the view is scrolled to
+  // its first column; the scroll bar beside it is always there.
+  constexpr std::size_t kMostColumns = 10000;
+  const int needed = m_view->ColumnX(std::min(m_view->ColumnCount(), kMostColumns) + 1) + 2 * m_view->frameWidth() +
+                     m_view->verticalScrollBar()->sizeHint().width();
+  const int viewWidth = m_placed.front().rect.width();
+  int width = m_baseSize.width() + std::max(0, needed - viewWidth);
+  if (const QScreen* screen = this->screen()) {
+    // The window's frame is not known before it shows: room for a usual one.
+    constexpr int kFrameAllowance = 16;
+    width = std::min(width, screen->availableGeometry().width() - kFrameAllowance);
+  }
+  resize(std::max(width, m_baseSize.width()), height());
+}
+
+void CResultDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int dx = std::max(0, width() - m_baseSize.width());
+  const int dy = std::max(0, height() - m_baseSize.height());
+  for (const Placed& placed : m_placed) {
+    switch (placed.anchor) {
+      case Anchor::TopLeft:
+        break;
+      case Anchor::Grow:
+        placed.widget->setGeometry(placed.rect.adjusted(0, 0, dx, dy));
+        break;
+      case Anchor::BottomRight:
+        placed.widget->setGeometry(placed.rect.translated(dx, dy));
+        break;
+    }
+  }
+}
+
+void CResultDlg::OnHelp() {
+  // A window of this dialog's own: the main dialog's help is blocked while
+  // this dialog runs modally.
+  if (m_help == nullptr) m_help = new CHelpWindow(this);
+  m_help->ShowTopic(kHelpResultPage);
 }
 
 CResultDlg::~CResultDlg() = default;

@@ -5,7 +5,10 @@
 // by the file name's ending. Its controls are named by ResultControlId.
 
 #include <QDialog>
+#include <QRect>
+#include <QSize>
 #include <string>
+#include <vector>
 
 #include "run/combination.h"
 
@@ -13,6 +16,7 @@ class QPushButton;
 
 namespace combicalc {
 
+class CHelpWindow;
 class CMatchWindow;
 class CReportView;
 class CSafeFileWriter;
@@ -58,10 +62,39 @@ class CResultDlg : public QDialog {
   // Returns whether it was saved.
   bool SaveTo(const QString& path);
 
+  // F1: the help on the result and its files, in a window of the dialog's own.
+  void OnHelp();
+  CHelpWindow* HelpWindow() const { return m_help; }
+
+  // The first showing sizes the dialog to the report's width (see FitToReport).
+  void setVisible(bool visible) override;
+  // Closing the dialog closes its help window too.
+  void done(int result) override;
+
+ protected:
+  // The view follows the dialog's size; the buttons keep their distance from
+  // the bottom right corner.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Where a control stays when the dialog grows beyond its own size.
+  enum class Anchor { TopLeft, Grow, BottomRight };
+  struct Placed {
+    QWidget* widget;
+    QRect rect;  // at the dialog's own size
+    Anchor anchor;
+  };
+  // As wide as the report's longest line, where the screen has room (never
+  // narrower than the dialog's own size).
+  void FitToReport();
+
   // Writes the HTML or the plain report; false when a write failed.
   [[nodiscard]] bool WriteReportTo(CSafeFileWriter& writer, bool html) const;
 
+  QSize m_baseSize;
+  std::vector<Placed> m_placed;  // the view first
+  bool m_fitted = false;
+  CHelpWindow* m_help = nullptr;
   CReportView* m_view = nullptr;
   QPushButton* m_matchButton = nullptr;
   CMatchWindow* m_matchWindow = nullptr;

@@ -124,7 +124,9 @@ inline constexpr std::string_view kYes = "是(&Y)";
 inline constexpr std::string_view kNo = "否(&N)";
 
 inline constexpr std::string_view kListFilters[] = {"文本文件 (*.txt)|*.txt", "所有的文件 (*.*)|*.*"};
-inline constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm", "文本文件 (*.txt)|*.txt",
+// Every pattern a filter's text names is listed: Qt would read the report's
+// first one as a single pattern, as it separates patterns by blanks.
+inline constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm;*.html", "文本文件 (*.txt)|*.txt",
                                                       "所有的文件 (*.*)|*.*"};
 
 // The help window.

@@ -9,13 +9,19 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "tests/ui/modalanswerer.h"
 #include "ui/filedialogs.h"
+#include "ui/gbkstring.h"
+#include "ui/uitexts.h"
 
 using combicalc::CFileDialogBase;
 using combicalc::test::CModalAnswerer;
@@ -88,6 +94,8 @@ class FileDialogsTest : public QObject {
   void settings();
   void filtersList_data();
   void filtersList();
+  void everyFilterListsWhatItNames_data();
+  void everyFilterListsWhatItNames();
   void everyFileKeepsTypedName();
   void wildcardNameListsInsteadOfChoosing();
   void choose_data();
@@ -144,7 +152,8 @@ void FileDialogsTest::filtersList_data() {
   QTest::addColumn<QStringList>("listed");
 
   const QStringList all = {"B.HTM", "a.htm", "c.html", "d.txt", "e", "f.dat", "sub"};
-  QTest::newRow("report: Web 页 lists *.htm") << Kind::Save1 << 0 << QStringList{"B.HTM", "a.htm", "sub"};
+  QTest::newRow("report: Web 页 lists *.htm and *.html")
+      << Kind::Save1 << 0 << QStringList{"B.HTM", "a.htm", "c.html", "sub"};
   QTest::newRow("report: text files") << Kind::Save1 << 1 << QStringList{"d.txt", "sub"};
   QTest::newRow("report: every file") << Kind::Save1 << 4 << all;
   QTest::newRow("import: text files") << Kind::Read << 0 << QStringList{"d.txt", "sub"};
@@ -166,6 +175,60 @@ void FileDialogsTest::filtersList() {
   ChooseFilter(*dialog, filter);
   QCOMPARE(TypeBox(*dialog)->currentIndex(), filter);
   QTRY_COMPARE(Listed(*dialog), listed);
+}
+
+void FileDialogsTest::everyFilterListsWhatItNames_data() {
+  QTest::addColumn<QString>("filter");
+  std::vector<std::string_view> all;
+  for (const auto& table : {std::span<const std::string_view>(combicalc::uitext::kListFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kReportFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kPeakFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kMatchFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kPictureFilters)}) {
+    all.insert(all.end(), table.begin(), table.end());
+  }
+  all.push_back(combicalc::uitext::kCsvFilter);
+  all.push_back(combicalc::uitext::kXlsxFilter);
+  for (std::string_view filter : all) {
+    const QString text = combicalc::UiText(filter);
+    QTest::newRow(qPrintable(text)) << text;
+  }
+}
+
+// Every filter of the program lists the files of each pattern its text names
+// in parentheses, in either case, and folders; no other file.
+void FileDialogsTest::everyFilterListsWhatItNames() {
+  QFETCH(QString, filter);
+
+  const QString label = filter.section(QLatin1Char('|'), 0, 0);
+  const qsizetype open = label.lastIndexOf(QLatin1Char('('));
+  const QStringList named = label.mid(open + 1, label.lastIndexOf(QLatin1Char(')')) - open - 1)
+                                .split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts);
+  QVERIFY(!named.isEmpty());
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QStringList expected = {QStringLiteral("sub")};
+  const bool everything = named.contains(QStringLiteral("*.*"));
+  for (const QString& pattern : named) {
+    if (pattern == QStringLiteral("*.*")) continue;
+    for (const QString& name : {QStringLiteral("x") + pattern.mid(1), QStringLiteral("Y") + pattern.mid(1).toUpper()}) {
+      QVERIFY(Touch(dir.filePath(name)));
+      expected << name;
+    }
+  }
+  for (const char* other : {"other.dat", "noextension"}) {
+    QVERIFY(Touch(dir.filePath(other)));
+    if (everything) expected << other;
+  }
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  expected.sort();
+
+  CFileDialogBase dialog(true, QStringLiteral("txt"), QString(), {filter}, nullptr);
+  dialog.setDirectory(dir.path());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QCOMPARE(dialog.nameFilters(), QStringList{label});
+  QTRY_COMPARE(Listed(dialog), expected);
 }
 
 void FileDialogsTest::everyFileKeepsTypedName() {

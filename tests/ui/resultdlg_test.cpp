@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -206,6 +208,8 @@ class ResultDlgTest : public QObject {
 
   void layout_data();
   void layout();
+  void firstViewShowsTheWholeWidth_data();
+  void firstViewShowsTheWholeWidth();
   void focusStartsOnBackAndFollowsTabOrder();
   void closes_data();
   void closes();
@@ -235,28 +239,40 @@ void ResultDlgTest::cleanup() { QVERIFY2(QApplication::topLevelWidgets().isEmpty
 void ResultDlgTest::layout_data() {
   QTest::addColumn<QString>("name");  // object name; empty for the label
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QRect>("units");  // position and size in dialog units
+  QTest::addColumn<QRect>("units");  // position and size in dialog units, at the dialog's own size
+  QTest::addColumn<int>("follows");  // 0 stays, 1 grows with the dialog, 2 keeps its distance from the bottom right
 
-  QTest::newRow("返回") << ControlName(ResultControlId::Back) << QStringLiteral("返回") << QRect(317, 275, 62, 14);
-  QTest::newRow("view") << ControlName(ResultControlId::View) << QString() << QRect(7, 22, 373, 245);
-  QTest::newRow("label") << QString() << QStringLiteral("组合结果如下：") << QRect(9, 6, 65, 9);
-  QTest::newRow("全选") << ControlName(ResultControlId::SelectAll) << QStringLiteral("全选") << QRect(189, 275, 62, 14);
-  QTest::newRow("复制") << ControlName(ResultControlId::Copy) << QStringLiteral("复制") << QRect(253, 275, 62, 14);
+  QTest::newRow("返回") << ControlName(ResultControlId::Back) << QStringLiteral("返回") << QRect(317, 275, 62, 14) << 2;
+  QTest::newRow("view") << ControlName(ResultControlId::View) << QString() << QRect(7, 22, 373, 245) << 1;
+  QTest::newRow("label") << QString() << QStringLiteral("组合结果如下：") << QRect(9, 6, 65, 9) << 0;
+  QTest::newRow("全选") << ControlName(ResultControlId::SelectAll) << QStringLiteral("全选") << QRect(189, 275, 62, 14)
+                        << 2;
+  QTest::newRow("复制") << ControlName(ResultControlId::Copy) << QStringLiteral("复制") << QRect(253, 275, 62, 14) << 2;
   QTest::newRow("另存为") << ControlName(ResultControlId::SaveAs) << QStringLiteral("另存为...")
-                          << QRect(125, 275, 62, 14);
+                          << QRect(125, 275, 62, 14) << 2;
+  QTest::newRow("质谱匹配") << ControlName(ResultControlId::Match) << QStringLiteral("质谱匹配...")
+                            << QRect(61, 275, 62, 14) << 2;
+  QTest::newRow("分布图") << ControlName(ResultControlId::Histogram) << QStringLiteral("分布图")
+                          << QRect(7, 275, 52, 14) << 2;
 }
 
+// The dialog's own size is its smallest; larger, the view takes the room and
+// the buttons keep their distance from the bottom right corner.
 void ResultDlgTest::layout() {
   QFETCH(QString, name);
   QFETCH(QString, text);
   QFETCH(QRect, units);
+  QFETCH(int, follows);
 
   CResultDlg dlg;
   QCOMPARE(dlg.windowTitle(), QStringLiteral("组合结果"));
   QCOMPARE(QFontInfo(dlg.font()).family(), QStringLiteral("WenQuanYi Zen Hei"));
   QCOMPARE(dlg.font().pointSize(), 9);
-  QCOMPARE(dlg.size(), DialogRect(dlg.font(), 0, 0, 388, 295).size());
-  QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+  const QSize own = DialogRect(dlg.font(), 0, 0, 388, 295).size();
+  QCOMPARE(dlg.size(), own);
+  QCOMPARE(dlg.minimumSize(), own);
+  QCOMPARE(dlg.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  QVERIFY(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
   QWidget* control = nullptr;
   if (name.isEmpty()) {
@@ -269,19 +285,81 @@ void ResultDlgTest::layout() {
     QVERIFY(control != nullptr);
     if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), text);
   }
-  QCOMPARE(control->geometry(), DialogRect(dlg.font(), units.x(), units.y(), units.width(), units.height()));
+  const QRect rect = DialogRect(dlg.font(), units.x(), units.y(), units.width(), units.height());
+  QCOMPARE(control->geometry(), rect);
+
+  // A window that is not shown gets its resize events when it shows.
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  QCOMPARE(control->geometry(), rect);
+  const QSize more(230, 140);
+  dlg.resize(own + more);
+  QCOMPARE(control->geometry(), follows == 0   ? rect
+                                : follows == 1 ? rect.adjusted(0, 0, more.width(), more.height())
+                                               : rect.translated(more.width(), more.height()));
+  dlg.resize(own - more);
+  QCOMPARE(dlg.size(), own);
+  QCOMPARE(control->geometry(), rect);
 }
 
-void ResultDlgTest::focusStartsOnBackAndFollowsTabOrder() {
+// Wide enough at its first showing for the report's longest line, so that the
+// value column is in view without scrolling; a narrow report keeps the
+// dialog's own size. Maximised, the view fills the room.
+void ResultDlgTest::firstViewShowsTheWholeWidth_data() {
+  QTest::addColumn<bool>("run");  // a run's report, else an empty one
+  QTest::newRow("a run's report") << true;
+  QTest::newRow("an empty report") << false;
+}
+
+void ResultDlgTest::firstViewShowsTheWholeWidth() {
+  QFETCH(bool, run);
+
+  SmallRun small;
+  QVERIFY(small.result.has_value());
   CResultDlg dlg;
-  dlg.SetReportText(Gbk(kPlain));
+  if (run) {
+    dlg.SetResult(&*small.result);
+    dlg.SetReportText(small.texts.plain);
+  }
+  const QSize own = dlg.size();
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  combicalc::CReportView* view = dlg.View();
+  QCOMPARE(dlg.width() > own.width(), run);
+  QCOMPARE(dlg.height(), own.height());
+  QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+  if (run) {
+    // The last character of the first product line, its value's last digit, is in view.
+    const std::string_view line = view->Line(3);
+    QVERIFY(view->viewport()->rect().contains(view->CellRect({3, line.size() - 1})));
+    if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
+      QVERIFY(
+          dlg.screen()->grabWindow(0).save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/resultdlg-screen.png"));
+    }
+  }
+
+  dlg.showMaximized();
+  QTRY_VERIFY(dlg.isMaximized());
+  QTRY_VERIFY(dlg.width() >= dlg.screen()->availableGeometry().width() - 16);
+  QCOMPARE(view->width(), dlg.width() - own.width() + DialogRect(dlg.font(), 0, 0, 373, 0).width());
+}
+
+// 返回 has the focus first; Tab then goes the way the controls stand: the
+// view above, the buttons from left to right.
+void ResultDlgTest::focusStartsOnBackAndFollowsTabOrder() {
+  SmallRun small;
+  QVERIFY(small.result.has_value());
+  CResultDlg dlg;
+  dlg.SetResult(&*small.result);
+  dlg.SetReportText(small.texts.plain);
   dlg.show();
   QVERIFY(QTest::qWaitForWindowActive(&dlg));
   QTRY_COMPARE(QApplication::focusWidget(), Button(dlg, ResultControlId::Back));
 
   QStringList expected;
-  for (ResultControlId id : {ResultControlId::View, ResultControlId::SelectAll, ResultControlId::Copy,
-                             ResultControlId::SaveAs, ResultControlId::Back}) {
+  for (ResultControlId id :
+       {ResultControlId::View, ResultControlId::Histogram, ResultControlId::Match, ResultControlId::SaveAs,
+        ResultControlId::SelectAll, ResultControlId::Copy, ResultControlId::Back}) {
     expected << ControlName(id);
   }
   QStringList order;
