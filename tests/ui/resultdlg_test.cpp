@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -32,6 +33,7 @@
 #include "ui/controlids.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
+#include "ui/matchwindow.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
 #include "view/tabletext.h"
@@ -211,6 +213,8 @@ class ResultDlgTest : public QObject {
   void firstViewShowsTheWholeWidth_data();
   void firstViewShowsTheWholeWidth();
   void focusStartsOnBackAndFollowsTabOrder();
+  void anotherRunDropsTheMatchWindow_data();
+  void anotherRunDropsTheMatchWindow();
   void closes_data();
   void closes();
   void copy_data();
@@ -303,45 +307,91 @@ void ResultDlgTest::layout() {
 }
 
 // Wide enough at its first showing for the report's longest line, so that the
-// value column is in view without scrolling; a narrow report keeps the
-// dialog's own size. Maximised, the view fills the room.
+// value column is in view without scrolling, as far as the screen allows; a
+// narrow report keeps the dialog's own size. Maximised, the view fills the room.
 void ResultDlgTest::firstViewShowsTheWholeWidth_data() {
-  QTest::addColumn<bool>("run");  // a run's report, else an empty one
-  QTest::newRow("a run's report") << true;
-  QTest::newRow("an empty report") << false;
+  QTest::addColumn<int>("report");  // 0 a run's, 1 an empty one, 2 one wider than the screen
+  QTest::newRow("a run's report") << 0;
+  QTest::newRow("an empty report") << 1;
+  QTest::newRow("a report wider than the screen") << 2;
 }
 
 void ResultDlgTest::firstViewShowsTheWholeWidth() {
-  QFETCH(bool, run);
+  QFETCH(int, report);
 
   SmallRun small;
   QVERIFY(small.result.has_value());
   CResultDlg dlg;
-  if (run) {
+  if (report == 0) {
     dlg.SetResult(&*small.result);
     dlg.SetReportText(small.texts.plain);
+  } else if (report == 2) {
+    dlg.SetReportText(std::string(2000, '8') + "\r\n");
   }
   const QSize own = dlg.size();
   dlg.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dlg));
   combicalc::CReportView* view = dlg.View();
-  QCOMPARE(dlg.width() > own.width(), run);
+  const int screenWidth = dlg.screen()->availableGeometry().width();
   QCOMPARE(dlg.height(), own.height());
-  QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
-  if (run) {
-    // The last character of the first product line, its value's last digit, is in view.
-    const std::string_view line = view->Line(3);
-    QVERIFY(view->viewport()->rect().contains(view->CellRect({3, line.size() - 1})));
-    if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
-      QVERIFY(
-          dlg.screen()->grabWindow(0).save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/resultdlg-screen.png"));
+  switch (report) {
+    case 0: {
+      QVERIFY(dlg.width() > own.width());
+      QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+      // The last character of the first product line, its value's last digit, is in view.
+      const std::string_view line = view->Line(3);
+      QVERIFY(view->viewport()->rect().contains(view->CellRect({3, line.size() - 1})));
+      if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
+        QVERIFY(
+            dlg.screen()->grabWindow(0).save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/resultdlg-screen.png"));
+      }
+      break;
     }
+    case 1:
+      QCOMPARE(dlg.size(), own);
+      break;
+    case 2:
+      QVERIFY(dlg.width() < screenWidth);
+      QVERIFY(dlg.width() > screenWidth - 40);
+      QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+      break;
   }
 
   dlg.showMaximized();
   QTRY_VERIFY(dlg.isMaximized());
-  QTRY_VERIFY(dlg.width() >= dlg.screen()->availableGeometry().width() - 16);
+  QTRY_VERIFY(dlg.width() >= screenWidth - 16);
   QCOMPARE(view->width(), dlg.width() - own.width() + DialogRect(dlg.font(), 0, 0, 373, 0).width());
+}
+
+void ResultDlgTest::anotherRunDropsTheMatchWindow_data() {
+  QTest::addColumn<bool>("run");  // another run, else none
+  QTest::newRow("another run") << true;
+  QTest::newRow("no run") << false;
+}
+
+// The match window weighed the products of the run it was opened for: another
+// run, or none, closes it; without a run the commands that need one are off.
+void ResultDlgTest::anotherRunDropsTheMatchWindow() {
+  QFETCH(bool, run);
+
+  SmallRun first;
+  SmallRun second;
+  QVERIFY(first.result.has_value() && second.result.has_value());
+  CResultDlg dlg;
+  dlg.SetResult(&*first.result);
+  dlg.SetReportText(first.texts.plain);
+  QTest::mouseClick(Button(dlg, ResultControlId::Match), Qt::LeftButton);
+  QPointer<combicalc::CMatchWindow> window = dlg.MatchWindow();
+  QVERIFY(window != nullptr);
+  QVERIFY(window->isVisible());
+
+  dlg.SetResult(run ? &*second.result : nullptr);
+  QVERIFY(window.isNull());
+  QCOMPARE(dlg.MatchWindow(), nullptr);
+  for (ResultControlId id : {ResultControlId::Match, ResultControlId::Histogram}) {
+    QCOMPARE(Button(dlg, id)->isEnabled(), run);
+  }
+  QCOMPARE(dlg.View()->HasTableSource(), run);
 }
 
 // 返回 has the focus first; Tab then goes the way the controls stand: the
