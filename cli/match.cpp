@@ -13,6 +13,7 @@ namespace {
 
 struct MsOptions {
   std::string peaks;
+  CPeakOptions peakOptions;
   std::vector<const CIon*> ions;
   CTolerance tolerance;
   bool toleranceGiven = false;
@@ -26,6 +27,10 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
     const std::string_view a = args[i];
     if (forMatch && a == "--missing") {
       m.missing = true;
+      return std::string();
+    }
+    if (forMatch && a == "--decimal-comma") {
+      m.peakOptions.decimalComma = true;
       return std::string();
     }
     // Matching weighs with the current table's isotope masses, whatever a run report would use.
@@ -103,7 +108,12 @@ std::string_view MatchHelp() {
          "Options:\n"
          "  --peaks FILE   the peak list: one m/z per line, optionally followed by an\n"
          "                 intensity (blank, tab, comma or semicolon between); lines\n"
-         "                 starting with # and one header line are skipped\n"
+         "                 starting with # and one header line are skipped; the file\n"
+         "                 may be GBK, UTF-8 or UTF-16 as the list files\n"
+         "  --decimal-comma  the peak list writes a comma as the decimal mark\n"
+         "                 (160,10834); m/z and intensity are then separated by a\n"
+         "                 blank, tab or semicolon. Without it, a list whose m/z are\n"
+         "                 all whole numbers followed by a comma is refused\n"
          "  --ion ION      an ion to look for, repeatable (default: [M+H]+ and [M+Na]+):\n"
          "                 [M]+•, [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+, [M+2H]2+, [M+3H]3+,\n"
          "                 [M-H]-, [M+Cl]-, [M+HCOO]-, [M-H2O+H]+ (or without the\n"
@@ -158,7 +168,7 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   // The peak list is read first: a faulty one stops before the run's notes.
   std::vector<CPeak> peaks;
   CPeakError peakError;
-  if (!ReadPeakFile(m.peaks, peaks, peakError)) {
+  if (!ReadPeakFile(m.peaks, peaks, peakError, m.peakOptions)) {
     err << "combicalc match: " << mstext::PeakErrorText(m.peaks, peakError) << '\n';
     return kExitUsage;
   }

@@ -1,9 +1,10 @@
 #include "peaks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "io/file.h"
+#include "io/textfile.h"
 
 namespace combicalc {
 namespace {
@@ -31,25 +32,36 @@ std::string Quote(std::string_view text) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Cuts a line into its values: blanks and tabs separate, and so does one comma
-// or semicolon with blanks around it. Returns false when a separator stands
-// alone (",," or a leading comma): a value is missing there.
-bool SplitValues(std::string_view line, std::vector<std::string_view>& values) {
+// (unless it is the decimal mark) or semicolon with blanks around it. Returns
+// false when a separator stands alone (",," or a leading or trailing comma): a
+// value is missing there. commaAfterFirst tells whether a comma separated the
+// first value from the second.
+bool SplitValues(std::string_view line, bool decimalComma, std::vector<std::string_view>& values,
+                 bool& commaAfterFirst) {
   values.clear();
+  commaAfterFirst = false;
+  auto separates = [decimalComma](char c) { return c == ';' || (c == ',' && !decimalComma); };
   size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
   while (i < line.size()) {
     const size_t start = i;
-    while (i < line.size() && !IsBlank(line[i]) && line[i] != ',' && line[i] != ';') ++i;
+    while (i < line.size() && !IsBlank(line[i]) && !separates(line[i])) ++i;
     if (i == start) return false;
     values.push_back(line.substr(start, i - start));
     while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i < line.size() && (line[i] == ',' || line[i] == ';')) {
+    if (i < line.size() && separates(line[i])) {
+      if (values.size() == 1 && line[i] == ',') commaAfterFirst = true;
       ++i;
       while (i < line.size() && IsBlank(line[i])) ++i;
       if (i == line.size()) return false;
     }
   }
   return true;
+}
+
+// Whether a value is written as a whole number: digits only.
+bool IsWholeNumber(std::string_view value) {
+  return !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // A header's first value reads as no number at all; "nan" and "inf" are
@@ -75,10 +87,16 @@ bool ReadPeakValue(std::string_view text, double& value) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(value);
 }
 
-bool ReadPeakText(std::string_view text, std::vector<CPeak>& peaks, CPeakError& error) {
+bool ReadPeakText(std::string_view text, std::vector<CPeak>& peaks, CPeakError& error, const CPeakOptions& options) {
   std::vector<CPeak> read;
   std::vector<std::string_view> values;
+  std::string decimal;  // a value with its decimal comma turned into a point
   bool headerAllowed = true;
+  // Decimal commas: whether every m/z so far is whole, and the first line
+  // where a comma followed one.
+  bool allWhole = true;
+  size_t commaLine = 0;
+  std::string_view commaText;
   size_t lineNumber = 0;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -91,22 +109,37 @@ bool ReadPeakText(std::string_view text, std::vector<CPeak>& peaks, CPeakError& 
     if (line.size() > kMaxPeakLineBytes) return Fail(error, PeakProblem::LineTooLong, lineNumber, {});
 
     if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    if (!SplitValues(line, values)) return Fail(error, PeakProblem::NotNumber, lineNumber, line);
+    bool commaAfterFirst = false;
+    if (!SplitValues(line, options.decimalComma, values, commaAfterFirst)) {
+      return Fail(error, PeakProblem::NotNumber, lineNumber, line);
+    }
     if (values.empty()) continue;
     if (!StartsLikeNumber(values[0]) && headerAllowed) {
       headerAllowed = false;
       continue;
     }
     headerAllowed = false;
+    allWhole = allWhole && IsWholeNumber(values[0]);
+    if (commaAfterFirst && commaLine == 0) {
+      // The m/z and the value after its comma, as they stand in the line.
+      commaLine = lineNumber;
+      commaText = std::string_view(values[0].data(),
+                                   static_cast<size_t>(values[1].data() + values[1].size() - values[0].data()));
+    }
     CPeak peak;
     peak.line = lineNumber;
     for (size_t v = 0; v < values.size() && v < 2; ++v) {
+      std::string_view s = values[v];
+      if (options.decimalComma && s.find(',') != std::string_view::npos) {
+        decimal.assign(s);
+        std::replace(decimal.begin(), decimal.end(), ',', '.');
+        s = decimal;
+      }
       double value = 0;
-      if (!ReadPeakValue(values[v], value)) {
+      if (!ReadPeakValue(s, value)) {
         double any = 0;
-        const std::string_view s = values[v];
         const bool nonFinite = std::from_chars(s.data(), s.data() + s.size(), any).ptr == s.data() + s.size();
-        return Fail(error, nonFinite ? PeakProblem::NotFinite : PeakProblem::NotNumber, lineNumber, s);
+        return Fail(error, nonFinite ? PeakProblem::NotFinite : PeakProblem::NotNumber, lineNumber, values[v]);
       }
       if (v == 0) {
         if (value <= 0) return Fail(error, PeakProblem::NotPositive, lineNumber, values[0]);
@@ -116,21 +149,27 @@ bool ReadPeakText(std::string_view text, std::vector<CPeak>& peaks, CPeakError& 
         peak.hasIntensity = true;
       }
     }
-    if (values.size() > 2) return Fail(error, PeakProblem::TooManyValues, lineNumber, values[2]);
+    if (values.size() > 2) {
+      // "160,1083,1200,5": decimal commas cut into more values than a line holds.
+      if (commaLine != 0 && allWhole) return Fail(error, PeakProblem::DecimalComma, commaLine, commaText);
+      return Fail(error, PeakProblem::TooManyValues, lineNumber, values[2]);
+    }
     read.push_back(peak);
   }
   if (read.empty()) return Fail(error, PeakProblem::NoPeaks, 0, {});
+  if (commaLine != 0 && allWhole) return Fail(error, PeakProblem::DecimalComma, commaLine, commaText);
   peaks = std::move(read);
   return true;
 }
 
-bool ReadPeakFile(const std::string& path, std::vector<CPeak>& peaks, CPeakError& error) {
-  std::string bytes, reason;
-  if (!ReadFileBytes(path, bytes, reason)) {
-    error = CPeakError{PeakProblem::CannotRead, 0, {}, reason};
+bool ReadPeakFile(const std::string& path, std::vector<CPeak>& peaks, CPeakError& error, const CPeakOptions& options) {
+  std::string text;
+  CFileFault fault;
+  if (!ReadTextFileGbk(path, text, fault)) {
+    error = CPeakError{PeakProblem::CannotRead, 0, {}, fault};
     return false;
   }
-  return ReadPeakText(bytes, peaks, error);
+  return ReadPeakText(text, peaks, error, options);
 }
 
 }  // namespace combicalc

@@ -14,7 +14,7 @@ std::string PeakErrorText(std::string_view source, const CPeakError& error) {
       out += "no problem";
       break;
     case PeakProblem::CannotRead:
-      out += "cannot read: " + error.reason;
+      out += "cannot read: " + error.fault.Reason();
       break;
     case PeakProblem::NoPeaks:
       out += "no peaks (one m/z per line)";
@@ -33,6 +33,11 @@ std::string PeakErrorText(std::string_view source, const CPeakError& error) {
       break;
     case PeakProblem::TooManyValues:
       out += "a third value " + quoted + " (one m/z and one intensity per line)";
+      break;
+    case PeakProblem::DecimalComma:
+      out += quoted +
+             " looks like a decimal comma (every m/z is a whole number): read commas as decimal marks with"
+             " --decimal-comma, or separate m/z and intensity by a blank or a tab";
       break;
   }
   return out;

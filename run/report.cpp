@@ -18,32 +18,6 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
   out.append(text);
 }
 
-// Appends text with "&", "<" and ">" written as HTML entities. A GBK trailing
-// byte is at least 0x40, so none of the three is ever half of a character.
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-  size_t copied = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      default:
-        continue;
-    }
-    out.append(text.substr(copied, i - copied));
-    out.append(entity);
-    copied = i + 1;
-  }
-  out.append(text.substr(copied));
-}
-
 // Wraps the digits after each letter in <sub> tags; the text around the tags is
 // written as escaped HTML when escape is set.
 void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "io/file.h"
+#include "io/textfile.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
 #include "ui/filehelper.h"
@@ -86,8 +87,11 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   load->setObjectName("loadPeaks");
   auto* peaksLayout = new QVBoxLayout(peaksBox);
   peaksLayout->addWidget(m_peakEdit);
+  m_decimalComma = new QCheckBox(UiText(uitext::kDecimalComma), peaksBox);
+  m_decimalComma->setObjectName("decimalComma");
   auto* loadRow = new QHBoxLayout;
   loadRow->addWidget(load);
+  loadRow->addWidget(m_decimalComma);
   loadRow->addWidget(m_loadedLabel, 1);
   peaksLayout->addLayout(loadRow);
 
@@ -221,6 +225,12 @@ std::vector<const CIon*> CMatchWindow::ChosenIons() const {
   return ions;
 }
 
+CPeakOptions CMatchWindow::ChosenPeakOptions() const {
+  CPeakOptions options;
+  options.decimalComma = m_decimalComma->isChecked();
+  return options;
+}
+
 CTolerance CMatchWindow::ChosenTolerance() const {
   return CTolerance{m_tolerance->value(), m_unit->currentIndex() == 0};
 }
@@ -232,7 +242,7 @@ void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error)
     case PeakProblem::None:
       return;
     case PeakProblem::CannotRead:
-      text = UiText(uitext::kPeakCannotRead).arg(source, QString::fromLocal8Bit(error.reason.c_str()));
+      text = UiText(uitext::kPeakCannotRead).arg(source, GbkToQString(error.fault.ReasonGbk()));
       break;
     case PeakProblem::NoPeaks:
       text = UiText(uitext::kPeakNoPeaks).arg(source);
@@ -252,6 +262,9 @@ void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error)
         case PeakProblem::LineTooLong:
           problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes);
           break;
+        case PeakProblem::DecimalComma:
+          problem = UiText(uitext::kPeakDecimalComma).arg(value);
+          break;
         default:
           problem = UiText(uitext::kPeakNotNumber).arg(value);
           break;
@@ -268,17 +281,22 @@ void CMatchWindow::OnLoadPeaks() {
 }
 
 bool CMatchWindow::LoadPeaks(const QString& path) {
-  std::string bytes;
-  if (!ReadUserFile(this, path, uitext::kPeakCannotRead, bytes)) return false;
+  std::string text;
+  if (!ReadUserFile(this, path, uitext::kPeakCannotRead, text)) return false;
   std::vector<CPeak> peaks;
   CPeakError error;
   const QString shown = QDir::toNativeSeparators(path);
-  if (!ReadPeakText(bytes, peaks, error)) {
+  // A peak list is decoded as the list files are: a byte-order mark, UTF-8 or GBK.
+  if (CFileFault fault; !DecodeTextToGbk(text, fault)) {
+    ShowPeakError(shown, CPeakError{PeakProblem::CannotRead, 0, {}, fault});
+    return false;
+  }
+  if (!ReadPeakText(text, peaks, error, ChosenPeakOptions())) {
     ShowPeakError(shown, error);
     return false;
   }
-  if (static_cast<qint64>(bytes.size()) <= kShownPeakBytes) {
-    m_peakEdit->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (static_cast<qint64>(text.size()) <= kShownPeakBytes) {
+    m_peakEdit->setPlainText(GbkToQString(text));
     return true;
   }
   m_peakEdit->clear();
@@ -290,9 +308,9 @@ bool CMatchWindow::LoadPeaks(const QString& path) {
 bool CMatchWindow::OnMatch() {
   std::vector<CPeak> peaks = m_loadedPeaks;
   if (peaks.empty()) {
-    const std::string text = m_peakEdit->toPlainText().toStdString();
+    const std::string text = QStringToGbk(m_peakEdit->toPlainText());
     CPeakError error;
-    if (!ReadPeakText(text, peaks, error)) {
+    if (!ReadPeakText(text, peaks, error, ChosenPeakOptions())) {
       ShowPeakError(UiText(uitext::kPastedPeaks), error);
       return false;
     }

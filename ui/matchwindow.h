@@ -70,6 +70,7 @@ class CMatchWindow : public QDialog {
  private:
   std::vector<const CIon*> ChosenIons() const;
   CTolerance ChosenTolerance() const;
+  CPeakOptions ChosenPeakOptions() const;
   void ShowPeakError(const QString& source, const CPeakError& error);
   void UpdateIsobars(const CIon& ion, const CTolerance& tolerance);
   void OnActivated(const QModelIndex& proxyIndex);
@@ -80,6 +81,7 @@ class CMatchWindow : public QDialog {
 
   QPlainTextEdit* m_peakEdit = nullptr;
   QLabel* m_loadedLabel = nullptr;
+  QCheckBox* m_decimalComma = nullptr;
   std::vector<QCheckBox*> m_ionBoxes;
   QDoubleSpinBox* m_tolerance = nullptr;
   QComboBox* m_unit = nullptr;

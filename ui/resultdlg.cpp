@@ -208,9 +208,7 @@ void CResultDlg::OnSaveAs() {
 bool CResultDlg::SaveTo(const QString& path) {
   return RunFileCommand(this, path, uitext::kCannotSave, [this](const CUserFile& file, CFileFault& fault) {
     if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(file.name) : std::nullopt) {
-      // The spreadsheet library's own faults come in its words; the box gives none of them.
-      std::string reason;
-      return WriteTableFile(*m_result, *table, file.name, reason, &fault, file.write);
+      return WriteTableFile(*m_result, *table, file.name, fault, {.wait = file.write});
     }
     CSafeFileWriter writer;
     const bool saved =

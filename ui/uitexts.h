@@ -182,6 +182,10 @@ inline constexpr std::string_view kPeakNotFinite = "“%1”不是有限的数";
 inline constexpr std::string_view kPeakNotPositive = "m/z“%1”不大于零";
 inline constexpr std::string_view kPeakTooManyValues = "多出第三个值“%1”（每行一个 m/z 和一个强度）";
 inline constexpr std::string_view kPeakLineTooLong = "一行超过 %1 字节";
+inline constexpr std::string_view kPeakDecimalComma =
+    "“%1”像是用逗号作小数点（所有 m/z 都是整数）：请勾选“小数逗号”，或用空格或制表符分隔 m/z 和强度";
+// Read a comma in a peak list as the decimal mark.
+inline constexpr std::string_view kDecimalComma = "小数逗号";
 
 // Every text above, for checking that the dialog font can show them.
 inline constexpr std::array kAll = {
@@ -306,6 +310,8 @@ inline constexpr std::array kAll = {
     kPeakNotPositive,
     kPeakTooManyValues,
     kPeakLineTooLong,
+    kPeakDecimalComma,
+    kDecimalComma,
 };
 
 }  // namespace combicalc::uitext

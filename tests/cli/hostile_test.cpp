@@ -702,5 +702,63 @@ TEST_F(Hostile, SignalsDuringALargeOutputLeaveNoTemporaryFile) {
   }
 }
 
+// Peak lists as other machines write them: another encoding is read as the
+// list files are; decimal commas and a trailing comma are refused before the
+// run, naming the line, and the old table stays whole.
+TEST_F(Hostile, MatchReadsPeakListsOfOtherMachinesOrSaysWhy) {
+  const auto match = [this](const std::string& peaks, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"match", "--peaks", Path(peaks), "--output", Path("m.tsv")};
+    args.insert(args.end(), more.begin(), more.end());
+    for (const std::string& a : RunArgs("t.txt")) {
+      if (a != "run") args.push_back(a);
+    }
+    return args;
+  };
+  const auto tableHas = [this](std::string piece) {
+    return [this, piece] { EXPECT_NE(ReadAll(Path("m.tsv")).find(piece), std::string::npos) << piece; };
+  };
+  const auto oldTable = [this] { EXPECT_EQ(ReadAll(Path("m.tsv")), "old table\n"); };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("m/z\tintensity\r\n150.5\t3\r\n")) utf16 += std::string{c, '\0'};
+  const std::string decimalMessage =
+      "\" looks like a decimal comma (every m/z is a whole number): read commas as decimal marks with "
+      "--decimal-comma, or separate m/z and intensity by a blank or a tab\n";
+  RunRows({
+      {.what = "a UTF-16 peak list",
+       .files = {{"p.txt", utf16}, {"m.tsv", "old table\n"}},
+       .args = match("p.txt"),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk = tableHas("\nunmatched\t150.5\t3\n")},
+      {.what = "a UTF-8 peak list with a byte-order mark",
+       .files = {{"p.txt",
+                  "\xEF\xBB\xBF"
+                  "150.5,3\n"},
+                 {"m.tsv", "old table\n"}},
+       .args = match("p.txt"),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk = tableHas("\nunmatched\t150.5\t3\n")},
+      {.what = "decimal commas",
+       .files = {{"p.txt", "160,10834\n175,11899\n"}, {"m.tsv", "old table\n"}},
+       .args = match("p.txt"),
+       .status = kExitUsage,
+       .err = "combicalc match: " + Path("p.txt") + ", line 1: \"160,10834" + decimalMessage,
+       .checkDisk = oldTable},
+      {.what = "decimal commas read as asked",
+       .files = {{"p.txt", "160,10834\n175,11899\n"}, {"m.tsv", "old table\n"}},
+       .args = match("p.txt", {"--decimal-comma"}),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk = tableHas("\nunmatched\t175.11899\t\n")},
+      {.what = "a trailing comma",
+       .files = {{"p.txt", "150.5\n195.0877,\n"}, {"m.tsv", "old table\n"}},
+       .args = match("p.txt"),
+       .status = kExitUsage,
+       .err = "combicalc match: " + Path("p.txt") + ", line 2: \"195.0877,\" is not a number\n",
+       .checkDisk = oldTable},
+  });
+}
+
 }  // namespace
 }  // namespace combicalc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "ms/ions.h"
@@ -54,8 +55,12 @@ TEST(CurrentTable, SamePositionsAsTheProgramsTable) {
   }
 }
 
+// The version is the installed package's (such as "bodr 10-2"), read by dpkg when
+// the table is generated; "bodr unknown" means that reading failed.
 TEST(CurrentTable, NamesItsSource) {
-  EXPECT_NE(CurrentTableVersion().find("bodr"), std::string_view::npos);
+  const std::string_view version = CurrentTableVersion();
+  ASSERT_TRUE(version.starts_with("bodr ")) << version;
+  EXPECT_TRUE(version.size() > 5 && std::isdigit(static_cast<unsigned char>(version[5]))) << version;
   EXPECT_TRUE(CurrentTableSource().ends_with("elements.xml"));
 }
 

@@ -89,6 +89,8 @@ class MatchWindowTest : public QObject {
   void faultyPeaksAreToldAndChangeNothing();
   void isobarSummaryAndGroups();
   void largePeakFileIsHeldAside();
+  void peakFilesAreReadAsTheyCome_data();
+  void peakFilesAreReadAsTheyCome();
 
  private:
   CMatchWindow* Open();
@@ -295,6 +297,12 @@ void MatchWindowTest::faultyPeaksAreToldAndChangeNothing_data() {
   QTest::newRow("file NaN") << "200.1\t5\n300\tnan\n" << true << "峰列表“%1”第 2 行：“nan”不是有限的数";
   QTest::newRow("file zero") << "0\n" << true << "峰列表“%1”第 1 行：m/z“0”不大于零";
   QTest::newRow("file empty") << "" << true << "峰列表“%1”中没有峰（每行一个 m/z）";
+  QTest::newRow("pasted trailing comma") << "195.0877,\n" << false << "峰列表“%1”第 1 行：“195.0877,”不是数字";
+  QTest::newRow("file decimal commas") << "160,10834\t5\n175,11899\t7\n"
+                                       << true
+                                       << "峰列表“%1”第 1 行：“160,10834”像是用逗号作小数点（所有 m/z "
+                                          "都是整数）：请勾选“小数逗号”，或用空格或制表符分隔 "
+                                          "m/z 和强度";
   // Read as nothing is written: the name of a file that is not there, and a folder.
   QTest::newRow("file missing") << "<missing>" << true << "无法读取峰列表“%1”：文件或文件夹不存在";
   QTest::newRow("folder") << "<folder>" << true << "无法读取峰列表“%1”：这是一个文件夹，不是文件";
@@ -397,6 +405,41 @@ void MatchWindowTest::largePeakFileIsHeldAside() {
   m_window->SetPeakText(QStringLiteral("150.5\n"));
   QVERIFY(m_window->OnMatch());
   QCOMPARE(m_window->MatchModel()->Report().peaks.size(), size_t{1});
+}
+
+// A peak file as other machines write it is shown as its text and matched.
+void MatchWindowTest::peakFilesAreReadAsTheyCome_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<bool>("decimalComma");
+  const QByteArray plain = Spectrum().toUtf8();
+  QByteArray utf16("\xFF\xFE");
+  for (const char c : plain) utf16.append(c).append('\0');
+  QByteArray commas = plain;
+  commas.replace('.', ',');
+  QTest::newRow("UTF-16") << utf16 << false;
+  QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF") + plain << false;
+  QTest::newRow("decimal commas") << commas << true;
+}
+
+void MatchWindowTest::peakFilesAreReadAsTheyCome() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(bool, decimalComma);
+  QVERIFY(Open());
+  m_window->findChild<QCheckBox*>(QStringLiteral("decimalComma"))->setChecked(decimalComma);
+  const QString path = m_dir.filePath(QStringLiteral("spectrum.txt"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  QVERIFY(m_window->LoadPeaks(path));
+  QString shown = Spectrum();
+  if (decimalComma) shown.replace('.', ',');
+  QCOMPARE(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText(), shown);
+  QVERIFY(m_window->OnMatch());
+  const CMatchReport& report = m_window->MatchModel()->Report();
+  QCOMPARE(report.peaks.size(), size_t{5});
+  QCOMPARE(report.matches.size(), size_t{3});
+  for (size_t i = 0; i < 3; ++i) QCOMPARE(report.matches[i].row, kChosen[i].row);
 }
 
 QTEST_MAIN(MatchWindowTest)
