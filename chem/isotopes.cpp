@@ -40,6 +40,35 @@ std::optional<Nuclide> FindNuclide(std::string_view symbol) {
   return Nuclide{element, massNumber, isotope->mass};
 }
 
+namespace {
+
+constexpr int kFirstIsotopeAtom = kTritiumAtom + 1;
+
+}  // namespace
+
+int FindAtom(std::string_view symbol) {
+  const int element = FindElement(symbol);
+  if (element >= 0) return element;
+  if (symbol == "D") return kDeuteriumAtom;
+  if (symbol == "T") return kTritiumAtom;
+  const std::optional<Nuclide> nuclide = FindNuclide(symbol);
+  if (!nuclide) return -1;
+  const Isotope* isotope = FindIsotope(nuclide->element, nuclide->massNumber);
+  return kFirstIsotopeAtom + static_cast<int>(isotope - bodr::kIsotopes.data());
+}
+
+double IsotopeAtomMass(int atom) {
+  if (atom == kDeuteriumAtom) return kDeuteriumMass;
+  if (atom == kTritiumAtom) return kTritiumMass;
+  const auto row = static_cast<int16_t>(atom - kFirstIsotopeAtom);
+  // The element is the one whose rows hold this one; hydrogen's 2 and 3 are D and T.
+  const bool hydrogen = row < bodr::kFirstIsotope[1];
+  const Isotope& isotope = bodr::kIsotopes[static_cast<size_t>(row)];
+  if (hydrogen && isotope.massNumber == 2) return kDeuteriumMass;
+  if (hydrogen && isotope.massNumber == 3) return kTritiumMass;
+  return isotope.mass;
+}
+
 std::string_view IsotopeTableSource() { return bodr::kIsotopeSource; }
 std::string_view IsotopeTableVersion() { return bodr::kIsotopeVersion; }
 

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "tables.h"
+
 namespace combicalc {
 
 struct Isotope {
@@ -43,6 +45,20 @@ struct Nuclide {
 // mass number written without a leading 0: [13C], [15N], [2H]. [2H] and [3H] weigh as D and T. Nothing for any other
 // text.
 std::optional<Nuclide> FindNuclide(std::string_view symbol);
+
+// The symbols of a formula as numbers, for tables of counts ("atoms"): the
+// elements at their positions 0-102 in the element table, then D, T, then
+// the isotopes of the table in its order (every label of a known isotope).
+inline constexpr int kDeuteriumAtom = kElementCount;
+inline constexpr int kTritiumAtom = kElementCount + 1;
+
+// The atom of an element symbol, D, T or the label of a known isotope ([13C]);
+// -1 for any other text.
+int FindAtom(std::string_view symbol);
+
+// The exact mass of an atom from kDeuteriumAtom on (D, T, a label; [2H] and
+// [3H] weigh as D and T). atom must be one that FindAtom gives.
+double IsotopeAtomMass(int atom);
 
 // Where the isotope table comes from: the data file, and "bodr " followed by the
 // package version it was built from.

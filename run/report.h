@@ -35,8 +35,9 @@ struct ReportTexts {
 };
 ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress = nullptr);
 
-// A copy of text in which every run of digits that directly follows a letter is
-// wrapped in <sub> and </sub>: C6H12O6 becomes C<sub>6</sub>H<sub>12</sub>O<sub>6</sub>.
+// A copy of text in which every run of digits that directly follows a letter or
+// the "]" of an isotope label is wrapped in <sub> and </sub>: C6H12O6 becomes
+// C<sub>6</sub>H<sub>12</sub>O<sub>6</sub>, [13C]6 becomes [13C]<sub>6</sub>.
 std::string AddSubscriptTags(std::string_view text);
 
 // Appends value in fixed-point notation with decimals places, right-aligned in

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "chem/expression.h"
@@ -116,16 +117,27 @@ TEST(Nuclides, SymbolsAndLabels) {
       {"Dy", 0, -1, 0, 0},
       {"", 0, -1, 0, 0},
   };
+  std::set<int> atoms;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     EXPECT_EQ(LabelLength(c.symbol), c.labelLength);
     const std::optional<Nuclide> nuclide = FindNuclide(c.symbol);
     ASSERT_EQ(nuclide.has_value(), c.element >= 0);
-    if (!nuclide) continue;
+    if (!nuclide) {
+      EXPECT_EQ(FindAtom(c.symbol), FindElement(c.symbol));
+      continue;
+    }
     EXPECT_EQ(nuclide->element, c.element);
     EXPECT_EQ(nuclide->massNumber, c.massNumber);
     EXPECT_EQ(nuclide->mass, c.mass);
+    // As an atom of a table of counts: a number of its own, with the same mass.
+    const int atom = FindAtom(c.symbol);
+    EXPECT_GE(atom, kDeuteriumAtom);
+    EXPECT_EQ(IsotopeAtomMass(atom), c.mass);
+    atoms.insert(atom);
   }
+  EXPECT_EQ(atoms.size(), 10u);  // every isotope above is an atom of its own
+  EXPECT_EQ(FindAtom("C"), FindElement("C"));
 }
 
 TEST(IsotopeTable, NamesItsSource) {

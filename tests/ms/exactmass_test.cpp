@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "chem/isotopes.h"
 #include "ms/ions.h"
 
 namespace combicalc {
@@ -76,7 +77,15 @@ TEST(ReadElementFormula, ReadsCountsAndRefusesAnythingElse) {
   EXPECT_EQ(counts, (ElementCounts{{5, 2}, {0, 6}, {7, 1}}));
   ASSERT_TRUE(ReadElementFormula("", counts));
   EXPECT_TRUE(counts.empty());
-  for (std::string_view bad : {"Xx", "c2", "C-2", "C2 H", "C99999999999", "Gly"}) {
+  // D, T and labels are atoms of their own, weighed at their exact mass in
+  // both columns: D2O with the current oxygen.
+  ASSERT_TRUE(ReadElementFormula("D2O[13C]", counts));
+  EXPECT_EQ(counts, (ElementCounts{{kDeuteriumAtom, 2}, {7, 1}, {static_cast<uint16_t>(FindAtom("[13C]")), 1}}));
+  for (const ResultQuantity q : {ResultQuantity::Mass, ResultQuantity::Weight}) {
+    EXPECT_EQ(*WeighFormulaExact("D2O", q), 2 * 2.01410177812 + CurrentElementValue(7, q));
+    EXPECT_EQ(*WeighFormulaExact("T[13C][15N]", q), 3.0160492779 + 13.00335484 + 15.0001089);
+  }
+  for (std::string_view bad : {"Xx", "c2", "C-2", "C2 H", "C99999999999", "Gly", "[13X]", "[99C]", "[13C"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ReadElementFormula(bad, counts));
     EXPECT_FALSE(WeighFormulaExact(bad, ResultQuantity::Mass).has_value());
