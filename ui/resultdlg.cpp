@@ -9,14 +9,18 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "io/file.h"
 #include "run/histogram.h"
 #include "run/report.h"
 #include "run/tablewriter.h"
+#include "ui/captionprogressctrl.h"
 #include "ui/controlids.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
@@ -65,18 +69,28 @@ CResultDlg::CResultDlg(QWidget* parent)
   m_histogramButton->setEnabled(false);
   m_matchButton = button(ResultControlId::Match, uitext::kMatchButton, units.Rect(61, 275, 62, 14));
   m_matchButton->setEnabled(false);
-  QPushButton* saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
+  m_saveAs = button(ResultControlId::SaveAs, uitext::kSaveAs, units.Rect(125, 275, 62, 14));
   QPushButton* selectAll = button(ResultControlId::SelectAll, uitext::kSelectAll, units.Rect(189, 275, 62, 14));
   QPushButton* copy = button(ResultControlId::Copy, uitext::kCopy, units.Rect(253, 275, 62, 14));
   QPushButton* back = button(ResultControlId::Back, uitext::kBack, units.Rect(317, 275, 62, 14));
   // Enter anywhere but on another button presses 返回: without a default of
   // its own, the dialog would keep the last button clicked (全选) as default.
   back->setDefault(true);
+  // A table being written shows its progress and 取消 beside the heading.
+  m_saveProgress = new CCaptionProgressCtrl(this);
+  m_saveProgress->setObjectName(ControlName(ResultControlId::SaveProgress));
+  place(m_saveProgress, units.Rect(200, 7, 124, 10), Anchor::TopRight);
+  m_cancelSave = new QPushButton(UiText(uitext::kCancelSave), this);
+  m_cancelSave->setObjectName(ControlName(ResultControlId::CancelSave));
+  place(m_cancelSave, units.Rect(327, 5, 53, 14), Anchor::TopRight);
+  m_saveProgress->hide();
+  m_cancelSave->hide();
 
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
   connect(selectAll, &QPushButton::clicked, this, &CResultDlg::OnSelectAll);
   connect(copy, &QPushButton::clicked, this, &CResultDlg::OnCopy);
-  connect(saveAs, &QPushButton::clicked, this, &CResultDlg::OnSaveAs);
+  connect(m_saveAs, &QPushButton::clicked, this, &CResultDlg::OnSaveAs);
+  connect(m_cancelSave, &QPushButton::clicked, this, &CResultDlg::OnCancelSave);
   connect(m_matchButton, &QPushButton::clicked, this, &CResultDlg::OnMatchWindow);
   connect(m_histogramButton, &QPushButton::clicked, this, &CResultDlg::OnHistogram);
   connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CResultDlg::OnHelp);
@@ -93,6 +107,12 @@ void CResultDlg::setVisible(bool visible) {
 }
 
 void CResultDlg::done(int result) {
+  if (m_saveStop != nullptr) {
+    // The worker reads the run, which goes with the dialog.
+    m_saveStop->request_stop();
+    m_doneAfterSave = result;
+    return;
+  }
   if (m_help != nullptr) m_help->close();
   QDialog::done(result);
 }
@@ -121,6 +141,9 @@ void CResultDlg::resizeEvent(QResizeEvent* event) {
   for (const Placed& placed : m_placed) {
     switch (placed.anchor) {
       case Anchor::TopLeft:
+        break;
+      case Anchor::TopRight:
+        placed.widget->setGeometry(placed.rect.translated(dx, 0));
         break;
       case Anchor::Grow:
         placed.widget->setGeometry(placed.rect.adjusted(0, 0, dx, dy));
@@ -206,16 +229,79 @@ void CResultDlg::OnSaveAs() {
 }
 
 bool CResultDlg::SaveTo(const QString& path) {
-  return RunFileCommand(this, path, uitext::kCannotSave, [this](const CUserFile& file, CFileFault& fault) {
-    if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(file.name) : std::nullopt) {
-      return WriteTableFile(*m_result, *table, file.name, fault, {.wait = file.write});
+  if (m_result != nullptr) {
+    if (const std::optional<TableFormat> table = TableFormatOfName(QFile::encodeName(path).toStdString())) {
+      return SaveTableTo(path, *table);
     }
+  }
+  return RunFileCommand(this, path, uitext::kCannotSave, [this](const CUserFile& file, CFileFault& fault) {
     CSafeFileWriter writer;
     const bool saved =
         writer.Open(file.name, file.write) && WriteReportTo(writer, IsHtmlReportName(file.name)) && writer.Commit();
     fault = writer.Fault();
     return saved;
   });
+}
+
+namespace {
+
+// Counts the rows of a table being written, on the worker thread; the dialog's
+// thread reads the counts for the bar.
+class CCountedProgress : public IProgressNotices {
+ public:
+  void OnStart(int32_t rows) override { m_rows.store(rows, std::memory_order_relaxed); }
+  void OnStep() override { m_done.fetch_add(1, std::memory_order_relaxed); }
+  int32_t Rows() const { return m_rows.load(std::memory_order_relaxed); }
+  int32_t Done() const { return m_done.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int32_t> m_rows = 0;
+  std::atomic<int32_t> m_done = 0;
+};
+
+}  // namespace
+
+bool CResultDlg::SaveTableTo(const QString& path, TableFormat format) {
+  std::stop_source stop;
+  CCountedProgress progress;
+  QTimer timer;
+  const auto showProgress = [this, &progress] {
+    m_saveProgress->SetRange(0, progress.Rows());
+    m_saveProgress->SetPosition(progress.Done());
+  };
+  connect(&timer, &QTimer::timeout, this, showProgress);
+  m_saveStop = &stop;
+  ShowSaving(true);
+  timer.start(100);
+  const bool saved = RunFileCommandInBackground(
+      this, path, uitext::kCannotSave,
+      [this, format, &progress](const CUserFile& file, CFileFault& fault, std::stop_token token) {
+        return WriteTableFile(*m_result, format, file.name, fault,
+                              {.wait = file.write, .progress = &progress, .stop = std::move(token)});
+      },
+      stop,
+      [&] {
+        timer.stop();
+        showProgress();
+        ShowSaving(false);
+      });
+  m_saveStop = nullptr;
+  if (const std::optional<int> result = std::exchange(m_doneAfterSave, std::nullopt)) done(*result);
+  return saved;
+}
+
+void CResultDlg::OnCancelSave() {
+  if (m_saveStop != nullptr) m_saveStop->request_stop();
+}
+
+void CResultDlg::ShowSaving(bool on) {
+  if (on) {
+    m_saveProgress->SetRange(0, 0);
+    m_saveProgress->SetPosition(0);
+  }
+  m_saveProgress->setVisible(on);
+  m_cancelSave->setVisible(on);
+  m_saveAs->setEnabled(!on);
 }
 
 bool CResultDlg::WriteReportTo(CSafeFileWriter& writer, bool html) const {

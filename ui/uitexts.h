@@ -96,6 +96,8 @@ inline constexpr std::string_view kTableNumberOf = "%1编号";
 inline constexpr std::string_view kTableProduct = "组合分子";
 inline constexpr std::string_view kTableWeight = "组合分子重量";
 inline constexpr std::string_view kTableMass = "组合分子质量";
+// Stops a table that is being written in the background.
+inline constexpr std::string_view kCancelSave = "取消";
 // A report that cannot be saved: %1 the file, %2 the reason.
 inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
 inline constexpr std::string_view kErrorCaption = "错误";
@@ -240,6 +242,7 @@ inline constexpr std::array kAll = {
     kCannotSave,
     kErrorCaption,
     kUnknownFault,
+    kCancelSave,
     kHelpTitle,
     kHelpContents,
     kHelpBack,

@@ -30,6 +30,7 @@
 #include "run/report.h"
 #include "tests/support/fakedialog.h"
 #include "tests/ui/modalanswerer.h"
+#include "ui/captionprogressctrl.h"
 #include "ui/controlids.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
@@ -228,6 +229,8 @@ class ResultDlgTest : public QObject {
   void saveToWritesRunReport();
   void saveErrors_data();
   void saveErrors();
+  void tableSavesInTheBackground_data();
+  void tableSavesInTheBackground();
   void enterInViewPressesBack();
   void copyAsTableRoundTrips_data();
   void copyAsTableRoundTrips();
@@ -687,6 +690,78 @@ void ResultDlgTest::saveErrors() {
     QCOMPARE(::stat("/dev/full", &st), 0);
     QVERIFY(S_ISCHR(st.st_mode));
   }
+}
+
+void ResultDlgTest::tableSavesInTheBackground_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("during");  // 0 nothing, 1 取消, 2 返回
+
+  QTest::newRow("xlsx written while the dialog works") << "lib.xlsx" << 0;
+  QTest::newRow("csv written while the dialog works") << "lib.csv" << 0;
+  QTest::newRow("xlsx: 取消 keeps the old file") << "lib.xlsx" << 1;
+  QTest::newRow("tsv: 取消 keeps the old file") << "lib.tsv" << 1;
+  QTest::newRow("xlsx: 返回 stops the writing, then closes") << "lib.xlsx" << 2;
+}
+
+// A table is written on a worker thread: meanwhile the dialog handles its
+// events (全选 and 复制 work), shows the progress and 取消 and keeps 另存为...
+// off. 取消, or closing the dialog, stops the writing with the old file whole,
+// no temporary file and no box.
+void ResultDlgTest::tableSavesInTheBackground() {
+  QFETCH(QString, name);
+  QFETCH(int, during);
+
+  SmallRun small;
+  QVERIFY(small.result.has_value());
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString target = folder.filePath(name);
+  QVERIFY(WriteFile(target, "old"));
+  CResultDlg dlg;
+  dlg.SetResult(&*small.result);
+  dlg.SetReportText(small.texts.plain);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  const auto* bar = dlg.findChild<combicalc::CCaptionProgressCtrl*>(ControlName(ResultControlId::SaveProgress));
+  QPushButton* cancel = Button(dlg, ResultControlId::CancelSave);
+  QVERIFY(bar != nullptr && cancel != nullptr);
+  QVERIFY(!bar->isVisible() && !cancel->isVisible());
+
+  // Queued before the save: it runs in the save's event loop, before the work starts.
+  QStringList seen;
+  QMetaObject::invokeMethod(
+      &dlg,
+      [&] {
+        if (dlg.IsSaving()) seen << "saving";
+        if (bar->isVisible() && cancel->isVisible()) seen << "progress";
+        if (!Button(dlg, ResultControlId::SaveAs)->isEnabled()) seen << "另存为 off";
+        QTest::mouseClick(Button(dlg, ResultControlId::SelectAll), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, ResultControlId::Copy), Qt::LeftButton);
+        if (QGuiApplication::clipboard()->text() == combicalc::GbkToQString(small.texts.plain)) seen << "copied";
+        if (during == 1) QTest::mouseClick(cancel, Qt::LeftButton);
+        if (during == 2) QTest::mouseClick(Button(dlg, ResultControlId::Back), Qt::LeftButton);
+      },
+      Qt::QueuedConnection);
+  CModalAnswerer noBox;
+  const bool saved = dlg.SaveTo(target);
+
+  QCOMPARE(seen, (QStringList{"saving", "progress", "另存为 off", "copied"}));
+  QVERIFY2(noBox.Clean(), qPrintable(noBox.Report()));
+  QCOMPARE(saved, during == 0);
+  QVERIFY(!dlg.IsSaving());
+  QVERIFY(!bar->isVisible() && !cancel->isVisible());
+  QVERIFY(Button(dlg, ResultControlId::SaveAs)->isEnabled());
+  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+  if (saved) {
+    QVERIFY(ReadFile(target).startsWith(name.endsWith("xlsx") ? QByteArray("PK") : QByteArray("\xEF\xBB\xBF")));
+    // The bar counted every product.
+    QCOMPARE(bar->Upper(), 4);
+    QCOMPARE(bar->Position(), 4);
+  } else {
+    QCOMPARE(ReadFile(target), QByteArray("old"));
+  }
+  QCOMPARE(dlg.isVisible(), during != 2);
+  if (during == 2) QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void ResultDlgTest::enterInViewPressesBack() {
