@@ -72,6 +72,9 @@ TEST(PrepareEntry, Outcomes) {
       {"h2o", EntryOutcome::BadSymbol, "h"},
       {"Xx2O-", EntryOutcome::BadSymbol, "Xx"},
       {"(Xx)Yy", EntryOutcome::BadSymbol, "Xx"},
+      // A symbol that brackets glued together is named by all the text it came from.
+      {"C(x)", EntryOutcome::BadSymbol, "C(x"},
+      {"(x)C", EntryOutcome::BadSymbol, "x)C"},
       {"CH3-CH3", EntryOutcome::Unread, "-C"},
       {"C2h5", EntryOutcome::Unread, "h"},
       {"H2O\t", EntryOutcome::Unread, "O\t"},  // untrimmed: the trailing byte is not read
