@@ -14,6 +14,8 @@ enum class ResultControlId : int {
   SaveAs = 1044,
   Match = 1045,
   Histogram = 1046,
+  SaveProgress = 1047,  // the progress of a table written in the background
+  CancelSave = 1048,    // its 取消
 };
 
 // The object name of a control: its id in decimal.

@@ -2,11 +2,13 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "ui/gbkstring.h"
 #include "ui/messagebox.h"
@@ -54,6 +56,41 @@ bool RunFileCommand(QWidget* window, const QString& path, std::string_view messa
   if (TryFileWork(path, work, fault)) return true;
   ShowFileError(window, path, message, fault);
   return false;
+}
+
+bool RunFileCommandInBackground(QWidget* window, const QString& path, std::string_view message,
+                                const BackgroundFileWork& work, std::stop_source stop,
+                                const std::function<void()>& ended) {
+  const CUserFile file{QFile::encodeName(path).toStdString()};
+  bool done = false;
+  CFileFault fault;
+  QEventLoop loop;
+  std::thread worker;
+  const auto finish = [&] {
+    ended();
+    if (!done && fault.error != ECANCELED) ShowFileError(window, path, message, fault);
+    loop.quit();
+  };
+  QMetaObject::invokeMethod(
+      &loop,
+      [&] {
+        worker = std::thread([&] {
+          try {
+            done = work(file, fault, stop.get_token());
+          } catch (const std::bad_alloc&) {
+            done = false;
+            fault = CFileFault{ENOMEM};
+          }
+          // What the worker wrote is seen by the window's thread through the event queue.
+          QMetaObject::invokeMethod(&loop, finish, Qt::QueuedConnection);
+        });
+      },
+      Qt::QueuedConnection);
+  // A modal window opened meanwhile (分布图) holds this loop until it closes;
+  // the end of the work is shown at once all the same.
+  loop.exec();
+  if (worker.joinable()) worker.join();
+  return done;
 }
 
 bool ReadUserFile(QWidget* window, const QString& path, std::string_view message, std::string& bytes) {

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,23 @@ bool WriteUserFile(QWidget* window, const QString& path, std::string_view messag
 // writer holds the fault).
 bool WriteUserFile(QWidget* window, const QString& path, std::string_view message,
                    const std::function<bool(CSafeFileWriter& writer)>& write);
+
+// The work of a file command on a worker thread: as FileWork, and it ends
+// early, with the fault ECANCELED, once stop is requested.
+using BackgroundFileWork = std::function<bool(const CUserFile& file, CFileFault& fault, std::stop_token stop)>;
+
+// Runs the work of a file command on a worker thread and returns when it has
+// ended, the window working meanwhile: its events are handled, so the caller
+// keeps a command that must not run twice disabled, and shows the progress and
+// a 取消 that requests stop. The work starts from the event loop, after what
+// the window had queued before. Once the work has ended, on the window's
+// thread: ended() (to take the progress away), then, unless it was cancelled
+// (ECANCELED), the error box of a failure as RunFileCommand shows it.
+// std::bad_alloc in the work is the fault ENOMEM. Returns whether the work
+// succeeded.
+bool RunFileCommandInBackground(QWidget* window, const QString& path, std::string_view message,
+                                const BackgroundFileWork& work, std::stop_source stop,
+                                const std::function<void()>& ended);
 
 // The reason a box gives for a fault, in Chinese (from io/texts.h; "未知错误"
 // without a fault of the file).

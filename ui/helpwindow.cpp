@@ -20,7 +20,9 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_brows
   setWindowTitle(UiText(uitext::kHelpTitle));
   if (parent) setFont(parent->font());
   auto* contents = new QPushButton(UiText(uitext::kHelpContents), this);
+  contents->setObjectName(QStringLiteral("contents"));
   auto* back = new QPushButton(UiText(uitext::kHelpBack), this);
+  back->setObjectName(QStringLiteral("back"));
   back->setEnabled(false);
   connect(contents, &QPushButton::clicked, this, [this] { m_browser->setSource(HelpUrl(kHelpContentsPage)); });
   connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);

@@ -10,9 +10,10 @@ class QTextBrowser;
 
 namespace combicalc {
 
-// The contents page, and the topic of the main dialog (F1).
+// The contents page, and the topics of the main dialog and the result dialog (F1).
 inline constexpr std::string_view kHelpContentsPage = "index.html";
 inline constexpr std::string_view kHelpMainDialogPage = "maindialog.html";
+inline constexpr std::string_view kHelpResultPage = "result.html";
 
 class CHelpWindow : public QWidget {
   Q_OBJECT

@@ -96,6 +96,8 @@ inline constexpr std::string_view kTableNumberOf = "%1编号";
 inline constexpr std::string_view kTableProduct = "组合分子";
 inline constexpr std::string_view kTableWeight = "组合分子重量";
 inline constexpr std::string_view kTableMass = "组合分子质量";
+// Stops a table that is being written in the background.
+inline constexpr std::string_view kCancelSave = "取消";
 // A report that cannot be saved: %1 the file, %2 the reason.
 inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
 inline constexpr std::string_view kErrorCaption = "错误";
@@ -124,7 +126,9 @@ inline constexpr std::string_view kYes = "是(&Y)";
 inline constexpr std::string_view kNo = "否(&N)";
 
 inline constexpr std::string_view kListFilters[] = {"文本文件 (*.txt)|*.txt", "所有的文件 (*.*)|*.*"};
-inline constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm", "文本文件 (*.txt)|*.txt",
+// Every pattern a filter's text names is listed: Qt would read the report's
+// first one as a single pattern, as it separates patterns by blanks.
+inline constexpr std::string_view kReportFilters[] = {"Web 页(*.htm;*.html)|*.htm;*.html", "文本文件 (*.txt)|*.txt",
                                                       "所有的文件 (*.*)|*.*"};
 
 // The help window.
@@ -238,6 +242,7 @@ inline constexpr std::array kAll = {
     kCannotSave,
     kErrorCaption,
     kUnknownFault,
+    kCancelSave,
     kHelpTitle,
     kHelpContents,
     kHelpBack,

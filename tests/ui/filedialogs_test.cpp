@@ -8,14 +8,21 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "tests/ui/modalanswerer.h"
 #include "ui/filedialogs.h"
+#include "ui/gbkstring.h"
+#include "ui/uitexts.h"
 
 using combicalc::CFileDialogBase;
 using combicalc::test::CModalAnswerer;
@@ -88,6 +95,8 @@ class FileDialogsTest : public QObject {
   void settings();
   void filtersList_data();
   void filtersList();
+  void everyFilterListsWhatItNames_data();
+  void everyFilterListsWhatItNames();
   void everyFileKeepsTypedName();
   void wildcardNameListsInsteadOfChoosing();
   void choose_data();
@@ -144,7 +153,8 @@ void FileDialogsTest::filtersList_data() {
   QTest::addColumn<QStringList>("listed");
 
   const QStringList all = {"B.HTM", "a.htm", "c.html", "d.txt", "e", "f.dat", "sub"};
-  QTest::newRow("report: Web 页 lists *.htm") << Kind::Save1 << 0 << QStringList{"B.HTM", "a.htm", "sub"};
+  QTest::newRow("report: Web 页 lists *.htm and *.html")
+      << Kind::Save1 << 0 << QStringList{"B.HTM", "a.htm", "c.html", "sub"};
   QTest::newRow("report: text files") << Kind::Save1 << 1 << QStringList{"d.txt", "sub"};
   QTest::newRow("report: every file") << Kind::Save1 << 4 << all;
   QTest::newRow("import: text files") << Kind::Read << 0 << QStringList{"d.txt", "sub"};
@@ -166,6 +176,63 @@ void FileDialogsTest::filtersList() {
   ChooseFilter(*dialog, filter);
   QCOMPARE(TypeBox(*dialog)->currentIndex(), filter);
   QTRY_COMPARE(Listed(*dialog), listed);
+}
+
+void FileDialogsTest::everyFilterListsWhatItNames_data() {
+  QTest::addColumn<QString>("filter");
+  std::vector<std::string_view> all;
+  for (const auto& table : {std::span<const std::string_view>(combicalc::uitext::kListFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kReportFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kPeakFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kMatchFilters),
+                            std::span<const std::string_view>(combicalc::uitext::kPictureFilters)}) {
+    all.insert(all.end(), table.begin(), table.end());
+  }
+  all.push_back(combicalc::uitext::kCsvFilter);
+  all.push_back(combicalc::uitext::kXlsxFilter);
+  for (std::string_view filter : all) {
+    const QString text = combicalc::UiText(filter);
+    QTest::newRow(qPrintable(text)) << text;
+  }
+  // A filter given as its text alone lists the patterns of its parentheses.
+  QTest::newRow("text alone, patterns apart by blanks") << QStringLiteral("图片 (*.png *.svg)");
+  QTest::newRow("text alone, patterns apart by ';'") << QStringLiteral("表格 (*.csv;*.tsv)");
+}
+
+// Every filter of the program lists the files of each pattern its text names
+// in parentheses, in either case, and folders; no other file.
+void FileDialogsTest::everyFilterListsWhatItNames() {
+  QFETCH(QString, filter);
+
+  const QString label = filter.section(QLatin1Char('|'), 0, 0);
+  const qsizetype open = label.lastIndexOf(QLatin1Char('('));
+  const QStringList named = label.mid(open + 1, label.lastIndexOf(QLatin1Char(')')) - open - 1)
+                                .split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts);
+  QVERIFY(!named.isEmpty());
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QStringList expected = {QStringLiteral("sub")};
+  const bool everything = named.contains(QStringLiteral("*.*"));
+  for (const QString& pattern : named) {
+    if (pattern == QStringLiteral("*.*")) continue;
+    for (const QString& name : {QStringLiteral("x") + pattern.mid(1), QStringLiteral("Y") + pattern.mid(1).toUpper()}) {
+      QVERIFY(Touch(dir.filePath(name)));
+      expected << name;
+    }
+  }
+  for (const char* other : {"other.dat", "noextension"}) {
+    QVERIFY(Touch(dir.filePath(other)));
+    if (everything) expected << other;
+  }
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  expected.sort();
+
+  CFileDialogBase dialog(true, QStringLiteral("txt"), QString(), {filter}, nullptr);
+  dialog.setDirectory(dir.path());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QCOMPARE(dialog.nameFilters(), QStringList{label});
+  QTRY_COMPARE(Listed(dialog), expected);
 }
 
 void FileDialogsTest::everyFileKeepsTypedName() {
@@ -199,47 +266,88 @@ void FileDialogsTest::wildcardNameListsInsteadOfChoosing() {
   QVERIFY(dialog.isVisible());
   QTRY_COMPARE(Listed(dialog), (QStringList{"d.txt", "sub"}));
 
-  NameEdit(dialog)->clear();
-  QTest::keyClicks(NameEdit(dialog), QStringLiteral("*.dat;?.htm"));
-  combicalc::test::ClickAccept(&dialog);
-  QVERIFY(dialog.isVisible());
-  QTRY_COMPARE(Listed(dialog), (QStringList{"B.HTM", "a.htm", "f.dat", "sub"}));
+  // Patterns separated by ';' or by blanks.
+  const std::pair<QString, QStringList> typings[] = {
+      {QStringLiteral("*.dat;?.htm"), {"B.HTM", "a.htm", "f.dat", "sub"}},
+      {QStringLiteral("*.dat ?.html"), {"c.html", "f.dat", "sub"}}};
+  for (const auto& [typed, listed] : typings) {
+    NameEdit(dialog)->clear();
+    QTest::keyClicks(NameEdit(dialog), typed);
+    combicalc::test::ClickAccept(&dialog);
+    QVERIFY(dialog.isVisible());
+    QTRY_COMPARE(Listed(dialog), listed);
+  }
   QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files).size(), 6);
 }
 
 void FileDialogsTest::choose_data() {
   QTest::addColumn<Kind>("kind");
-  QTest::addColumn<QString>("typed");  // empty: the user cancels
+  QTest::addColumn<int>("filter");     // the entry of the file-type box chosen first
+  QTest::addColumn<QString>("typed");  // empty: the user cancels; "<sub>": the subfolder's path, then "then" typed
+  QTest::addColumn<QString>("then");
   QTest::addColumn<QString>("chosen");
 
-  QTest::newRow("import an existing file") << Kind::Read << "d.txt"
+  QTest::newRow("import an existing file") << Kind::Read << 0 << "d.txt"
+                                           << ""
                                            << "d.txt";
-  QTest::newRow("import: txt added to a name without extension") << Kind::Read << "d"
+  QTest::newRow("import: txt added to a name without extension") << Kind::Read << 0 << "d"
+                                                                 << ""
                                                                  << "d.txt";
-  QTest::newRow("export: txt added") << Kind::Save << "notes"
+  QTest::newRow("export: txt added") << Kind::Save << 0 << "notes"
+                                     << ""
                                      << "notes.txt";
-  QTest::newRow("export: extension kept") << Kind::Save << "notes.lst"
+  QTest::newRow("export: extension kept") << Kind::Save << 0 << "notes.lst"
+                                          << ""
                                           << "notes.lst";
-  QTest::newRow("report: html added") << Kind::Save1 << "result"
+  QTest::newRow("export: a folder's path enters it") << Kind::Save << 0 << "<sub>"
+                                                     << "notes"
+                                                     << "sub/notes.txt";
+  QTest::newRow("report: html added") << Kind::Save1 << 0 << "result"
+                                      << ""
                                       << "result.html";
-  QTest::newRow("cancel") << Kind::Save << ""
+  QTest::newRow("report, CSV chosen: csv added") << Kind::Save1 << 2 << "result"
+                                                 << ""
+                                                 << "result.csv";
+  QTest::newRow("report, XLSX chosen: xlsx added") << Kind::Save1 << 3 << "result"
+                                                   << ""
+                                                   << "result.xlsx";
+  QTest::newRow("report, every file: the dialog's html added") << Kind::Save1 << 4 << "result"
+                                                               << ""
+                                                               << "result.html";
+  QTest::newRow("cancel") << Kind::Save << 0 << ""
+                          << ""
                           << "";
 }
 
 void FileDialogsTest::choose() {
   QFETCH(Kind, kind);
+  QFETCH(int, filter);
   QFETCH(QString, typed);
+  QFETCH(QString, then);
   QFETCH(QString, chosen);
 
   Folder folder;
   QVERIFY(folder.ok);
   const QString path = folder.dir.path();
-  CModalAnswerer answerer(
-      {typed.isEmpty() ? combicalc::test::CancelFileDialog() : combicalc::test::ChooseFile(path, typed)});
+  CModalAnswerer answerer({[&](CModalAnswerer& self, QWidget* widget) {
+    QFileDialog* dialog = combicalc::test::AsFileDialog(self, widget);
+    if (dialog == nullptr) return;
+    if (typed.isEmpty()) return dialog->reject();
+    ChooseFilter(*dialog, filter);
+    combicalc::test::TypeFileName(dialog, path, typed == "<sub>" ? folder.dir.filePath(QStringLiteral("sub")) : typed);
+    combicalc::test::ClickAccept(dialog);
+    if (then.isEmpty()) return;
+    if (!dialog->isVisible() || dialog->directory() != QDir(folder.dir.filePath(QStringLiteral("sub")))) {
+      self.Fail(QStringLiteral("the folder was not entered"));
+      return dialog->reject();
+    }
+    NameEdit(*dialog)->clear();
+    QTest::keyClicks(NameEdit(*dialog), then);
+    combicalc::test::ClickAccept(dialog);
+  }});
   const std::optional<QString> result = Make(kind)->Choose();
 
-  QVERIFY(answerer.Done());
-  QCOMPARE(answerer.Failures(), QStringList());
+  QVERIFY2(answerer.Clean(), qPrintable(answerer.Report()));
   if (chosen.isEmpty()) {
     QVERIFY(!result.has_value());
   } else {
@@ -256,6 +364,7 @@ void FileDialogsTest::overwrite_data() {
 
   QTest::newRow("report: 是 replaces") << Kind::Save1 << QStringLiteral("是(&Y)") << true;
   QTest::newRow("report: 否 returns to the dialog") << Kind::Save1 << QStringLiteral("否(&N)") << false;
+  QTest::newRow("report: Escape answers 否") << Kind::Save1 << QStringLiteral("Escape") << false;
   QTest::newRow("export: 是 replaces") << Kind::Save << QStringLiteral("是(&Y)") << true;
   QTest::newRow("import: no question") << Kind::Read << QString() << true;
 }
@@ -270,7 +379,14 @@ void FileDialogsTest::overwrite() {
   const QString path = folder.dir.path();
   SeenBox seen;
   std::vector<CModalAnswerer::Step> steps = {combicalc::test::ChooseFile(path, QStringLiteral("d.txt"))};
-  if (!answer.isEmpty()) steps.push_back(combicalc::test::AnswerBox(seen, answer));
+  if (answer == QStringLiteral("Escape")) {
+    steps.push_back([&seen](CModalAnswerer&, QWidget* box) {
+      seen.text = qobject_cast<QMessageBox*>(box)->text();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+  } else if (!answer.isEmpty()) {
+    steps.push_back(combicalc::test::AnswerBox(seen, answer));
+  }
   if (!chosen) steps.push_back(combicalc::test::CancelFileDialog());
   CModalAnswerer answerer(std::move(steps));
   const auto dialog = Make(kind);
@@ -280,7 +396,8 @@ void FileDialogsTest::overwrite() {
   QCOMPARE(answerer.Failures(), QStringList());
   QCOMPARE(result.has_value(), chosen);
   if (chosen) QCOMPARE(*result, folder.dir.filePath("d.txt"));
-  if (!answer.isEmpty()) {
+  if (!answer.isEmpty()) QCOMPARE(seen.text, QStringLiteral("d.txt 已存在。\n要替换它吗？"));
+  if (!answer.isEmpty() && answer != QStringLiteral("Escape")) {
     QCOMPARE(seen.title, QStringLiteral("另存为"));
     QCOMPARE(seen.text, QStringLiteral("d.txt 已存在。\n要替换它吗？"));
     QCOMPARE(seen.icon, QMessageBox::Warning);

@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "io/file.h"
 #include "tests/ui/modalanswerer.h"
@@ -56,6 +57,8 @@ class FileHelperTest : public QObject {
   void cleanup();
   void command_data();
   void command();
+  void background_data();
+  void background();
   void helpers_data();
   void helpers();
   void everyReasonIsChinese();
@@ -141,6 +144,73 @@ void FileHelperTest::command() {
     QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
     QCOMPARE(seen.text, QStringLiteral("无法保存文件“%1”：%2").arg(path, reason));
   }
+}
+
+void FileHelperTest::background_data() {
+  QTest::addColumn<Outcome>("outcome");
+  QTest::addColumn<bool>("stopped");    // stop requested before the work runs
+  QTest::addColumn<QString>("reason");  // the box's reason; empty: no box
+
+  QTest::newRow("done") << Outcome::Done << false << QString();
+  QTest::newRow("a fault of the file") << Outcome::Fault << false << QStringLiteral("没有访问权限");
+  QTest::newRow("out of memory") << Outcome::NoMemory << false << QStringLiteral("内存不足");
+  QTest::newRow("stopped: cancelled, no box") << Outcome::Fault << true << QString();
+}
+
+// The work runs on another thread and sees the stop; the window's thread is
+// told of its end before any box, and only a failure that is no cancel shows one.
+void FileHelperTest::background() {
+  QFETCH(Outcome, outcome);
+  QFETCH(bool, stopped);
+  QFETCH(QString, reason);
+
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QString path = QStringLiteral("/tmp/组合/表格.xlsx");
+  std::stop_source stop;
+  if (stopped) stop.request_stop();
+  QStringList events;
+  SeenBox seen;
+  std::vector<CModalAnswerer::Step> steps;
+  if (!reason.isEmpty()) {
+    steps.push_back([&](CModalAnswerer& answerer, QWidget* box) {
+      events << QStringLiteral("box");
+      test::AnswerBox(seen, QStringLiteral("确定"))(answerer, box);
+    });
+  }
+  CModalAnswerer answerer(std::move(steps));
+  const std::thread::id windowThread = std::this_thread::get_id();
+  std::thread::id workThread;
+  CUserFile given;
+  const bool done = RunFileCommandInBackground(
+      &window, path, uitext::kCannotSave,
+      [&](const CUserFile& file, CFileFault& fault, std::stop_token token) {
+        workThread = std::this_thread::get_id();
+        given = file;
+        if (token.stop_requested()) {
+          fault.error = ECANCELED;
+          return false;
+        }
+        switch (outcome) {
+          case Outcome::Done:
+            return true;
+          case Outcome::NoMemory:
+            throw std::bad_alloc();
+          default:
+            fault.error = EACCES;
+            return false;
+        }
+      },
+      stop, [&] { events << (std::this_thread::get_id() == windowThread ? QStringLiteral("ended") : QString()); });
+
+  QCOMPARE(done, outcome == Outcome::Done && !stopped);
+  QVERIFY(workThread != std::thread::id() && workThread != windowThread);
+  QCOMPARE(given.name, std::string(QFile::encodeName(path).constData()));
+  QCOMPARE(given.write, PipeWait::NoWait);
+  QVERIFY2(answerer.Clean(), qPrintable(answerer.Report()));
+  QCOMPARE(events, reason.isEmpty() ? QStringList{"ended"} : QStringList({"ended", "box"}));
+  if (!reason.isEmpty()) QCOMPARE(seen.text, QStringLiteral("无法保存文件“%1”：%2").arg(path, reason));
 }
 
 void FileHelperTest::helpers_data() {

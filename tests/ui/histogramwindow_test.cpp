@@ -203,26 +203,27 @@ void HistogramWindowTest::savePicture() {
   QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
-// "另存为..." through the file dialog: the SVG filter gives a name without an
-// extension ".svg"; a folder that cannot be written is told in a box.
+// "另存为..." through the file dialog: a name without an extension takes the
+// chosen type's, PNG first, SVG second; a folder that cannot be written is
+// told in a box.
 void HistogramWindowTest::saveFailureIsShown() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
   CHistogramWindow window(SmallHistogram());
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  {
+  for (const bool svg : {false, true}) {
     CModalAnswerer answerer({[&](CModalAnswerer& self, QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       if (dialog == nullptr) return self.Fail(QStringLiteral("not a file dialog"));
-      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-      QTest::keyClick(types, Qt::Key_Down);
+      if (svg) QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_Down);
       combicalc::test::ChooseFile(folder.path(), QStringLiteral("picture"))(self, modal);
     }});
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("saveAs")), Qt::LeftButton);
     QVERIFY(answerer.Done());
     QCOMPARE(answerer.Failures(), QStringList());
   }
+  QVERIFY(ReadFile(folder.filePath(QStringLiteral("picture.png"))).startsWith("\x89PNG"));
   QVERIFY(ReadFile(folder.filePath(QStringLiteral("picture.svg"))).contains("<svg"));
 
   SeenBox seen;

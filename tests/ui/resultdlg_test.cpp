@@ -8,8 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -27,9 +30,11 @@
 #include "run/report.h"
 #include "tests/support/fakedialog.h"
 #include "tests/ui/modalanswerer.h"
+#include "ui/captionprogressctrl.h"
 #include "ui/controlids.h"
 #include "ui/filedialogs.h"
 #include "ui/gbkstring.h"
+#include "ui/matchwindow.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
 #include "view/tabletext.h"
@@ -206,7 +211,11 @@ class ResultDlgTest : public QObject {
 
   void layout_data();
   void layout();
+  void firstViewShowsTheWholeWidth_data();
+  void firstViewShowsTheWholeWidth();
   void focusStartsOnBackAndFollowsTabOrder();
+  void anotherRunDropsTheMatchWindow_data();
+  void anotherRunDropsTheMatchWindow();
   void closes_data();
   void closes();
   void copy_data();
@@ -220,6 +229,8 @@ class ResultDlgTest : public QObject {
   void saveToWritesRunReport();
   void saveErrors_data();
   void saveErrors();
+  void tableSavesInTheBackground_data();
+  void tableSavesInTheBackground();
   void enterInViewPressesBack();
   void copyAsTableRoundTrips_data();
   void copyAsTableRoundTrips();
@@ -235,28 +246,40 @@ void ResultDlgTest::cleanup() { QVERIFY2(QApplication::topLevelWidgets().isEmpty
 void ResultDlgTest::layout_data() {
   QTest::addColumn<QString>("name");  // object name; empty for the label
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QRect>("units");  // position and size in dialog units
+  QTest::addColumn<QRect>("units");  // position and size in dialog units, at the dialog's own size
+  QTest::addColumn<int>("follows");  // 0 stays, 1 grows with the dialog, 2 keeps its distance from the bottom right
 
-  QTest::newRow("返回") << ControlName(ResultControlId::Back) << QStringLiteral("返回") << QRect(317, 275, 62, 14);
-  QTest::newRow("view") << ControlName(ResultControlId::View) << QString() << QRect(7, 22, 373, 245);
-  QTest::newRow("label") << QString() << QStringLiteral("组合结果如下：") << QRect(9, 6, 65, 9);
-  QTest::newRow("全选") << ControlName(ResultControlId::SelectAll) << QStringLiteral("全选") << QRect(189, 275, 62, 14);
-  QTest::newRow("复制") << ControlName(ResultControlId::Copy) << QStringLiteral("复制") << QRect(253, 275, 62, 14);
+  QTest::newRow("返回") << ControlName(ResultControlId::Back) << QStringLiteral("返回") << QRect(317, 275, 62, 14) << 2;
+  QTest::newRow("view") << ControlName(ResultControlId::View) << QString() << QRect(7, 22, 373, 245) << 1;
+  QTest::newRow("label") << QString() << QStringLiteral("组合结果如下：") << QRect(9, 6, 65, 9) << 0;
+  QTest::newRow("全选") << ControlName(ResultControlId::SelectAll) << QStringLiteral("全选") << QRect(189, 275, 62, 14)
+                        << 2;
+  QTest::newRow("复制") << ControlName(ResultControlId::Copy) << QStringLiteral("复制") << QRect(253, 275, 62, 14) << 2;
   QTest::newRow("另存为") << ControlName(ResultControlId::SaveAs) << QStringLiteral("另存为...")
-                          << QRect(125, 275, 62, 14);
+                          << QRect(125, 275, 62, 14) << 2;
+  QTest::newRow("质谱匹配") << ControlName(ResultControlId::Match) << QStringLiteral("质谱匹配...")
+                            << QRect(61, 275, 62, 14) << 2;
+  QTest::newRow("分布图") << ControlName(ResultControlId::Histogram) << QStringLiteral("分布图")
+                          << QRect(7, 275, 52, 14) << 2;
 }
 
+// The dialog's own size is its smallest; larger, the view takes the room and
+// the buttons keep their distance from the bottom right corner.
 void ResultDlgTest::layout() {
   QFETCH(QString, name);
   QFETCH(QString, text);
   QFETCH(QRect, units);
+  QFETCH(int, follows);
 
   CResultDlg dlg;
   QCOMPARE(dlg.windowTitle(), QStringLiteral("组合结果"));
   QCOMPARE(QFontInfo(dlg.font()).family(), QStringLiteral("WenQuanYi Zen Hei"));
   QCOMPARE(dlg.font().pointSize(), 9);
-  QCOMPARE(dlg.size(), DialogRect(dlg.font(), 0, 0, 388, 295).size());
-  QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+  const QSize own = DialogRect(dlg.font(), 0, 0, 388, 295).size();
+  QCOMPARE(dlg.size(), own);
+  QCOMPARE(dlg.minimumSize(), own);
+  QCOMPARE(dlg.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  QVERIFY(dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
   QWidget* control = nullptr;
   if (name.isEmpty()) {
@@ -269,19 +292,127 @@ void ResultDlgTest::layout() {
     QVERIFY(control != nullptr);
     if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), text);
   }
-  QCOMPARE(control->geometry(), DialogRect(dlg.font(), units.x(), units.y(), units.width(), units.height()));
+  const QRect rect = DialogRect(dlg.font(), units.x(), units.y(), units.width(), units.height());
+  QCOMPARE(control->geometry(), rect);
+
+  // A window that is not shown gets its resize events when it shows.
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  QCOMPARE(control->geometry(), rect);
+  const QSize more(230, 140);
+  dlg.resize(own + more);
+  QCOMPARE(control->geometry(), follows == 0   ? rect
+                                : follows == 1 ? rect.adjusted(0, 0, more.width(), more.height())
+                                               : rect.translated(more.width(), more.height()));
+  dlg.resize(own - more);
+  QCOMPARE(dlg.size(), own);
+  QCOMPARE(control->geometry(), rect);
 }
 
-void ResultDlgTest::focusStartsOnBackAndFollowsTabOrder() {
+// Wide enough at its first showing for the report's longest line, so that the
+// value column is in view without scrolling, as far as the screen allows; a
+// narrow report keeps the dialog's own size. Maximised, the view fills the room.
+void ResultDlgTest::firstViewShowsTheWholeWidth_data() {
+  QTest::addColumn<int>("report");  // 0 a run's, 1 an empty one, 2 one wider than the screen
+  QTest::newRow("a run's report") << 0;
+  QTest::newRow("an empty report") << 1;
+  QTest::newRow("a report wider than the screen") << 2;
+}
+
+void ResultDlgTest::firstViewShowsTheWholeWidth() {
+  QFETCH(int, report);
+
+  SmallRun small;
+  QVERIFY(small.result.has_value());
   CResultDlg dlg;
-  dlg.SetReportText(Gbk(kPlain));
+  if (report == 0) {
+    dlg.SetResult(&*small.result);
+    dlg.SetReportText(small.texts.plain);
+  } else if (report == 2) {
+    dlg.SetReportText(std::string(2000, '8') + "\r\n");
+  }
+  const QSize own = dlg.size();
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  combicalc::CReportView* view = dlg.View();
+  const int screenWidth = dlg.screen()->availableGeometry().width();
+  QCOMPARE(dlg.height(), own.height());
+  switch (report) {
+    case 0: {
+      QVERIFY(dlg.width() > own.width());
+      QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+      // The last character of the first product line, its value's last digit, is in view.
+      const std::string_view line = view->Line(3);
+      QVERIFY(view->viewport()->rect().contains(view->CellRect({3, line.size() - 1})));
+      if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
+        QVERIFY(
+            dlg.screen()->grabWindow(0).save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/resultdlg-screen.png"));
+      }
+      break;
+    }
+    case 1:
+      QCOMPARE(dlg.size(), own);
+      break;
+    case 2:
+      QVERIFY(dlg.width() < screenWidth);
+      QVERIFY(dlg.width() > screenWidth - 40);
+      QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+      break;
+  }
+
+  dlg.showMaximized();
+  QTRY_VERIFY(dlg.isMaximized());
+  QTRY_VERIFY(dlg.width() >= screenWidth - 16);
+  QCOMPARE(view->width(), dlg.width() - own.width() + DialogRect(dlg.font(), 0, 0, 373, 0).width());
+}
+
+void ResultDlgTest::anotherRunDropsTheMatchWindow_data() {
+  QTest::addColumn<bool>("run");  // another run, else none
+  QTest::newRow("another run") << true;
+  QTest::newRow("no run") << false;
+}
+
+// The match window weighed the products of the run it was opened for: another
+// run, or none, closes it; without a run the commands that need one are off.
+void ResultDlgTest::anotherRunDropsTheMatchWindow() {
+  QFETCH(bool, run);
+
+  SmallRun first;
+  SmallRun second;
+  QVERIFY(first.result.has_value() && second.result.has_value());
+  CResultDlg dlg;
+  dlg.SetResult(&*first.result);
+  dlg.SetReportText(first.texts.plain);
+  QTest::mouseClick(Button(dlg, ResultControlId::Match), Qt::LeftButton);
+  QPointer<combicalc::CMatchWindow> window = dlg.MatchWindow();
+  QVERIFY(window != nullptr);
+  QVERIFY(window->isVisible());
+
+  dlg.SetResult(run ? &*second.result : nullptr);
+  QVERIFY(window.isNull());
+  QCOMPARE(dlg.MatchWindow(), nullptr);
+  for (ResultControlId id : {ResultControlId::Match, ResultControlId::Histogram}) {
+    QCOMPARE(Button(dlg, id)->isEnabled(), run);
+  }
+  QCOMPARE(dlg.View()->HasTableSource(), run);
+}
+
+// 返回 has the focus first; Tab then goes the way the controls stand: the
+// view above, the buttons from left to right.
+void ResultDlgTest::focusStartsOnBackAndFollowsTabOrder() {
+  SmallRun small;
+  QVERIFY(small.result.has_value());
+  CResultDlg dlg;
+  dlg.SetResult(&*small.result);
+  dlg.SetReportText(small.texts.plain);
   dlg.show();
   QVERIFY(QTest::qWaitForWindowActive(&dlg));
   QTRY_COMPARE(QApplication::focusWidget(), Button(dlg, ResultControlId::Back));
 
   QStringList expected;
-  for (ResultControlId id : {ResultControlId::View, ResultControlId::SelectAll, ResultControlId::Copy,
-                             ResultControlId::SaveAs, ResultControlId::Back}) {
+  for (ResultControlId id :
+       {ResultControlId::View, ResultControlId::Histogram, ResultControlId::Match, ResultControlId::SaveAs,
+        ResultControlId::SelectAll, ResultControlId::Copy, ResultControlId::Back}) {
     expected << ControlName(id);
   }
   QStringList order;
@@ -559,6 +690,78 @@ void ResultDlgTest::saveErrors() {
     QCOMPARE(::stat("/dev/full", &st), 0);
     QVERIFY(S_ISCHR(st.st_mode));
   }
+}
+
+void ResultDlgTest::tableSavesInTheBackground_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("during");  // 0 nothing, 1 取消, 2 返回
+
+  QTest::newRow("xlsx written while the dialog works") << "lib.xlsx" << 0;
+  QTest::newRow("csv written while the dialog works") << "lib.csv" << 0;
+  QTest::newRow("xlsx: 取消 keeps the old file") << "lib.xlsx" << 1;
+  QTest::newRow("tsv: 取消 keeps the old file") << "lib.tsv" << 1;
+  QTest::newRow("xlsx: 返回 stops the writing, then closes") << "lib.xlsx" << 2;
+}
+
+// A table is written on a worker thread: meanwhile the dialog handles its
+// events (全选 and 复制 work), shows the progress and 取消 and keeps 另存为...
+// off. 取消, or closing the dialog, stops the writing with the old file whole,
+// no temporary file and no box.
+void ResultDlgTest::tableSavesInTheBackground() {
+  QFETCH(QString, name);
+  QFETCH(int, during);
+
+  SmallRun small;
+  QVERIFY(small.result.has_value());
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString target = folder.filePath(name);
+  QVERIFY(WriteFile(target, "old"));
+  CResultDlg dlg;
+  dlg.SetResult(&*small.result);
+  dlg.SetReportText(small.texts.plain);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  const auto* bar = dlg.findChild<combicalc::CCaptionProgressCtrl*>(ControlName(ResultControlId::SaveProgress));
+  QPushButton* cancel = Button(dlg, ResultControlId::CancelSave);
+  QVERIFY(bar != nullptr && cancel != nullptr);
+  QVERIFY(!bar->isVisible() && !cancel->isVisible());
+
+  // Queued before the save: it runs in the save's event loop, before the work starts.
+  QStringList seen;
+  QMetaObject::invokeMethod(
+      &dlg,
+      [&] {
+        if (dlg.IsSaving()) seen << "saving";
+        if (bar->isVisible() && cancel->isVisible()) seen << "progress";
+        if (!Button(dlg, ResultControlId::SaveAs)->isEnabled()) seen << "另存为 off";
+        QTest::mouseClick(Button(dlg, ResultControlId::SelectAll), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, ResultControlId::Copy), Qt::LeftButton);
+        if (QGuiApplication::clipboard()->text() == combicalc::GbkToQString(small.texts.plain)) seen << "copied";
+        if (during == 1) QTest::mouseClick(cancel, Qt::LeftButton);
+        if (during == 2) QTest::mouseClick(Button(dlg, ResultControlId::Back), Qt::LeftButton);
+      },
+      Qt::QueuedConnection);
+  CModalAnswerer noBox;
+  const bool saved = dlg.SaveTo(target);
+
+  QCOMPARE(seen, (QStringList{"saving", "progress", "另存为 off", "copied"}));
+  QVERIFY2(noBox.Clean(), qPrintable(noBox.Report()));
+  QCOMPARE(saved, during == 0);
+  QVERIFY(!dlg.IsSaving());
+  QVERIFY(!bar->isVisible() && !cancel->isVisible());
+  QVERIFY(Button(dlg, ResultControlId::SaveAs)->isEnabled());
+  QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+  if (saved) {
+    QVERIFY(ReadFile(target).startsWith(name.endsWith("xlsx") ? QByteArray("PK") : QByteArray("\xEF\xBB\xBF")));
+    // The bar counted every product.
+    QCOMPARE(bar->Upper(), 4);
+    QCOMPARE(bar->Position(), 4);
+  } else {
+    QCOMPARE(ReadFile(target), QByteArray("old"));
+  }
+  QCOMPARE(dlg.isVisible(), during != 2);
+  if (during == 2) QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void ResultDlgTest::enterInViewPressesBack() {
