@@ -182,11 +182,13 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   m_rt = new QLineEdit(peaksBox);
   m_rt->setObjectName("rt");
   m_rt->setPlaceholderText(QStringLiteral("5-6.5"));
+  m_loadedLabel->setWordWrap(true);
   auto* loadRow = new QHBoxLayout;
   loadRow->addWidget(load);
   loadRow->addWidget(m_decimalComma);
-  loadRow->addWidget(m_loadedLabel, 1);
+  loadRow->addStretch(1);
   peaksLayout->addLayout(loadRow);
+  peaksLayout->addWidget(m_loadedLabel);
   auto* chooseRow = new QHBoxLayout;
   chooseRow->addWidget(new QLabel(UiText(uitext::kScanLabel), peaksBox));
   chooseRow->addWidget(m_scan, 1);
