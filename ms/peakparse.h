@@ -1,6 +1,6 @@
 #pragma once
-// What the readers of the text peak sources (lists, tables, MGF) share. Not
-// for use outside ms/peaks*.cpp and ms/mgf.cpp.
+// What the readers of the text peak sources (lists, tables, MGF) share; the
+// rest of the program reads peaks through ms/peaks.h.
 
 #include <string>
 #include <string_view>

@@ -343,20 +343,26 @@ std::vector<CPeak> MergeCentroids(std::vector<CCentroid> centroids, bool hasInte
   std::vector<CPeak> peaks;
   size_t i = 0;
   while (i < centroids.size()) {
-    double weight = 0, weighted = 0, sum = 0, intensity = 0;
-    size_t count = 0;
+    // The mean is moved by each centroid's share of the weight, so that no
+    // product of an intensity and an m/z can overflow.
     double centre = centroids[i].mz;
+    double weight = 0;
+    double intensity = 0;
+    size_t unweighted = 0;
+    const size_t first = i;
     for (; i < centroids.size(); ++i) {
       const CCentroid& c = centroids[i];
       const double width = ppm ? centre * tolerance * 1e-6 : tolerance;
-      if (count > 0 && c.mz - centre > width) break;
+      if (i > first && c.mz - centre > width) break;
       const double w = std::max(c.intensity, 0.0);
-      weight += w;
-      weighted += w * c.mz;
-      sum += c.mz;
       intensity += c.intensity;
-      ++count;
-      centre = weight > 0 ? weighted / weight : sum / static_cast<double>(count);
+      if (w > 0) {
+        weight += w;
+        centre += w / weight * (c.mz - centre);
+      } else if (weight == 0) {
+        ++unweighted;
+        centre += (c.mz - centre) / static_cast<double>(unweighted);
+      }
     }
     peaks.push_back(CPeak{centre, hasIntensity ? intensity : 0, hasIntensity, 0});
   }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "ms/texts.h"
 
@@ -327,6 +328,13 @@ TEST(MergeCentroids, JoinsCentroidsWithinTheToleranceOfThePeakBeingFormed) {
        {{200.0025, 2, true, 0}, {200.02, 1, true, 0}}},
       {"no intensities: the plain mean", {{300, 0}, {300.001, 0}}, false, 5, true, {{300.0005, 0, false, 0}}},
       {"a zero intensity weighs nothing", {{300, 0}, {300.001, 2}}, true, 5, true, {{300.001, 2, true, 0}}},
+      // Intensities near the largest double: the sum overflows, the m/z stays a number.
+      {"huge intensities",
+       {{100, 1e308}, {100.0001, 1e308}},
+       true,
+       5,
+       true,
+       {{100, std::numeric_limits<double>::infinity(), true, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
