@@ -64,12 +64,12 @@ int main(int argc, char** argv) {
 
   auto start = bench::Clock::now();
   const double cpuStart = CpuMilliseconds();
-  std::string reason;
-  const bool written = WriteTableFile(*result, *table, path, reason);
+  CFileFault fault;
+  const bool written = WriteTableFile(*result, *table, path, fault);
   const double ms = bench::MillisecondsSince(start);
   const double cpuMs = CpuMilliseconds() - cpuStart;
   if (!written) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.Reason().c_str());
     return 1;
   }
   std::printf("rows                         %d\n", result->RowCount());

@@ -4,5 +4,6 @@
 
 #include "expression.h"
 #include "formula.h"
+#include "isotopes.h"
 #include "prepare.h"
 #include "tables.h"

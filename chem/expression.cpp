@@ -4,119 +4,397 @@
 #include <limits>
 
 #include "io/gbk.h"
+#include "isotopes.h"
+#include "tables.h"
 
 namespace combicalc {
 namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr int32_t kInserted = -1;  // the origin of a "1" that the normalisation wrote
+
+unsigned char At(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
 // Reads the run of digits at text[pos...]; returns its end. value saturates just
 // above the int32 range so that any run of digits can be read safely.
 size_t ReadDigits(std::string_view text, size_t pos, int64_t& value) {
   value = 0;
-  while (pos < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[pos]))) {
+  while (pos < text.size() && IsAsciiDigit(At(text, pos))) {
     value = std::min(value * 10 + (text[pos] - '0'), kInt32Max + 1);
     ++pos;
   }
   return pos;
 }
 
-// Appends piece to tail count times, unless that would pass the size limit.
-bool AppendCopies(std::string& tail, std::string_view piece, int64_t count) {
-  if (count > kInt32Max) return false;
-  if (piece.empty() || count == 0) return true;
-  if (static_cast<uint64_t>(count) >
-      (kMaxNormalizedBytes - std::min(tail.size(), kMaxNormalizedBytes)) / piece.size()) {
-    return false;
-  }
-  tail.reserve(tail.size() + piece.size() * static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) tail.append(piece);
-  return true;
+// The bytes of the character at p: 2 for a GBK lead byte with its trail byte,
+// else 1 (so a lone lead byte is a character of its own, as GbkWalker reads it).
+size_t CharLength(std::string_view text, size_t p) {
+  return IsGbkLeadByte(At(text, p)) && p + 1 < text.size() && IsGbkTrailByte(At(text, p + 1)) ? 2 : 1;
 }
 
-}  // namespace
+// The bytes of the hydrate dot at p, or 0: ".", "*", and the GBK middle dot
+// A1A4 and full-width full stop A3AE.
+size_t DotLength(std::string_view text, size_t p) {
+  const unsigned char c = At(text, p);
+  if (c == '.' || c == '*') return 1;
+  if (p + 1 < text.size() && ((c == 0xA1 && At(text, p + 1) == 0xA4) || (c == 0xA3 && At(text, p + 1) == 0xAE))) {
+    return 2;
+  }
+  return 0;
+}
 
-namespace {
+bool IsOpening(char c) { return c == '(' || c == '[' || c == '{'; }
+bool IsClosing(char c) { return c == ')' || c == ']' || c == '}'; }
+char ClosingOf(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
 
-// Step of the normalisation that needs no structure: "1" after a letter that is
-// followed by an upper-case letter, and after a final letter.
-bool InsertExplicitCounts(std::string_view s, std::string& out) {
+// Writes "1" after a letter or a label that is followed by an upper-case letter
+// or a label, and after a final letter or label; carries the origins along
+// when asked for.
+bool InsertExplicitCounts(std::string_view s, const std::vector<int32_t>* origins, std::string& out,
+                          std::vector<int32_t>* outOrigins) {
   out.clear();
   out.reserve(s.size() + s.size() / 2 + 1);
-  GbkWalker walker;
+  if (outOrigins) {
+    outOrigins->clear();
+    outOrigins->reserve(out.capacity());
+  }
+  auto copy = [&](size_t p, size_t length) {
+    out.append(s.substr(p, length));
+    if (outOrigins) {
+      for (size_t i = p; i < p + length; ++i) outOrigins->push_back((*origins)[i]);
+    }
+  };
+  auto insertOne = [&] {
+    out.push_back('1');
+    if (outOrigins) outOrigins->push_back(kInserted);
+  };
   bool lastWasLetter = false;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool trail = walker.Next(c);
-    const bool letter = !trail && IsAsciiLetter(c);
-    if (lastWasLetter && letter && IsAsciiUpper(c)) out.push_back('1');
-    out.push_back(ch);
+  for (size_t p = 0; p < s.size();) {
+    const char c = s[p];
+    if (c == '[') {
+      if (const size_t label = LabelLength(s.substr(p))) {
+        if (lastWasLetter) insertOne();
+        copy(p, label);
+        p += label;
+        lastWasLetter = true;
+        continue;
+      }
+    }
+    const size_t length = CharLength(s, p);
+    const bool letter = length == 1 && IsAsciiLetter(static_cast<unsigned char>(c));
+    if (lastWasLetter && letter && IsAsciiUpper(static_cast<unsigned char>(c))) insertOne();
+    copy(p, length);
+    p += length;
     lastWasLetter = letter;
   }
-  if (lastWasLetter) out.push_back('1');
+  if (lastWasLetter) insertOne();
   return out.size() <= kMaxNormalizedBytes;
 }
 
-}  // namespace
+// A range of the text as typed, with what it is.
+struct Problem {
+  size_t begin;
+  size_t end;
+  bool badSymbol;  // a symbol or a count of 0; otherwise text that cannot be read
+};
 
-std::string_view NormalizeExpression(std::string& text) {
-  size_t opening = 0, closing = 0;
-  bool structured = false;  // brackets, dots or blanks to take out
-  for (const char c : text) {
-    opening += c == '(' ? 1 : 0;
-    closing += c == ')' ? 1 : 0;
-    structured |= c == '(' || c == '.' || c == ' ';
-  }
-  if (opening != closing) return kStatusBrackets;
+// The structure of an expression (brackets, hydrate dots, multipliers) and the
+// normalised text made from it.
+class CExpressionReader {
+ public:
+  CExpressionReader(std::string_view text, bool keepOrigins) : m_text(text), m_keepOrigins(keepOrigins) {}
 
-  std::string out;
-  if (!structured) {
-    if (!InsertExplicitCounts(text, out)) return kStatusTooLarge;
-    text = std::move(out);
+  std::string_view Read() {
+    if (m_text.size() > kMaxNormalizedBytes) return kStatusTooLarge;
+    const std::string_view status = Scan();
+    if (status != kStatusAllRight) return status;
+    if (!Write()) return kStatusTooLarge;
+    std::vector<int32_t> origins;
+    std::string out;
+    if (!InsertExplicitCounts(m_out, m_keepOrigins ? &m_origins : nullptr, out, m_keepOrigins ? &origins : nullptr)) {
+      return kStatusTooLarge;
+    }
+    m_out = std::move(out);
+    m_origins = std::move(origins);
     return kStatusAllRight;
   }
 
-  // Work on a copy so that an error leaves the text as it was. Parts that are
-  // taken out are overwritten with blanks, which go at the end.
-  std::string s = text;
-  std::string tail;
-  const size_t n = s.size();
+  std::string& Normalized() { return m_out; }
+  const std::vector<int32_t>& Origins() const { return m_origins; }
+  const std::vector<Problem>& Problems() const { return m_problems; }
 
-  // Bracket groups. Brackets do not nest: a group ends at the first ")".
-  for (size_t i = s.find('('); i != std::string::npos && i < n;) {
-    const size_t close = s.find(')', i + 1);
-    if (close == std::string::npos) return kStatusBrackets;
-    int64_t multiplier = 1;
-    size_t next = close + 1;
-    if (next < n && IsAsciiDigit(static_cast<unsigned char>(s[next]))) {
-      next = ReadDigits(s, next, multiplier);
-    }
-    if (!AppendCopies(tail, std::string_view(s).substr(i + 1, close - i - 1), multiplier)) return kStatusTooLarge;
-    std::fill(s.begin() + static_cast<ptrdiff_t>(i), s.begin() + static_cast<ptrdiff_t>(next), ' ');
-    i = s.find('(', next);
+ private:
+  // A hydrate part: [begin, end) after its multiplier; part 0 is before the first dot.
+  struct Part {
+    size_t begin;
+    size_t end;
+    int64_t times;
+  };
+
+  struct Multiplier {
+    int64_t value = 1;
+    size_t end = 0;  // after its digits; where it would start without any
+    bool written = false;
+  };
+
+  // The multiplier at position p: blanks, then digits.
+  Multiplier ReadMultiplier(size_t p) const {
+    Multiplier m;
+    m.end = p;
+    size_t q = p;
+    while (q < m_text.size() && m_text[q] == ' ') ++q;
+    if (q == m_text.size() || !IsAsciiDigit(At(m_text, q))) return m;
+    m.end = ReadDigits(m_text, q, m.value);
+    m.written = true;
+    return m;
   }
 
-  // Dot parts: ".5H2O" stands for five copies of H2O, up to the next "." or the end.
-  for (size_t i = s.find('.'); i != std::string::npos;) {
-    s[i] = ' ';
-    int64_t multiplier = 1;
-    size_t start = i + 1;
-    if (start < n && IsAsciiDigit(static_cast<unsigned char>(s[start]))) {
-      const size_t end = ReadDigits(s, start, multiplier);
-      std::fill(s.begin() + static_cast<ptrdiff_t>(start), s.begin() + static_cast<ptrdiff_t>(end), ' ');
-      start = end;
-    }
-    const size_t stop = std::min(s.find('.', start), n);
-    if (!AppendCopies(tail, std::string_view(s).substr(start, stop - start), multiplier)) return kStatusTooLarge;
-    std::fill(s.begin() + static_cast<ptrdiff_t>(start), s.begin() + static_cast<ptrdiff_t>(stop), ' ');
-    i = stop < n ? stop : std::string::npos;
+  // A multiplier of the bracket, dot or count that starts at owner: beyond the
+  // 32-bit range the text is too large; a written 0 is a problem.
+  void CheckMultiplier(const Multiplier& m, size_t owner) {
+    if (m.value > kInt32Max) m_tooLarge = true;
+    if (m.written && m.value == 0) m_problems.push_back({owner, m.end, true});
   }
 
-  s += tail;
-  std::erase(s, ' ');
-  if (s.size() > kMaxNormalizedBytes || !InsertExplicitCounts(s, out)) return kStatusTooLarge;
-  text = std::move(out);
-  return kStatusAllRight;
+  // Matches the brackets, finds the hydrate dots outside them and the leading
+  // count, and checks every multiplier once.
+  std::string_view Scan() {
+    const size_t n = m_text.size();
+    m_close.assign(n, -1);
+    std::vector<size_t> open;
+    for (size_t p = 0; p < n;) {
+      const char c = m_text[p];
+      if (c == '[') {
+        if (const size_t label = LabelLength(m_text.substr(p))) {
+          p += label;
+          continue;
+        }
+      }
+      if (IsOpening(c)) {
+        open.push_back(p);
+      } else if (IsClosing(c)) {
+        if (open.empty() || ClosingOf(m_text[open.back()]) != c) return kStatusBrackets;
+        const size_t from = open.back();
+        open.pop_back();
+        m_close[from] = static_cast<int32_t>(p);
+        // A bracket that starts with a mass number means a label, and is none.
+        if (c == ']' && IsAsciiDigit(At(m_text, from + 1))) m_problems.push_back({from, p + 1, false});
+        CheckMultiplier(ReadMultiplier(p + 1), p);
+      } else if (open.empty()) {
+        if (const size_t dot = DotLength(m_text, p)) {
+          m_dots.push_back(p);
+          CheckMultiplier(ReadMultiplier(p + dot), p);
+          p += dot;
+          continue;
+        }
+      }
+      p += CharLength(m_text, p);
+    }
+    if (!open.empty()) return kStatusBrackets;
+
+    // A count at the start multiplies the part before the first dot when a
+    // symbol or a bracket follows it; other digits there are text to read.
+    size_t first = 0;
+    while (first < n && m_text[first] == ' ') ++first;
+    m_lead = {first, m_dots.empty() ? n : m_dots.front(), 1};
+    const Multiplier count = ReadMultiplier(first);
+    if (count.written) {
+      size_t next = count.end;
+      while (next < m_lead.end && m_text[next] == ' ') ++next;
+      if (next < m_lead.end && (IsAsciiUpper(At(m_text, next)) || IsOpening(m_text[next]))) {
+        CheckMultiplier(count, first);
+        m_lead.begin = count.end;
+        m_lead.times = count.value;
+      }
+    }
+    return m_tooLarge ? kStatusTooLarge : kStatusAllRight;
+  }
+
+  // Appends text[p, p + length) to the output.
+  void Copy(size_t p, size_t length) {
+    m_out.append(m_text.substr(p, length));
+    if (m_keepOrigins) {
+      for (size_t i = p; i < p + length; ++i) m_origins.push_back(static_cast<int32_t>(i));
+    }
+  }
+
+  // Appends the text of [begin, end) outside its brackets, without blanks; a
+  // bracket group is skipped with its multiplier.
+  bool WriteOwnText(size_t begin, size_t end) {
+    for (size_t p = begin; p < end;) {
+      const char c = m_text[p];
+      if (c == ' ') {
+        ++p;
+        continue;
+      }
+      if (c == '[') {
+        if (const size_t label = LabelLength(m_text.substr(p))) {
+          Copy(p, label);
+          p += label;
+          continue;
+        }
+      }
+      if (IsOpening(c)) {
+        const auto close = static_cast<size_t>(m_close[p]);
+        p = ReadMultiplier(close + 1).end;
+        continue;
+      }
+      const size_t length = CharLength(m_text, p);
+      Copy(p, length);
+      p += length;
+    }
+    return m_out.size() <= kMaxNormalizedBytes;
+  }
+
+  // Makes the output from start on `times` copies of itself.
+  bool Repeat(size_t start, int64_t times) {
+    const size_t length = m_out.size() - start;
+    if (times == 1 || length == 0) return true;
+    if (times == 0) {
+      m_out.resize(start);
+      if (m_keepOrigins) m_origins.resize(start);
+      return true;
+    }
+    if (static_cast<uint64_t>(times - 1) > (kMaxNormalizedBytes - m_out.size()) / length) return false;
+    // Reserved first, so that copying from the text itself never reads moved storage.
+    const size_t size = m_out.size() + static_cast<size_t>(times - 1) * length;
+    m_out.reserve(size);
+    for (int64_t i = 1; i < times; ++i) m_out.append(m_out.data() + start, length);
+    if (m_keepOrigins) {
+      m_origins.reserve(size);
+      for (int64_t i = 1; i < times; ++i) {
+        for (size_t k = start; k < start + length; ++k) m_origins.push_back(m_origins[k]);
+      }
+    }
+    return true;
+  }
+
+  // The first bracket group at or after p and before end, outside labels; end
+  // when there is none.
+  size_t NextGroup(size_t p, size_t end) const {
+    while (p < end) {
+      const char c = m_text[p];
+      if (c == '[') {
+        if (const size_t label = LabelLength(m_text.substr(p))) {
+          p += label;
+          continue;
+        }
+      }
+      if (IsOpening(c)) return p;
+      p += CharLength(m_text, p);
+    }
+    return end;
+  }
+
+  // Appends `times` copies of the group that opens at `open`: its own text, then
+  // its inner groups in the same way. Without recursion, so that the depth of
+  // the brackets is limited by the size of the text only.
+  bool WriteGroup(size_t open, int64_t times) {
+    struct Frame {
+      size_t close;
+      size_t next;   // where the search for the next inner group goes on
+      size_t start;  // where the group's output begins
+      int64_t times;
+    };
+    std::vector<Frame> frames;
+    auto enter = [&](size_t at, int64_t copies) {
+      const auto close = static_cast<size_t>(m_close[at]);
+      frames.push_back({close, at + 1, m_out.size(), copies});
+      return WriteOwnText(at + 1, close);
+    };
+    if (!enter(open, times)) return false;
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      const size_t inner = NextGroup(f.next, f.close);
+      if (inner < f.close) {
+        const auto innerClose = static_cast<size_t>(m_close[inner]);
+        const Multiplier m = ReadMultiplier(innerClose + 1);
+        f.next = m.end;
+        if (!enter(inner, m.value)) return false;
+        continue;
+      }
+      if (!Repeat(f.start, f.times)) return false;
+      frames.pop_back();
+    }
+    return true;
+  }
+
+  // The normalised text without its explicit counts: the text before the first
+  // dot (times the leading count), the outermost groups, the hydrate parts.
+  bool Write() {
+    std::vector<Part> parts = {m_lead};
+    for (size_t d = 0; d < m_dots.size(); ++d) {
+      const size_t at = m_dots[d];
+      const Multiplier m = ReadMultiplier(at + DotLength(m_text, at));
+      parts.push_back({m.end, d + 1 < m_dots.size() ? m_dots[d + 1] : m_text.size(), m.value});
+    }
+    if (!WriteOwnText(parts[0].begin, parts[0].end) || !Repeat(0, parts[0].times)) return false;
+    for (const Part& part : parts) {
+      for (size_t p = NextGroup(part.begin, part.end); p < part.end; p = NextGroup(p, part.end)) {
+        const auto close = static_cast<size_t>(m_close[p]);
+        const Multiplier m = ReadMultiplier(close + 1);
+        if (!WriteGroup(p, m.value * part.times)) return false;
+        p = m.end;
+      }
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+      const size_t start = m_out.size();
+      if (!WriteOwnText(parts[i].begin, parts[i].end) || !Repeat(start, parts[i].times)) return false;
+    }
+    return true;
+  }
+
+  std::string_view m_text;
+  bool m_keepOrigins;
+  bool m_tooLarge = false;
+  std::vector<int32_t> m_close;  // at an opening bracket: the position of its closing one
+  std::vector<size_t> m_dots;    // the hydrate dots outside brackets
+  Part m_lead{0, 0, 1};          // the part before the first dot, after a leading count
+  std::string m_out;
+  std::vector<int32_t> m_origins;  // for each output byte, its position in the text
+  std::vector<Problem> m_problems;
+};
+
+// Whether the text needs more than explicit counts: brackets, dots, blanks, a
+// leading count.
+bool Structured(std::string_view text) {
+  if (!text.empty() && IsAsciiDigit(At(text, 0))) return true;
+  for (size_t p = 0; p < text.size();) {
+    const char c = text[p];
+    if (c == ' ' || IsOpening(c) || IsClosing(c) || DotLength(text, p) != 0) return true;
+    p += CharLength(text, p);
+  }
+  return false;
+}
+
+bool KnownSymbol(std::string_view symbol) {
+  return FindElement(symbol) >= 0 || FindResidue(symbol) >= 0 || FindNuclide(symbol).has_value();
+}
+
+}  // namespace
+
+size_t LabelLength(std::string_view text) {
+  auto at = [text](size_t i) -> unsigned char { return i < text.size() ? At(text, i) : 0; };
+  if (at(0) != '[') return 0;
+  size_t i = 1;
+  while (IsAsciiDigit(at(i))) ++i;
+  if (i == 1 || !IsAsciiUpper(at(i))) return 0;
+  ++i;
+  while (at(i) >= 'a' && at(i) <= 'z') ++i;
+  return at(i) == ']' ? i + 1 : 0;
+}
+
+std::string_view NormalizeExpression(std::string& text) {
+  if (!Structured(text)) {
+    std::string out;
+    if (!InsertExplicitCounts(text, nullptr, out, nullptr)) return kStatusTooLarge;
+    text = std::move(out);
+    return kStatusAllRight;
+  }
+  CExpressionReader reader(text, false);
+  const std::string_view status = reader.Read();
+  if (status == kStatusAllRight) text = std::move(reader.Normalized());
+  return status;
 }
 
 void ReadPairs(std::string_view text, PairReading& out, bool keepPieces) {
@@ -151,22 +429,32 @@ void ReadPairs(std::string_view text, PairReading& out, bool keepPieces) {
 
   // Cut between p and p+1 when p is a letter and p+1 a digit, or p a digit and
   // p+1 an upper-case letter. The second byte of a double-byte character is
-  // never a letter, although its value may be that of one.
+  // never a letter, although its value may be that of one; an isotope label is
+  // one upper-case letter as far as cutting goes.
   size_t start = 0;
-  GbkWalker walker;
   bool prevLetter = false;
   bool prevDigit = false;
-  for (size_t p = 0; p < text.size(); ++p) {
-    const auto c = static_cast<unsigned char>(text[p]);
-    const bool trail = walker.Next(c);
-    const bool letter = !trail && IsAsciiLetter(c);
+  for (size_t p = 0; p < text.size();) {
+    const auto c = At(text, p);
+    size_t length = 1;
+    bool letter = false;
+    bool upper = false;
+    if (c == '[') length = LabelLength(text.substr(p));
+    if (length > 1) {
+      letter = upper = true;
+    } else {
+      length = CharLength(text, p);
+      letter = length == 1 && IsAsciiLetter(c);
+      upper = letter && IsAsciiUpper(c);
+    }
     const bool digit = IsAsciiDigit(c);
-    if ((prevLetter && digit) || (prevDigit && letter && IsAsciiUpper(c))) {
+    if ((prevLetter && digit) || (prevDigit && upper)) {
       endPiece(text.substr(start, p - start));
       start = p;
     }
     prevLetter = letter;
     prevDigit = digit;
+    p += length;
   }
   endPiece(text.substr(start));
 }
@@ -189,27 +477,65 @@ std::string_view TrimEntry(std::string_view entry) {
   return entry.substr(begin, end - begin);
 }
 
-std::optional<std::string_view> FindIgnoredText(std::string_view normalized) {
+EntryText ReadEntryText(std::string_view entry) {
+  EntryText result;
+  CExpressionReader reader(entry, true);
+  result.status = reader.Read();
+  if (result.status != kStatusAllRight) return result;
+  result.normalized = std::move(reader.Normalized());
+  const std::string_view normalized = result.normalized;
+  const std::vector<int32_t>& origins = reader.Origins();
+  std::vector<Problem> problems = reader.Problems();
+
+  // A piece of the normalised text as a range of the entry: from the origin of
+  // its first byte as far as its bytes stand in the entry in order.
+  // A "1" that the normalisation wrote stands nowhere in the entry; a piece
+  // made of nothing else names nothing.
+  auto add = [&](std::string_view piece, bool badSymbol) {
+    size_t a = static_cast<size_t>(piece.data() - normalized.data());
+    const size_t end = a + piece.size();
+    while (a < end && origins[a] == kInserted) ++a;
+    if (a == end) return;
+    size_t last = a;
+    while (last + 1 < end && origins[last + 1] > origins[last]) ++last;
+    problems.push_back({static_cast<size_t>(origins[a]), static_cast<size_t>(origins[last]) + 1, badSymbol});
+  };
+  // Text left unread puts the pieces after it out of step (a symbol read as a
+  // count and so on), so the walk ends at the first one; symbols and counts
+  // of 0 before it are what they look like.
   PairReading reading;
   ReadPairs(normalized, reading, true);
   const std::vector<std::string_view>& pieces = reading.pieces;
-  for (size_t i = 1; i < pieces.size(); i += 2) {
-    const std::string_view piece = pieces[i];
+  bool inStep = true;
+  for (size_t i = 0; i + 1 < pieces.size() && inStep; i += 2) {
+    const std::string_view symbol = pieces[i];
+    const std::string_view count = pieces[i + 1];
     size_t digits = 0;
-    while (digits < piece.size() && IsAsciiDigit(static_cast<unsigned char>(piece[digits]))) ++digits;
-    if (digits == 0) return piece;
-    if (digits < piece.size()) return piece.substr(digits);
+    while (digits < count.size() && IsAsciiDigit(At(count, digits))) ++digits;
+    // A count of 0 is named with its symbol, before the symbol alone.
+    if (digits > 0 && count.find_first_not_of('0') >= digits) {
+      add(std::string_view(symbol.data(), symbol.size() + digits), true);
+    }
+    if (!KnownSymbol(symbol)) add(symbol, true);
+    if (digits < count.size()) {
+      add(count.substr(digits), false);
+      inStep = false;
+    }
   }
-  if (pieces.size() % 2 == 1 && !pieces.back().empty()) return pieces.back();
-  return std::nullopt;
-}
+  if (inStep && pieces.size() % 2 == 1 && !pieces.back().empty() && !reading.pairs.empty()) {
+    add(pieces.back(), false);
+  }
 
-std::optional<std::string_view> FindUnreadText(std::string_view normalized, std::string_view entry) {
-  // Without a cut there is one piece and no pair: nothing of the entry is weighed.
-  PairReading reading;
-  ReadPairs(normalized, reading, false);
-  if (reading.pairs.empty()) return entry;
-  return FindIgnoredText(normalized);
+  if (!problems.empty()) {
+    const auto first = std::min_element(problems.begin(), problems.end(),
+                                        [](const Problem& a, const Problem& b) { return a.begin < b.begin; });
+    result.unread = entry.substr(first->begin, first->end - first->begin);
+    result.badSymbol = first->badSymbol;
+  } else if (reading.pairs.empty()) {
+    // Without a cut there is one piece and no pair: nothing of the entry is weighed.
+    result.unread = entry;
+  }
+  return result;
 }
 
 }  // namespace combicalc

@@ -1,12 +1,16 @@
 #include "formula.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "expression.h"
+#include "io/gbk.h"
+#include "isotopes.h"
 
 namespace combicalc {
 namespace {
@@ -164,13 +168,18 @@ double WeighFormula(std::string& text, ResultQuantity quantity, std::string& bad
   canonical.reserve(text.size());
   for (const Pair& p : reading.pairs) {
     const int element = FindElement(p.symbol);
-    if (element < 0) {
+    double value = 0;
+    if (element >= 0) {
+      value = ElementValue(element, quantity);
+    } else if (const std::optional<Nuclide> nuclide = FindNuclide(p.symbol)) {
+      value = nuclide->mass;  // an isotope weighs its exact mass in both columns
+    } else {
       badSymbol.assign(p.symbol);
       return kBadSymbolValue;
     }
     // The product in double precision, then rounded; the sum is rounded to
     // single precision after every addition.
-    const float product = static_cast<float>(static_cast<double>(p.count) * ElementValue(element, quantity));
+    const float product = static_cast<float>(static_cast<double>(p.count) * value);
     sum = sum + product;
     canonical.append(p.symbol);
     if (p.count != 1) AppendNumber(canonical, p.count);
@@ -197,6 +206,72 @@ std::optional<std::string> RemoveWater(std::string& text, int32_t n) {
   }
   text = std::move(out);
   return text;
+}
+
+namespace {
+
+struct HillTerm {
+  std::string_view symbol;
+  int element;         // position in the element table
+  int32_t massNumber;  // 0 for the element's own symbol
+  int64_t count;
+};
+
+}  // namespace
+
+std::optional<std::string> HillFormula(std::string_view formula) {
+  constexpr int kCarbon = 5;
+  constexpr int kHydrogen = 0;
+  std::vector<HillTerm> terms;
+  size_t i = 0;
+  while (i < formula.size()) {
+    const size_t start = i;
+    if (const size_t label = LabelLength(formula.substr(i))) {
+      i += label;
+    } else if (IsAsciiUpper(static_cast<unsigned char>(formula[i]))) {
+      ++i;
+      while (i < formula.size() && formula[i] >= 'a' && formula[i] <= 'z') ++i;
+    } else {
+      return std::nullopt;
+    }
+    const std::string_view symbol = formula.substr(start, i - start);
+    HillTerm term{symbol, FindElement(symbol), 0, 1};
+    if (term.element < 0) {
+      const std::optional<Nuclide> nuclide = FindNuclide(symbol);
+      if (!nuclide) return std::nullopt;
+      term.element = nuclide->element;
+      term.massNumber = nuclide->massNumber;
+    }
+    const size_t digits = i;
+    while (i < formula.size() && IsAsciiDigit(static_cast<unsigned char>(formula[i]))) ++i;
+    if (i > digits) {
+      const auto r = std::from_chars(formula.data() + digits, formula.data() + i, term.count);
+      if (r.ec != std::errc() || !FitsInt32(term.count)) return std::nullopt;
+    }
+    const auto same = std::find_if(terms.begin(), terms.end(), [&](const HillTerm& t) { return t.symbol == symbol; });
+    if (same != terms.end()) {
+      same->count += term.count;
+    } else {
+      terms.push_back(term);
+    }
+  }
+
+  const bool carbon =
+      std::any_of(terms.begin(), terms.end(), [](const HillTerm& t) { return t.element == kCarbon && t.count != 0; });
+  auto key = [carbon](const HillTerm& t) {
+    const int rank = !carbon ? 2 : t.element == kCarbon ? 0 : t.element == kHydrogen ? 1 : 2;
+    const bool label = t.symbol.starts_with('[');
+    return std::make_tuple(rank, ElementTable[static_cast<size_t>(t.element)].symbol, label, t.massNumber);
+  };
+  std::sort(terms.begin(), terms.end(), [&](const HillTerm& a, const HillTerm& b) { return key(a) < key(b); });
+
+  std::string hill;
+  for (const HillTerm& t : terms) {
+    if (t.count == 0) continue;
+    hill.append(t.symbol);
+    if (t.count != 1) AppendNumber(hill, t.count);
+  }
+  return hill;
 }
 
 }  // namespace combicalc

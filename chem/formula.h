@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tables.h"
 
@@ -29,10 +30,11 @@ inline constexpr double kTooLargeValue = -1.0;
 std::optional<std::string> ExpandSymbols(std::string& text);
 
 // Sums count x value over the pairs of text, each product and each partial sum
-// rounded to single precision, with the weight or the mass column. On success
-// text becomes the canonical formula (count 1 left out) and the sum is returned.
-// Returns kBadSymbolValue, with the first symbol that is not in the element
-// table in badSymbol and text unchanged; returns kTooLargeValue, text unchanged,
+// rounded to single precision, with the weight or the mass column; D, T and
+// isotope labels (FindNuclide) weigh their exact mass in both. On success text
+// becomes the canonical formula (count 1 left out) and the sum is returned.
+// Returns kBadSymbolValue, with the first symbol that is neither in the element
+// table nor an isotope in badSymbol and text unchanged; returns kTooLargeValue, text unchanged,
 // when a count leaves the 32-bit signed range.
 double WeighFormula(std::string& text, ResultQuantity quantity, std::string& badSymbol);
 
@@ -41,5 +43,17 @@ double WeighFormula(std::string& text, ResultQuantity quantity, std::string& bad
 // their sign); the return value is a copy of it. Returns nothing, text unchanged,
 // when a count leaves the 32-bit signed range.
 std::optional<std::string> RemoveWater(std::string& text, int32_t n);
+
+// The formula in Hill order: with carbon, C first, then H, then the other
+// elements in alphabetical order of their symbols; without carbon, all in
+// alphabetical order. D, T and the labels of an element ([2H], [13C]) come right
+// after the element's own symbol (D and T after H, labels by mass number) and
+// count as that element: [13C]O2 holds carbon. A symbol written twice adds up,
+// counts of 0 vanish, and a count of 1 is left out. formula is a formula as the
+// engine writes one: symbols (elements, D, T, labels), each followed by its count
+// or by none for 1 ("C5H10O3N2", "C6H12O6", "D2O", "[13C]6H12O6").
+// Returns nothing when formula holds anything else: a symbol that is neither an
+// element nor an isotope the data know, a sign, a count beyond 32 bits.
+std::optional<std::string> HillFormula(std::string_view formula);
 
 }  // namespace combicalc

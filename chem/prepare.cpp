@@ -1,7 +1,5 @@
 #include "prepare.h"
 
-#include <optional>
-
 #include "expression.h"
 #include "formula.h"
 
@@ -20,40 +18,25 @@ bool HoldsWater(std::string_view elementFormula, int32_t n) {
   return hydrogen >= 2 * static_cast<int64_t>(n) && oxygen >= n;
 }
 
-// A symbol before the text that the reading would leave out which is in neither
-// table: the lookup names it, as it did before that text was looked at (h2o
-// names "h", not the "o" after its count). Pairs of count 0 never reach the lookup.
-std::optional<std::string_view> FindEarlierBadSymbol(std::string_view normalized, std::string_view unread) {
-  if (unread.data() < normalized.data() || unread.data() > normalized.data() + normalized.size()) return std::nullopt;
-  PairReading reading;
-  ReadPairs(normalized, reading, false);
-  for (const Pair& p : reading.pairs) {
-    if (p.symbol.data() >= unread.data()) break;
-    if (p.count != 0 && FindElement(p.symbol) < 0 && FindResidue(p.symbol) < 0) return p.symbol;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 PreparedReading PrepareEntry(std::string_view entry, ResultQuantity quantity) {
   PreparedReading r;
-  std::string text(entry);
-  const std::string_view status = NormalizeExpression(text);
-  if (status == kStatusBrackets) {
+  EntryText read = ReadEntryText(entry);
+  if (read.status == kStatusBrackets) {
     r.outcome = EntryOutcome::Brackets;
     return r;
   }
-  if (status == kStatusTooLarge) {
+  if (read.status == kStatusTooLarge) {
     r.outcome = EntryOutcome::TooLarge;
     return r;
   }
-  if (const auto unread = FindUnreadText(text, entry)) {
-    const auto earlier = FindEarlierBadSymbol(text, *unread);
-    r.outcome = earlier ? EntryOutcome::BadSymbol : EntryOutcome::Unread;
-    r.symbol.assign(earlier ? *earlier : *unread);
+  if (read.unread) {
+    r.outcome = read.badSymbol ? EntryOutcome::BadSymbol : EntryOutcome::Unread;
+    r.symbol.assign(*read.unread);
     return r;
   }
+  std::string& text = read.normalized;
   auto symbolForm = ExpandSymbols(text);
   if (!symbolForm) {
     r.outcome = EntryOutcome::TooLarge;

@@ -14,8 +14,8 @@ namespace combicalc {
 enum class EntryOutcome {
   Weighed,     // read whole and weighed
   Brackets,    // "(" and ")" do not match
-  BadSymbol,   // a symbol that is not in the element table
-  Unread,      // part of the text would be left out of the reading
+  BadSymbol,   // a symbol in none of the tables, or an explicit count of 0
+  Unread,      // part of the text cannot be read
   TooLarge,    // a count or the text beyond the engine's limits
   Impossible,  // a product whose hydrogen or oxygen would fall below zero
 };
@@ -26,7 +26,7 @@ struct PreparedReading {
   std::string elementFormula;  // the text after ExpandSymbols ("1" written)
   std::string formula;         // the canonical formula when weighed; for an
                                // impossible product the text after the water left
-  std::string symbol;          // BadSymbol: the symbol; Unread: the first text left out
+  std::string symbol;          // BadSymbol and Unread: the first text not read, as typed
   double value = 0;            // when weighed
 
   bool Weighed() const { return outcome == EntryOutcome::Weighed; }
@@ -34,9 +34,10 @@ struct PreparedReading {
   bool NamesASymbol() const { return outcome == EntryOutcome::BadSymbol || outcome == EntryOutcome::Unread; }
 };
 
-// Reads one entry as the run does: NormalizeExpression (brackets, size), the
-// strict reading (the whole text or refused), ExpandSymbols, WeighFormula.
-// entry is the text as the list holds it, already trimmed.
+// Reads one entry as the run does: the strict reading of ReadEntryText
+// (brackets, size, the whole text or refused, naming the first text not read
+// as typed), ExpandSymbols, WeighFormula. entry is the text as the list holds
+// it, already trimmed.
 PreparedReading PrepareEntry(std::string_view entry, ResultQuantity quantity);
 
 // Makes a product from the joined formulas of its parts: NormalizeExpression,

@@ -1,5 +1,7 @@
 #include "tables.h"
 
+#include "isotopes.h"
+
 namespace combicalc {
 
 // Where these numbers come from: the program's own historical table, weights
@@ -114,7 +116,7 @@ int FindResidue(std::string_view symbol) {
 }
 
 bool IsEndGroup(std::string_view symbol) {
-  if (FindElement(symbol) >= 0) return true;
+  if (FindElement(symbol) >= 0 || FindNuclide(symbol)) return true;
   const int residue = FindResidue(symbol);
   return residue >= kAminoAcidCount;
 }

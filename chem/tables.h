@@ -45,8 +45,9 @@ int FindResidue(std::string_view symbol);
 
 constexpr bool IsAminoAcid(int residue) { return residue >= 0 && residue < kAminoAcidCount; }
 
-// Whether the symbol is an element symbol or one of the groups Me, Et, Ac, Pr, Bu, Ph:
-// the symbols that make an expression begin or end with an end group.
+// Whether the symbol is an element symbol, D, T, an isotope label ([13C]) or one
+// of the groups Me, Et, Ac, Pr, Bu, Ph: the symbols that make an expression
+// begin or end with an end group.
 bool IsEndGroup(std::string_view symbol);
 
 }  // namespace combicalc

@@ -313,9 +313,9 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
     }
   }
   if (const std::optional<TableFormat> table = TableFormatOfName(o.output)) {
-    std::string reason;
-    if (!WriteTableFile(*result, *table, o.output, reason)) {
-      err << "combicalc run: cannot write " << Quoted(o.output) << ": " << reason << '\n';
+    CFileFault fault;
+    if (!WriteTableFile(*result, *table, o.output, fault)) {
+      err << "combicalc run: cannot write " << Quoted(o.output) << ": " << fault.Reason() << '\n';
       return kExitUsage;
     }
     return kExitOk;

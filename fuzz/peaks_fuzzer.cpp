@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check.h"
+#include "io/textfile.h"
 #include "ms/peaks.h"
 #include "ms/texts.h"
 

@@ -170,8 +170,29 @@ std::string FileErrorReasonGbk(int error) {
       return TextGbk(iotext::kNotRegular);
     case kNoReader:
       return TextGbk(iotext::kNoReader);
+    case EIO:
+      return TextGbk(iotext::kInputOutput);
+    case EBUSY:
+    case ETXTBSY:
+      return TextGbk(iotext::kBusy);
+    case EMFILE:
+    case ENFILE:
+      return TextGbk(iotext::kTooManyOpen);
+    case ENXIO:
+    case ENODEV:
+      return TextGbk(iotext::kNoDevice);
+    case EINVAL:
+      return TextGbk(iotext::kInvalidName);
+    case EOPNOTSUPP:
+      return TextGbk(iotext::kNotSupported);
+    case EAGAIN:
+      return TextGbk(iotext::kTryAgain);
+    case EXDEV:
+      return TextGbk(iotext::kCrossDevice);
+    case ESTALE:
+      return TextGbk(iotext::kStale);
     default:
-      return std::strerror(error);
+      return Replace(TextGbk(iotext::kOtherError), "%1", std::to_string(error));
   }
 }
 

@@ -38,7 +38,8 @@ struct CFileFault {
 };
 
 // The reason of an errno value (or a k... number) in Chinese, GBK bytes: the
-// common ones from the program's table, the others as strerror gives them.
+// common ones from the program's table, any other as a system error with its
+// number (never in English: the desktop's boxes are Chinese).
 std::string FileErrorReasonGbk(int error);
 
 // Whether writing to a pipe waits for a reader.

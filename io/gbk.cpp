@@ -38,9 +38,26 @@ class Iconv {
 
 }  // namespace
 
+bool ReplaceBulletsUtf8(std::string& utf8) {
+  constexpr std::string_view kBullet = "\xE2\x80\xA2";
+  constexpr std::string_view kMiddleDot = "\xC2\xB7";
+  size_t at = utf8.find(kBullet);
+  if (at == std::string::npos) return false;
+  for (; at != std::string::npos; at = utf8.find(kBullet, at + kMiddleDot.size())) {
+    utf8.replace(at, kBullet.size(), kMiddleDot);
+  }
+  return true;
+}
+
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   Iconv cd("GBK", "UTF-8");
   if (!cd.ok()) return std::nullopt;
+  std::string bestFit;
+  if (utf8.find("\xE2\x80\xA2") != std::string_view::npos) {
+    bestFit.assign(utf8);
+    ReplaceBulletsUtf8(bestFit);
+    utf8 = bestFit;
+  }
   std::string out;
   out.reserve(utf8.size());
   if (cd.Convert(utf8, out) != utf8.size()) return std::nullopt;

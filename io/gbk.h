@@ -39,8 +39,15 @@ class GbkWalker {
 // message text that follows the quote and garble the rest of the message.
 std::string QuotableGbk(std::string_view gbk);
 
-// Converts UTF-8 to GBK. Returns nothing when the text is not valid UTF-8 or
-// holds a character that GBK cannot represent.
+// U+2022 BULLET, which GBK lacks, becomes U+00B7 MIDDLE DOT (GBK A1A4), the
+// best fit that Windows' code page 936 gives it, so that a hydrate written
+// CuSO4•5H2O reads as CuSO4·5H2O. Replaces in UTF-8 text in place; returns
+// whether there was any.
+bool ReplaceBulletsUtf8(std::string& utf8);
+
+// Converts UTF-8 to GBK, a bullet as a middle dot (ReplaceBulletsUtf8).
+// Returns nothing when the text is not valid UTF-8 or holds a character that
+// GBK cannot represent.
 std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 
 // Converts GBK to UTF-8. A byte that does not start a valid GBK character

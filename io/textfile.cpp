@@ -3,6 +3,8 @@
 #include <iconv.h>
 #include <cerrno>
 
+#include "gbk.h"
+
 namespace combicalc {
 namespace {
 
@@ -90,6 +92,22 @@ size_t EndOfText(std::string_view text, size_t unitBytes, bool bigEndian) {
   return text.size();  // an odd last byte is no character: the conversion tells
 }
 
+bool HoldsBulletUtf16(std::string_view text, bool bigEndian) {
+  for (size_t at = 0; at + 1 < text.size(); at += 2) {
+    if (Unit16(text, at, bigEndian) == 0x2022) return true;
+  }
+  return false;
+}
+
+// ReplaceBulletsUtf8 for UTF-16: the unit 0x2022 becomes 0x00B7.
+void ReplaceBulletsUtf16(std::string& text, bool bigEndian) {
+  for (size_t at = 0; at + 1 < text.size(); at += 2) {
+    if (Unit16(text, at, bigEndian) != 0x2022) continue;
+    text[at + (bigEndian ? 0 : 1)] = '\x00';
+    text[at + (bigEndian ? 1 : 0)] = '\xB7';
+  }
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -139,10 +157,22 @@ bool DecodeTextToGbk(std::string& text, CFileFault& fault) {
   const bool bigEndian = encoding == TextEncoding::Utf16Be;
   const size_t unitBytes = encoding == TextEncoding::Utf16Le || bigEndian ? 2 : 1;
   const std::string_view body = std::string_view(text).substr(mark);
-  const std::string_view in = body.substr(0, EndOfText(body, unitBytes, bigEndian));
+  std::string_view in = body.substr(0, EndOfText(body, unitBytes, bigEndian));
   if (encoding == TextEncoding::Gbk) {
     text.resize(in.size());
     return true;
+  }
+  // A bullet reads as the middle dot (ReplaceBulletsUtf8); the text is copied
+  // only when it holds one.
+  std::string bestFit;
+  if (unitBytes == 1 ? in.find("\xE2\x80\xA2") != std::string_view::npos : HoldsBulletUtf16(in, bigEndian)) {
+    bestFit.assign(in);
+    if (unitBytes == 1) {
+      ReplaceBulletsUtf8(bestFit);
+    } else {
+      ReplaceBulletsUtf16(bestFit, bigEndian);
+    }
+    in = bestFit;
   }
   const char* from = encoding == TextEncoding::Utf8 ? "UTF-8" : bigEndian ? "UTF-16BE" : "UTF-16LE";
   iconv_t cd = ::iconv_open("GBK", from);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "chem/expression.h"
+#include "chem/isotopes.h"
 #include "io/gbk.h"
 #include "ms/bodrelements.h"
 
@@ -17,6 +19,7 @@ std::optional<MassTable> ParseMassTable(std::string_view name) {
 }
 
 double CurrentElementValue(int position, ResultQuantity quantity) {
+  if (position >= kDeuteriumAtom) return IsotopeAtomMass(position);
   const bodr::Element& e = bodr::kElements[static_cast<size_t>(position)];
   return quantity == ResultQuantity::Weight ? e.weight : e.mass;
 }
@@ -37,10 +40,14 @@ bool ReadElementFormula(std::string_view formula, ElementCounts& counts) {
   size_t i = 0;
   while (i < formula.size()) {
     const size_t start = i;
-    if (!IsAsciiUpper(static_cast<unsigned char>(formula[i]))) return false;
-    ++i;
-    while (i < formula.size() && formula[i] >= 'a' && formula[i] <= 'z') ++i;
-    const int element = FindElement(formula.substr(start, i - start));
+    if (const size_t label = LabelLength(formula.substr(i))) {
+      i += label;
+    } else {
+      if (!IsAsciiUpper(static_cast<unsigned char>(formula[i]))) return false;
+      ++i;
+      while (i < formula.size() && formula[i] >= 'a' && formula[i] <= 'z') ++i;
+    }
+    const int element = FindAtom(formula.substr(start, i - start));
     if (element < 0) return false;
     int64_t n = 1;
     const size_t digits = i;
@@ -56,7 +63,7 @@ bool ReadElementFormula(std::string_view formula, ElementCounts& counts) {
         added = true;
       }
     }
-    if (!added) counts.emplace_back(static_cast<uint8_t>(element), n);
+    if (!added) counts.emplace_back(static_cast<uint16_t>(element), n);
   }
   return true;
 }

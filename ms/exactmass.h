@@ -23,7 +23,8 @@ std::optional<MassTable> ParseMassTable(std::string_view name);
 
 // The value of the element at position 0-102 of the program's table (ordered
 // by atomic number) in the current table: the standard atomic weight for
-// ResultQuantity::Weight, the mass of the most abundant isotope otherwise.
+// ResultQuantity::Weight, the mass of the most abundant isotope otherwise. For
+// an isotope atom (D, T, a label; FindAtom) its exact mass for both.
 double CurrentElementValue(int position, ResultQuantity quantity);
 
 // The symbol the reference data gives the element at a position (Ac and Lr
@@ -34,16 +35,18 @@ std::string_view CurrentElementSymbol(int position);
 std::string_view CurrentTableSource();
 std::string_view CurrentTableVersion();
 
-// Element counts as (position, count) pairs.
-using ElementCounts = std::vector<std::pair<uint8_t, int64_t>>;
+// Element counts as (position, count) pairs; a position from kDeuteriumAtom on
+// is an isotope atom (FindAtom).
+using ElementCounts = std::vector<std::pair<uint16_t, int64_t>>;
 
 // Sum of count x value over the pairs in double precision, with the current table.
 double WeighCountsExact(const ElementCounts& counts, ResultQuantity quantity);
 
-// Reads an element formula (symbol, then its count or none for 1: "C8H10N4O2")
-// into counts, in the order of the text; a symbol written twice adds up.
-// Returns false when the text holds anything else: a symbol that is not an
-// element, a lower-case start, a negative count or a count beyond 32 bits.
+// Reads an element formula (symbol, then its count or none for 1: "C8H10N4O2";
+// D, T and isotope labels such as [13C] are symbols too) into counts, in the
+// order of the text; a symbol written twice adds up. Returns false when the
+// text holds anything else: a symbol that is not an element or an isotope, a
+// lower-case start, a negative count or a count beyond 32 bits.
 [[nodiscard]] bool ReadElementFormula(std::string_view formula, ElementCounts& counts);
 
 // The formula weighed with the current table in double precision; nothing when

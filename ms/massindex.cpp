@@ -33,6 +33,8 @@ void RadixSort(std::vector<uint64_t>& keys, std::vector<int32_t>* rows) {
 
 // Sorts (mass, row) pairs by mass: the bits of a positive double order as its value.
 void SortByMass(std::vector<double>& masses, std::vector<int32_t>& rows) {
+  // An empty vector's data() may be null, which memcpy must never be given.
+  if (masses.empty()) return;
   std::vector<uint64_t> keys(masses.size());
   std::memcpy(keys.data(), masses.data(), masses.size() * sizeof(double));
   RadixSort(keys, &rows);
@@ -113,16 +115,17 @@ CMassIndex::CMassIndex(const CLibraryMasses& masses) : m_library(masses) {
   m_masses.shrink_to_fit();
   m_rows.shrink_to_fit();
 
-  if (m_masses.empty()) return;
+  // No slices for an empty index or one of a single mass: LowerBound then
+  // halves the whole index (and no slice width divides by a zero range).
+  if (m_masses.empty() || m_masses.back() == m_masses.front()) return;
   const size_t slices = m_masses.size() / 4 + 1;
   m_sliceLow = m_masses.front();
-  const double range = m_masses.back() - m_sliceLow;
-  m_slicesPerUnit = range > 0 ? static_cast<double>(slices) / range : 0;
+  m_slicesPerUnit = static_cast<double>(slices) / (m_masses.back() - m_sliceLow);
   m_sliceFirst.resize(slices + 1);
   size_t i = 0;
   for (size_t s = 0; s <= slices; ++s) {
     const double start = m_sliceLow + static_cast<double>(s) / m_slicesPerUnit;
-    while (i < m_masses.size() && (m_slicesPerUnit == 0 ? false : m_masses[i] < start)) ++i;
+    while (i < m_masses.size() && m_masses[i] < start) ++i;
     m_sliceFirst[s] = static_cast<uint32_t>(i);
   }
   m_sliceFirst.back() = static_cast<uint32_t>(m_masses.size());

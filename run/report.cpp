@@ -18,34 +18,9 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
   out.append(text);
 }
 
-// Appends text with "&", "<" and ">" written as HTML entities. A GBK trailing
-// byte is at least 0x40, so none of the three is ever half of a character.
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-  size_t copied = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      default:
-        continue;
-    }
-    out.append(text.substr(copied, i - copied));
-    out.append(entity);
-    copied = i + 1;
-  }
-  out.append(text.substr(copied));
-}
-
-// Wraps the digits after each letter in <sub> tags; the text around the tags is
-// written as escaped HTML when escape is set.
+// Wraps the digits after each letter, and after the "]" of an isotope label
+// ([13C]6), in <sub> tags; the text around the tags is written as escaped HTML
+// when escape is set.
 void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
   auto copy = [&out, escape](std::string_view piece) {
     if (escape) {
@@ -58,7 +33,7 @@ void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
   GbkWalker walker;
   for (size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const bool letter = !walker.Next(c) && IsAsciiLetter(c);
+    const bool letter = !walker.Next(c) && (IsAsciiLetter(c) || c == ']');
     if (!letter || i + 1 >= s.size() || !IsAsciiDigit(static_cast<unsigned char>(s[i + 1]))) continue;
     size_t j = i + 1;
     while (j < s.size() && IsAsciiDigit(static_cast<unsigned char>(s[j]))) ++j;

@@ -8,47 +8,21 @@
 
 #include "combination.h"
 #include "io/file.h"
+#include "io/textsink.h"
 #include "texts.h"
 
 namespace combicalc {
 
-// Receives a report in pieces, in order.
-class IReportSink {
- public:
-  virtual ~IReportSink() = default;
-  virtual void Write(std::string_view bytes) = 0;
-};
+// Where a report goes, in pieces: the sinks of the text writer.
+using IReportSink = ITextSink;
+using CStringReportSink = CStringSink;
+using CFileReportSink = CFileSink;
 
 // Writes the plain-text report to plain and the HTML report to html (either may
 // be null), enumerating the products once and giving the progress notices. The
 // sinks receive pieces of about a megabyte, each ending at a row.
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
                  IProgressNotices* progress = nullptr);
-
-// Keeps what it receives in a string.
-class CStringReportSink : public IReportSink {
- public:
-  void Write(std::string_view bytes) override { m_text.append(bytes); }
-  std::string Take() { return std::move(m_text); }
-
- private:
-  std::string m_text;
-};
-
-// Writes what it receives through a safe file writer; after the first failed
-// write the rest is dropped, and the writer keeps the reason.
-class CFileReportSink : public IReportSink {
- public:
-  explicit CFileReportSink(CSafeFileWriter& writer) : m_writer(writer) {}
-  void Write(std::string_view bytes) override {
-    if (m_ok) m_ok = m_writer.Write(bytes);
-  }
-  bool Ok() const { return m_ok; }
-
- private:
-  CSafeFileWriter& m_writer;
-  bool m_ok = true;
-};
 
 // Whether a report saved under this name is the HTML report: the name, with
 // its Latin letters in lower case, ends in "html" or "htm". The test reads the
@@ -61,8 +35,9 @@ struct ReportTexts {
 };
 ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress = nullptr);
 
-// A copy of text in which every run of digits that directly follows a letter is
-// wrapped in <sub> and </sub>: C6H12O6 becomes C<sub>6</sub>H<sub>12</sub>O<sub>6</sub>.
+// A copy of text in which every run of digits that directly follows a letter or
+// the "]" of an isotope label is wrapped in <sub> and </sub>: C6H12O6 becomes
+// C<sub>6</sub>H<sub>12</sub>O<sub>6</sub>, [13C]6 becomes [13C]<sub>6</sub>.
 std::string AddSubscriptTags(std::string_view text);
 
 // Appends value in fixed-point notation with decimals places, right-aligned in

@@ -121,6 +121,36 @@ void AppendLine(std::string& out, const std::vector<std::string>& fields, char s
   out += "\r\n";
 }
 
+// Writes the delimited table to sink; false when a stop cut it short.
+bool WriteDelimitedRows(const CCombinationResult& result, TableFormat format, IReportSink& sink,
+                        const CTableWriteOptions& options) {
+  const char separator = format == TableFormat::Tsv ? '\t' : ',';
+  std::string out;
+  if (format == TableFormat::Csv) out += "\xEF\xBB\xBF";
+  AppendLine(out, TableHeader(result), separator);
+  CRowCells cells(result);
+  bool stopped = false;
+  result.ForEachRow(
+      [&](const CProductRow& row) {
+        if (stopped || (stopped = options.stop.stop_requested())) return;
+        bool first = true;
+        cells.ForEach(row, [&](CRowCells::Kind, std::string_view text) {
+          if (!first) out += separator;
+          first = false;
+          AppendDelimitedField(out, text, separator);
+        });
+        out += "\r\n";
+        if (out.size() >= kFlushBytes) {
+          sink.Write(out);
+          out.clear();
+        }
+      },
+      options.progress);
+  if (stopped) return false;
+  sink.Write(out);
+  return true;
+}
+
 // The C library formats the XLSX numbers with printf, whose decimal point is
 // the locale's (a comma in many, once a desktop program has set the locale).
 // This keeps the classic '.' for the calling thread while it lives.
@@ -171,14 +201,14 @@ class CTemporaryFile {
 };
 
 // Writes the XLSX workbook to path (a plain file the library may create).
-bool WriteXlsx(const CCombinationResult& result, const std::string& path, std::string& reason,
-               IProgressNotices* progress) {
+bool WriteXlsx(const CCombinationResult& result, const std::string& path, CFileFault& fault,
+               const CTableWriteOptions& options) {
   const CClassicNumbers classic;
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  lxw_workbook_options workbookOptions{};
+  workbookOptions.constant_memory = LXW_TRUE;
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &workbookOptions);
   if (workbook == nullptr) {
-    reason = "cannot create the workbook";
+    fault.error = errno != 0 ? errno : EIO;
     return false;
   }
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, std::string(runtext::kTableSheet).c_str());
@@ -203,9 +233,14 @@ bool WriteXlsx(const CCombinationResult& result, const std::string& path, std::s
 
   CRowCells cells(result);
   std::string cell;
+  bool stopped = false;
   result.ForEachRow(
       [&](const CProductRow& row) {
-        if (error != LXW_NO_ERROR) return;
+        if (error != LXW_NO_ERROR || stopped) return;
+        if (options.stop.stop_requested()) {
+          stopped = true;
+          return;
+        }
         const auto r = static_cast<lxw_row_t>(row.row);
         lxw_col_t col = 0;
         cells.ForEach(row, [&](CRowCells::Kind kind, std::string_view text) {
@@ -232,21 +267,25 @@ bool WriteXlsx(const CCombinationResult& result, const std::string& path, std::s
           }
         });
       },
-      progress);
+      options.progress);
   const lxw_error closed = workbook_close(workbook);
+  if (stopped) {
+    fault.error = ECANCELED;
+    return false;
+  }
   if (error == LXW_NO_ERROR) error = closed;
   if (error != LXW_NO_ERROR) {
-    reason = lxw_strerror(error);
+    fault.error = error == LXW_ERROR_MEMORY_MALLOC_FAILED ? ENOMEM : EIO;
     return false;
   }
   return true;
 }
 
 // Copies the file at from into the safe writer.
-bool CopyInto(const std::string& from, CSafeFileWriter& writer, std::string& reason) {
+bool CopyInto(const std::string& from, CSafeFileWriter& writer, CFileFault& fault) {
   const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reason = std::strerror(errno);
+    fault.error = errno;
     return false;
   }
   std::vector<char> buffer(kFlushBytes);
@@ -255,13 +294,13 @@ bool CopyInto(const std::string& from, CSafeFileWriter& writer, std::string& rea
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      reason = std::strerror(errno);
+      fault.error = errno;
       ok = false;
       break;
     }
     if (n == 0) break;
     if (!writer.Write(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
-      reason = writer.Reason();
+      fault = writer.Fault();
       ok = false;
       break;
     }
@@ -303,57 +342,43 @@ std::vector<std::string> TableHeader(const CCombinationResult& result) {
 
 void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, IReportSink& sink,
                          IProgressNotices* progress) {
-  const char separator = format == TableFormat::Tsv ? '\t' : ',';
-  std::string out;
-  if (format == TableFormat::Csv) out += "\xEF\xBB\xBF";
-  AppendLine(out, TableHeader(result), separator);
-  CRowCells cells(result);
-  result.ForEachRow(
-      [&](const CProductRow& row) {
-        bool first = true;
-        cells.ForEach(row, [&](CRowCells::Kind, std::string_view text) {
-          if (!first) out += separator;
-          first = false;
-          AppendDelimitedField(out, text, separator);
-        });
-        out += "\r\n";
-        if (out.size() >= kFlushBytes) {
-          sink.Write(out);
-          out.clear();
-        }
-      },
-      progress);
-  sink.Write(out);
+  CTableWriteOptions options;
+  options.progress = progress;
+  (void)WriteDelimitedRows(result, format, sink, options);
 }
 
-bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path, std::string& reason,
-                    CFileFault* fault, PipeWait wait, IProgressNotices* progress) {
+bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path, CFileFault& fault,
+                    const CTableWriteOptions& options) {
+  fault = CFileFault();
   CSafeFileWriter writer;
-  const auto writerFailed = [&] {
-    reason = writer.Reason();
-    if (fault) *fault = writer.Fault();
-    return false;
-  };
   // Refuse an unwritable target before the work, not after it.
-  if (!writer.Open(path, wait)) return writerFailed();
+  if (!writer.Open(path, options.wait)) {
+    fault = writer.Fault();
+    return false;
+  }
   if (format != TableFormat::Xlsx) {
     CFileReportSink sink(writer);
-    WriteDelimitedTable(result, format, sink, progress);
-    if (!sink.Ok() || !writer.Commit()) return writerFailed();
+    if (!WriteDelimitedRows(result, format, sink, options)) {
+      fault.error = ECANCELED;
+      return false;
+    }
+    if (!sink.Ok() || !writer.Commit()) {
+      fault = writer.Fault();
+      return false;
+    }
     return true;
   }
   const CTemporaryFile temporary;
   if (temporary.Path().empty()) {
-    reason = std::strerror(temporary.Error());
-    if (fault) fault->error = temporary.Error();
+    fault.error = temporary.Error();
     return false;
   }
-  if (!WriteXlsx(result, temporary.Path(), reason, progress)) return false;
-  if (!CopyInto(temporary.Path(), writer, reason)) {
-    if (fault && writer.Fault().error != 0) *fault = writer.Fault();
+  if (!WriteXlsx(result, temporary.Path(), fault, options)) return false;
+  if (!CopyInto(temporary.Path(), writer, fault)) return false;
+  if (!writer.Commit()) {
+    fault = writer.Fault();
     return false;
   }
-  if (!writer.Commit()) return writerFailed();
   return true;
 }
 

@@ -7,6 +7,7 @@
 // remark that marks a product that cannot be weighed (its value cells are empty).
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,18 +40,26 @@ void WriteDelimitedTable(const CCombinationResult& result, TableFormat format, I
 // (each quote doubled) when it holds the separator, a quote, CR or LF.
 void AppendDelimitedField(std::string& out, std::string_view field, char separator);
 
+// How WriteTableFile writes: whether a pipe as the target waits for its reader
+// (the desktop does not), who is told of the rows, and how it is stopped.
+struct CTableWriteOptions {
+  PipeWait wait = PipeWait::Wait;
+  // Told OnStart once with the number of products, then OnStep after each one,
+  // from the thread that writes (a worker thread in the desktop program).
+  IProgressNotices* progress = nullptr;
+  // A stop requested from any thread ends the write at the next product: the
+  // old file stays whole, no temporary file is left, and the fault is ECANCELED.
+  std::stop_token stop = {};
+};
+
 // Writes the table file at path in format, through CSafeFileWriter: a failure
-// leaves an existing file whole. XLSX is written in the spreadsheet library's
-// constant-memory mode to a temporary file first, then copied into place;
-// values are numbers (the full value to 16 significant digits, the rounded one
-// shown with the run's decimals), texts are inline strings, the header row is
-// frozen. Returns false with the reason in words (the safe writer's, or the
-// spreadsheet library's) when it cannot write; when the failure is a file's
-// (the target, the temporary file, a full disk), *fault, if given, holds it too,
-// so that the desktop can name the reason in its own words. wait tells whether
-// a pipe as the target waits for its reader (the desktop does not).
+// leaves an existing file whole and no temporary file anywhere. XLSX values are
+// numbers (the rounded one shown with the run's decimals), texts are inline
+// strings, the header row is frozen. Returns false with the fault when it
+// cannot write: an errno value of the file or its folder (ENOSPC, EFBIG,
+// ENOENT, EACCES, ...) or one of the safe writer's k... numbers; ECANCELED
+// after a stop; ENOMEM when memory runs out.
 [[nodiscard]] bool WriteTableFile(const CCombinationResult& result, TableFormat format, const std::string& path,
-                                  std::string& reason, CFileFault* fault = nullptr, PipeWait wait = PipeWait::Wait,
-                                  IProgressNotices* progress = nullptr);
+                                  CFileFault& fault, const CTableWriteOptions& options = {});
 
 }  // namespace combicalc

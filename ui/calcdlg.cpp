@@ -38,6 +38,7 @@
 #include "run/report.h"
 #include "ui/captionprogressctrl.h"
 #include "ui/filedialogs.h"
+#include "ui/filehelper.h"
 #include "ui/gbkstring.h"
 #include "ui/helpwindow.h"
 #include "ui/messagebox.h"
@@ -251,21 +252,20 @@ void CCalcDlg::OnImport() {
 }
 
 void CCalcDlg::ImportFile(const QString& path) {
+  std::vector<std::string> entries;
+  const bool read =
+      RunFileCommand(this, path, uitext::kCannotRead, [&entries](const CUserFile& file, CFileFault& fault) {
+        return ReadListFile(file.name, entries, fault, file.read);
+      });
+  if (!read) return;
   try {
-    // Only a regular file: a pipe without a writer would hold the window.
-    std::vector<std::string> entries;
-    CFileFault fault;
-    if (!ReadListFile(QFile::encodeName(path).toStdString(), entries, fault, ReadSource::RegularOnly)) {
-      ShowFileError(uitext::kCannotRead, path, fault.ReasonGbk());
-      return;
-    }
     // Each line selects the entry it adds; the list shows the last selection once.
     const std::optional<ListKind> kind = m_model.currentList;
     if (!kind) return;
     const CListPage::CSelectionHold hold(Page(*kind));
     ImportListLines(m_model, *this, entries);
   } catch (const std::bad_alloc&) {
-    ShowFileError(uitext::kCannotRead, path, FileErrorReasonGbk(ENOMEM));
+    ShowFileError(this, path, uitext::kCannotRead, CFileFault{ENOMEM});
   }
 }
 
@@ -273,20 +273,9 @@ void CCalcDlg::OnExport() {
   CFileSave chooser(this);
   const std::optional<QString> path = chooser.Choose();
   if (!path) return;
-  CFileFault fault;
-  try {
-    if (WriteFileSafely(QFile::encodeName(*path).toStdString(), ExportListText(m_model), fault, PipeWait::NoWait)) {
-      return;
-    }
-  } catch (const std::bad_alloc&) {
-    fault.error = ENOMEM;
-  }
-  ShowFileError(uitext::kCannotWrite, *path, fault.ReasonGbk());
-}
-
-void CCalcDlg::ShowFileError(std::string_view format, const QString& path, const std::string& reason) {
-  const QString text = UiText(format).arg(QDir::toNativeSeparators(path), GbkToQString(reason));
-  ShowMessageBox(this, text, UiText(modeltext::kCaptionError), MessageIcon::Error);
+  RunFileCommand(this, *path, uitext::kCannotWrite, [this](const CUserFile& file, CFileFault& fault) {
+    return WriteFileSafely(file.name, ExportListText(m_model), fault, file.write);
+  });
 }
 
 CDialogState CCalcDlg::State() const {

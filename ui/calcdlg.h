@@ -113,8 +113,6 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   void FocusArrived(QWidget* widget);
   void RebuildOrderBox();
   void OnTabChanged(int index);
-  // reason: GBK bytes.
-  void ShowFileError(std::string_view format, const QString& path, const std::string& reason);
   CHelpWindow* EnsureHelp();
 
   CCalcModel m_model;

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,8 +21,8 @@
 #include "io/file.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
+#include "ui/filehelper.h"
 #include "ui/gbkstring.h"
-#include "ui/messagebox.h"
 #include "ui/uitexts.h"
 
 namespace combicalc {
@@ -327,12 +326,9 @@ void CHistogramWindow::OnSaveAs() {
 }
 
 bool CHistogramWindow::SaveTo(const QString& path) {
-  // A pipe that nothing reads is refused rather than freeze the window.
-  CFileFault fault;
-  if (SaveHistogramPicture(m_histogram, path, fault, PipeWait::NoWait)) return true;
-  const QString text = UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), GbkToQString(fault.ReasonGbk()));
-  ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
-  return false;
+  return RunFileCommand(this, path, uitext::kCannotSave, [this, &path](const CUserFile& file, CFileFault& fault) {
+    return SaveHistogramPicture(m_histogram, path, fault, file.write);
+  });
 }
 
 }  // namespace combicalc

@@ -25,6 +25,7 @@
 #include "io/textfile.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
+#include "ui/filehelper.h"
 #include "ui/gbkstring.h"
 #include "ui/matchmodel.h"
 #include "ui/messagebox.h"
@@ -392,14 +393,26 @@ bool CMatchWindow::LoadPeaks(const QString& path) {
 }
 
 bool CMatchWindow::ReadPeaksFrom(const QString& path, CPeakOptions options, CPeakSource& source) {
-  // Nothing that would wait (a pipe without writer) is read.
-  options.source = ReadSource::RegularOnly;
   CPeakError error;
-  if (!ReadPeakSource(QFile::encodeName(path).toStdString(), options, source, error)) {
+  CFileFault fault;
+  const bool read = TryFileWork(
+      path,
+      [&](const CUserFile& file, CFileFault& fileFault) {
+        options.source = file.read;
+        if (ReadPeakSource(file.name, options, source, error)) return true;
+        if (error.problem == PeakProblem::CannotRead) fileFault = error.fault;
+        return false;
+      },
+      fault);
+  if (read) return true;
+  // A fault of the file (or of memory) is told as every window tells it; a
+  // fault of what the file holds names its line.
+  if (error.problem == PeakProblem::None || error.problem == PeakProblem::CannotRead) {
+    ShowFileError(this, path, uitext::kPeakCannotRead, fault);
+  } else {
     ShowPeakError(QDir::toNativeSeparators(path), error);
-    return false;
   }
-  return true;
+  return false;
 }
 
 void CMatchWindow::HoldPeaks(const QString& path, const CPeakOptions& options, CPeakSource source) {
@@ -483,22 +496,12 @@ void CMatchWindow::OnSaveAs() {
 }
 
 bool CMatchWindow::SaveTo(const QString& path) {
-  const std::string name = QFile::encodeName(path).toStdString();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  CSafeFileWriter writer;
-  bool saved = writer.Open(name);
-  if (saved) {
+  const MatchTableFormat format = TableFormatFor(QFile::encodeName(path).toStdString());
+  return WriteUserFile(this, path, uitext::kCannotSave, [this, format](CSafeFileWriter& writer) {
     CFileReportSink sink(writer);
-    WriteMatchTable(*m_index, m_matched ? *m_matched : CMatchReport{}, TableFormatFor(name), sink);
-    saved = sink.Ok() && writer.Commit();
-  }
-  QGuiApplication::restoreOverrideCursor();
-  if (!saved) {
-    const QString text = UiText(uitext::kCannotSave)
-                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(writer.Reason().c_str()));
-    ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
-  }
-  return saved;
+    WriteMatchTable(*m_index, m_matched ? *m_matched : CMatchReport{}, format, sink);
+    return sink.Ok();
+  });
 }
 
 QString CMatchWindow::MatchSummary() const { return m_matchSummary->text(); }

@@ -1,13 +1,9 @@
 #include "resultdlg.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <cerrno>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -18,10 +14,10 @@
 #include "ui/controlids.h"
 #include "ui/dialogunits.h"
 #include "ui/filedialogs.h"
+#include "ui/filehelper.h"
 #include "ui/gbkstring.h"
 #include "ui/histogramwindow.h"
 #include "ui/matchwindow.h"
-#include "ui/messagebox.h"
 #include "ui/reportview.h"
 #include "ui/resulttable.h"
 #include "ui/uitexts.h"
@@ -91,10 +87,9 @@ void CResultDlg::SetResult(const CCombinationResult* result) {
 void CResultDlg::OnMatchWindow() {
   if (!m_result) return;
   if (!m_matchWindow) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const CWaitCursor wait;
     m_matchWindow = new CMatchWindow(
         *m_result, [this](int32_t row) { ShowProductRow(row); }, this);
-    QGuiApplication::restoreOverrideCursor();
   }
   m_matchWindow->show();
   m_matchWindow->raise();
@@ -109,9 +104,9 @@ void CResultDlg::ShowProductRow(int32_t row) {
 
 void CResultDlg::OnHistogram() {
   if (m_result == nullptr) return;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  CWaitCursor wait;
   CHistogramWindow window(MakeHistogram(*m_result), this);
-  QGuiApplication::restoreOverrideCursor();
+  wait.Restore();
   window.exec();
 }
 
@@ -138,28 +133,16 @@ void CResultDlg::OnSaveAs() {
 }
 
 bool CResultDlg::SaveTo(const QString& path) {
-  const std::string name = QFile::encodeName(path).toStdString();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  bool saved = false;
-  CFileFault fault;
-  std::string tableReason;
-  try {
-    // A pipe that nothing reads is refused rather than freeze the window.
-    if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(name) : std::nullopt) {
-      saved = WriteTableFile(*m_result, *table, name, tableReason, &fault, PipeWait::NoWait);
-    } else {
-      CSafeFileWriter writer;
-      saved = writer.Open(name, PipeWait::NoWait) && WriteReportTo(writer, IsHtmlReportName(name)) && writer.Commit();
-      fault = writer.Fault();
+  return RunFileCommand(this, path, uitext::kCannotSave, [this](const CUserFile& file, CFileFault& fault) {
+    if (const std::optional<TableFormat> table = m_result != nullptr ? TableFormatOfName(file.name) : std::nullopt) {
+      return WriteTableFile(*m_result, *table, file.name, fault, {.wait = file.write});
     }
-  } catch (const std::bad_alloc&) {
-    // The writer has removed its temporary file on the way here.
-    fault.error = ENOMEM;
-  }
-  QGuiApplication::restoreOverrideCursor();
-  // The spreadsheet library's own faults come in its words; file faults in ours.
-  if (!saved) ShowSaveError(path, fault.error != 0 ? fault.ReasonGbk() : tableReason);
-  return saved;
+    CSafeFileWriter writer;
+    const bool saved =
+        writer.Open(file.name, file.write) && WriteReportTo(writer, IsHtmlReportName(file.name)) && writer.Commit();
+    fault = writer.Fault();
+    return saved;
+  });
 }
 
 bool CResultDlg::WriteReportTo(CSafeFileWriter& writer, bool html) const {
@@ -168,11 +151,6 @@ bool CResultDlg::WriteReportTo(CSafeFileWriter& writer, bool html) const {
   CFileReportSink sink(writer);
   WriteReport(*m_result, nullptr, &sink);
   return sink.Ok();
-}
-
-void CResultDlg::ShowSaveError(const QString& path, const std::string& reason) {
-  const QString text = UiText(uitext::kCannotSave).arg(QDir::toNativeSeparators(path), GbkToQString(reason));
-  ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
 }
 
 }  // namespace combicalc

@@ -61,8 +61,6 @@ class CResultDlg : public QDialog {
  private:
   // Writes the HTML or the plain report; false when a write failed.
   [[nodiscard]] bool WriteReportTo(CSafeFileWriter& writer, bool html) const;
-  // reason: GBK bytes.
-  void ShowSaveError(const QString& path, const std::string& reason);
 
   CReportView* m_view = nullptr;
   QPushButton* m_matchButton = nullptr;

@@ -99,6 +99,9 @@ inline constexpr std::string_view kTableMass = "组合分子质量";
 // A report that cannot be saved: %1 the file, %2 the reason.
 inline constexpr std::string_view kCannotSave = "无法保存文件“%1”：%2";
 inline constexpr std::string_view kErrorCaption = "错误";
+// The reason of a failed file command that is no fault of the file (a
+// library's own error).
+inline constexpr std::string_view kUnknownFault = "未知错误";
 
 // The file dialogs. A filter is the text shown, then "|" and its patterns.
 inline constexpr std::string_view kOpenTitle = "打开";
@@ -268,6 +271,7 @@ inline constexpr std::array kAll = {
     kTableMass,
     kCannotSave,
     kErrorCaption,
+    kUnknownFault,
     kHelpTitle,
     kHelpContents,
     kHelpBack,

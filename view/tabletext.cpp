@@ -3,6 +3,7 @@
 #include <array>
 
 #include "io/gbk.h"
+#include "io/textsink.h"
 
 namespace combicalc {
 namespace {
@@ -56,31 +57,8 @@ void CTableText::Field(std::string_view gbk) {
 }
 
 void CTableText::AppendEscaped(std::string_view utf8) {
-  for (const char c : utf8) {
-    switch (c) {
-      case '\t':
-      case '\r':
-      case '\n':
-        m_tsv += ' ';
-        m_html += c;
-        break;
-      case '&':
-        m_tsv += c;
-        m_html += "&amp;";
-        break;
-      case '<':
-        m_tsv += c;
-        m_html += "&lt;";
-        break;
-      case '>':
-        m_tsv += c;
-        m_html += "&gt;";
-        break;
-      default:
-        m_tsv += c;
-        m_html += c;
-    }
-  }
+  for (const char c : utf8) m_tsv += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+  AppendHtmlEscaped(m_html, utf8);
 }
 
 void CTableText::EndRow() {

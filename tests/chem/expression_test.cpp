@@ -46,13 +46,70 @@ TEST(NormalizeExpression, Examples) {
       {"CuSO4.5H2O.2NH3", "Cu1S1O4" + Repeat("H2O1", 5) + Repeat("N1H3", 2)},
       {".5H2O", Repeat("H2O1", 5)},
       {"(CuSO4.5H2O)2", "Cu1S1O4.5H2O1Cu1S1O4.5H2O1"},
-      {"((CH3)2)3", ")3(C1H3(C1H3"},
+      {"((CH3)2)3", Repeat("C1H3", 6)},
       {"GlyAla", "Gly1Ala1"},
       {"(Gly)3", "Gly1Gly1Gly1"},
       {"EtOAc", "Et1O1Ac1"},
       {"", ""},
       {"C(H", "C(H", kStatusBrackets},
       {"C)H", "C)H", kStatusBrackets},
+  };
+  for (const auto& c : cases) CheckNormalize(c);
+}
+
+// Brackets of three kinds nest, each closed by its own; an isotope label is a
+// symbol; the hydrate dots all read as "."; a leading count multiplies the text
+// up to the first dot. Each part keeps the place the rules give it: own text,
+// then groups (inner ones after their group's own text), then hydrate parts.
+TEST(NormalizeExpression, WhatChemistsWrite) {
+  const NormalizeCase cases[] = {
+      {"K4(Fe(CN)6)", "K4Fe1" + Repeat("C1N1", 6)},
+      {"K4[Fe(CN)6]", "K4Fe1" + Repeat("C1N1", 6)},
+      {"K3{Fe(CN)6}", "K3Fe1" + Repeat("C1N1", 6)},
+      {"[Cu(NH3)4]SO4", "S1O4Cu1" + Repeat("N1H3", 4)},
+      {"{[(H)2]3}2", Repeat("H1", 12)},
+      {"A(B(C)2D)3", "A1B1D1C1C1B1D1C1C1B1D1C1C1"},
+      {"(C)(H)", "C1H1"},
+      {"CuSO4*5H2O", "Cu1S1O4" + Repeat("H2O1", 5)},
+      {"CuSO4\xA1\xA4"
+       "5H2O",
+       "Cu1S1O4" + Repeat("H2O1", 5)},  // the middle dot, GBK A1A4
+      {"CuSO4\xA3\xAE"
+       "5H2O",
+       "Cu1S1O4" + Repeat("H2O1", 5)},  // the full-width full stop, GBK A3AE
+      {"CuSO4..5H2O", "Cu1S1O4" + Repeat("H2O1", 5)},
+      {"2H2O", "H2O1H2O1"},
+      {"2 H2O", "H2O1H2O1"},
+      {"3(NH4)2SO4", Repeat("S1O4", 3) + Repeat("N1H4", 6)},
+      {"2CuSO4.5H2O", "Cu1S1O4Cu1S1O4" + Repeat("H2O1", 5)},
+      {"2[13C]O2", "[13C]1O2[13C]1O2"},
+      {"2", "2"},  // nothing to multiply: the digits stay
+      {"2.5H2O", "2" + Repeat("H2O1", 5)},
+      {"[13C]6H12O6", "[13C]6H12O6"},
+      {"C5[13C]H12O6", "C5[13C]1H12O6"},
+      {"[13C][2H]", "[13C]1[2H]1"},
+      {"[13C]", "[13C]1"},
+      {"[13X]", "[13X]1"},  // a label's shape; the lookup refuses it later
+      {"([13C]H3)2", "[13C]1H3[13C]1H3"},
+      {"[13]C", "C13"},  // a bracket; the strict reading refuses it
+      {"D2O", "D2O1"},
+      // A multiplier may stand after blanks; a group in a hydrate part is
+      // multiplied with it.
+      {"Ca(OH) 2", "Ca1O1H1O1H1"},
+      {"CuSO4. 5H2O", "Cu1S1O4" + Repeat("H2O1", 5)},
+      {"CuSO4.5(H2O)", "Cu1S1O4" + Repeat("H2O1", 5)},
+      {"X.2Ca(OH)2", "X1O1H1O1H1O1H1O1H1Ca1Ca1"},
+      {"(CuSO4\xA1\xA4"
+       "5H2O)2",
+       "Cu1S1O4\xA1\xA4"
+       "5H2O1Cu1S1O4\xA1\xA4"
+       "5H2O1"},  // no hydrate dot inside brackets
+      {"K4[Fe(CN)6", "K4[Fe(CN)6", kStatusBrackets},
+      {"[Fe(CN)6)", "[Fe(CN)6)", kStatusBrackets},
+      {"(H]", "(H]", kStatusBrackets},
+      {"{H", "{H", kStatusBrackets},
+      {"H}", "H}", kStatusBrackets},
+      {"[13C", "[13C", kStatusBrackets},
   };
   for (const auto& c : cases) CheckNormalize(c);
 }
@@ -136,6 +193,13 @@ TEST(ReadPairs, Examples) {
         "2"},
        {}},
       {"Gly1Ala1", {"Gly", "1", "Ala", "1"}, {{"Gly", 1}, {"Ala", 1}}},
+      // An isotope label is a symbol: no cut inside it.
+      {"[13C]6H12", {"[13C]", "6", "H", "12"}, {{"[13C]", 6}, {"H", 12}}},
+      {"C5[13C]1", {"C", "5", "[13C]", "1"}, {{"C", 5}, {"[13C]", 1}}},
+      {"[2H]2[15N]1", {"[2H]", "2", "[15N]", "1"}, {{"[2H]", 2}, {"[15N]", 1}}},
+      {"[13C]a1", {"[13C]a", "1"}, {{"[13C]a", 1}}},
+      {"[13]1", {"[13]1"}, {}},
+      {"D2O1", {"D", "2", "O", "1"}, {{"D", 2}, {"O", 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("text: " + c.text);

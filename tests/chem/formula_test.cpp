@@ -93,6 +93,8 @@ TEST(ExpandSymbols, EndGroupFlags) {
       {"Gly1H\xD6\xD0", "C2H5O2N1"},  // "H中" has no count: ignored, and no end group
       {"Gly1Ala1", "C5H10O3N2"},      // amino acids at both ends: one bond only
       {"Me1Gly1", "C3H6O1N1"},        // a group counts as an end group
+      {"D1Gly1", "D1C2H3O1N1"},       // so do D and labels; the water comes off H and O
+      {"[13C]1Gly1", "[13C]1C2H3O1N1"}, {"Gly1[15N]1", "[15N]1C2H3O1N1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.normalized);
@@ -143,6 +145,18 @@ TEST(WeighFormula, UnexpandedTextMeetsPraseodymiumAndFailsOnGroups) {
   std::string me = "Me1";
   EXPECT_EQ(WeighFormula(me, ResultQuantity::Weight, bad), kBadSymbolValue);
   EXPECT_EQ(bad, "Me");
+  // D, T and labels weigh their exact mass in both columns; a label of an
+  // isotope that the data do not know is a bad symbol.
+  for (const ResultQuantity q : {ResultQuantity::Weight, ResultQuantity::Mass}) {
+    std::string heavy = "D2T1[13C]1";
+    EXPECT_EQ(
+        WeighFormula(heavy, q, bad),
+        static_cast<double>(static_cast<float>(static_cast<float>(2 * 2.01410177812) + 3.0160492779f) + 13.00335484f));
+    EXPECT_EQ(heavy, "D2T[13C]");
+  }
+  std::string unknown = "C1[99C]1";
+  EXPECT_EQ(WeighFormula(unknown, ResultQuantity::Mass, bad), kBadSymbolValue);
+  EXPECT_EQ(bad, "[99C]");
   // A count of 0 adds nothing and stays in the canonical formula.
   std::string zero = "C0H2";
   EXPECT_EQ(WeighFormula(zero, ResultQuantity::Weight, bad), static_cast<double>(static_cast<float>(2 * 1.0079)));
@@ -177,6 +191,58 @@ TEST(RemoveWater, Examples) {
   std::string huge = "H1";
   EXPECT_FALSE(RemoveWater(huge, 2147483647).has_value());
   EXPECT_EQ(huge, "H1");
+}
+
+// Hill order: C, H, then alphabetical; without carbon all alphabetical; D, T and
+// labels right after their element's own symbol.
+TEST(HillFormula, Order) {
+  struct Case {
+    std::string formula;
+    std::optional<std::string> hill;
+  };
+  const Case cases[] = {
+      {"C6H13O2N3", "C6H13N3O2"},
+      {"C5H10O3N2", "C5H10N2O3"},  // the element formula, counts of 1 written
+      {"OH4C", "CH4O"},
+      {"C8H16O3N2S2", "C8H16N2O3S2"},
+      {"CuSO9H10", "CuH10O9S"},  // no carbon: all alphabetical
+      {"Na1Cl1", "ClNa"},
+      {"H2O", "H2O"},
+      {"CaCl2", "CaCl2"},  // calcium without carbon: Ca before Cl
+      {"ClC2H5", "C2H5Cl"},
+      {"Co1C1", "CCo"},       // C before Co, Co among the others
+      {"CH3CH2OH", "C2H6O"},  // a symbol written twice adds up
+      {"C0H2", "H2"},         // a count of 0 vanishes, and with it the carbon
+      {"D2O", "D2O"},
+      {"OHD", "HDO"},    // D right after H, also without carbon
+      {"ODNa", "DNaO"},  // D in the place of H
+      {"CD3OD", "CD4O"},
+      {"T2OH2", "H2T2O"},
+      {"C5[13C]H12O6", "C5[13C]H12O6"},
+      {"[13C]6H12O6", "[13C]6H12O6"},
+      {"[13C]O2", "[13C]O2"},  // labelled carbon is carbon
+      {"[15N]H3", "H3[15N]"},
+      {"O[2H]2DHC[13C][12C]T", "C[12C][13C]HDT[2H]2O"},
+      {"", ""},
+      {"Aa", "Aa"},
+      {"C2147483647", "C2147483647"},
+      // Anything else is no formula.
+      {"C2147483648", std::nullopt},
+      {"Xx", std::nullopt},
+      {"[13X]", std::nullopt},
+      {"[99C]", std::nullopt},
+      {"[013C]", std::nullopt},
+      {"[13C", std::nullopt},
+      {"H-2", std::nullopt},
+      {"h2o", std::nullopt},
+      {"Gly", std::nullopt},
+      {"2H2O", std::nullopt},
+      {"C(H)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_EQ(HillFormula(c.formula), c.hill);
+  }
 }
 
 }  // namespace

@@ -63,9 +63,13 @@ TEST(ResidueTable, Compositions) {
   EXPECT_FALSE(IsAminoAcid(FindResidue("Me")));
 }
 
-TEST(EndGroups, ElementsAndGroupsButNotAminoAcids) {
-  for (const char* s : {"Me", "Et", "Ac", "Pr", "Bu", "Ph", "H", "O", "Lw", "Aa"}) EXPECT_TRUE(IsEndGroup(s)) << s;
-  for (const char* s : {"Gly", "Ala", "Lr", "", "CO", "Xx"}) EXPECT_FALSE(IsEndGroup(s)) << s;
+// An isotope is an atom like its element: labelling the carbon of an end group
+// must not change the water a peptide loses.
+TEST(EndGroups, ElementsIsotopesAndGroupsButNotAminoAcids) {
+  for (const char* s : {"Me", "Et", "Ac", "Pr", "Bu", "Ph", "H", "O", "Lw", "Aa", "D", "T", "[13C]", "[2H]"}) {
+    EXPECT_TRUE(IsEndGroup(s)) << s;
+  }
+  for (const char* s : {"Gly", "Ala", "Lr", "", "CO", "Xx", "[13X]", "[99C]"}) EXPECT_FALSE(IsEndGroup(s)) << s;
 }
 
 }  // namespace

@@ -219,6 +219,20 @@ TEST_F(MatchCommand, FaultyPeakListsNameTheFileAndLine) {
   EXPECT_EQ(folder.err, "combicalc match: " + dir.string() + ": cannot read: Is a directory\n");
 }
 
+// A library none of whose products can be made gives an empty index: every
+// peak is unmatched, nothing is missing, and the run still succeeds.
+TEST_F(MatchCommand, LibraryOfImpossibleProducts) {
+  Put("hcl.txt", "HCl\n");
+  Put("c.txt", "C\nNaCl\n");
+  Put("peaks.txt", "190.5 100\n");
+  const Result r = Invoke(
+      "match", {"--template", Path("hcl.txt"), "--block1", Path("c.txt"), "--peaks", Path("peaks.txt"), "--missing"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const Table table = SplitTable(r.out, '\t');
+  ASSERT_EQ(table.size(), 2u) << r.out;
+  EXPECT_EQ(table[1], (std::vector<std::string>{"unmatched", "190.5", "100"}));
+}
+
 TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
   Put("peaks.txt", "195.1\n");
   const std::string peaks = Path("peaks.txt");

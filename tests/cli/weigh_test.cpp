@@ -75,7 +75,6 @@ TEST(Weigh, StrictReading) {
     std::string tsv;  // after the expression and its TAB
   };
   const Case cases[] = {
-      {"K4[Fe(CN)6]", "error\tsymbol\t[Fe]C"},
       {"CH3-CH3", "error\tsymbol\t-C"},
       {"C2h5", "error\tsymbol\th"},
       {"5", "error\tsymbol\t5"},
@@ -87,14 +86,13 @@ TEST(Weigh, StrictReading) {
       {"H2O\xC3\xA9", "error\tsymbol\tO\xC3\xA9"},  // é inside: not trimmed
       {"H\x01"
        "2O",
-       "error\tsymbol\tO"},  // pieces H\x012, O, 1: O stands where a count belongs
+       "error\tsymbol\tH\x01"
+       "2"},  // pieces H\x012, O, 1: the first, H\x012, is no symbol
       // Trimmed at both ends, then read whole.
       {"H2O\t", "H2O\tH2O1\tH2O\t18.015199661254883"},
       {std::string("H2O\0", 4), "H2O\tH2O1\tH2O\t18.015199661254883"},
       {"\r\n H2O\x7F", "H2O\tH2O1\tH2O\t18.015199661254883"},
-      // Text that was read whole before reads the same.
-      {"Xx0C", "Xx0C\tC1\tC\t12.01099967956543"},
-      {"C0H2", "C0H2\tH2\tH2\t2.0157999992370605"},
+      {"Xx0C", "error\tsymbol\tXx0"},  // a count of 0 is a typo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -109,6 +107,48 @@ TEST(Weigh, StrictReading) {
                             : std::string(1, ch);
     }
     EXPECT_EQ(r.out, field + "\t" + c.tsv + "\n");
+  }
+}
+
+// What chemists write, and the near misses that stay refused, as the engine's
+// table has them; the dots come as UTF-8 arguments (the bullet, which GBK
+// lacks, as the middle dot).
+TEST(Weigh, WhatChemistsWrite) {
+  const std::string hydrate = "CuSO9H10\tCu1S1O9H10\tCuSO9H10\t249.68260192871094";
+  const std::pair<std::string, std::string> cases[] = {
+      {"K4(Fe(CN)6)", "K4FeC6N6\tK4Fe1C6N6\tK4FeC6N6\t368.34518432617188"},
+      {"K4[Fe(CN)6]", "K4FeC6N6\tK4Fe1C6N6\tK4FeC6N6\t368.34518432617188"},
+      {"[Cu(NH3)4]SO4", "SO4CuN4H12\tS1O4Cu1N4H12\tSO4CuN4H12\t227.72819519042969"},
+      {"{Cu(NH3)4}SO4", "SO4CuN4H12\tS1O4Cu1N4H12\tSO4CuN4H12\t227.72819519042969"},
+      {"CuSO4·5H2O", hydrate},
+      {"CuSO4•5H2O", hydrate},
+      {"CuSO4*5H2O", hydrate},
+      {"CuSO4．5H2O", hydrate},
+      {"CuSO4··5H2O", hydrate},
+      {"2H2O", "H4O2\tH4O2\tH4O2\t36.030399322509766"},
+      {"3(NH4)2SO4", "S3O12N6H24\tS3O12N6H24\tS3O12N6H24\t396.402587890625"},
+      {"D2O", "D2O\tD2O1\tD2O\t20.027603149414062"},
+      {"CD3OD", "CD4O\tC1D4O1\tCD4O\t36.066806793212891"},
+      {"T2O", "T2O\tT2O1\tT2O\t22.031497955322266"},
+      {"[13C]6H12O6", "[13C]6H12O6\t[13C]6H12O6\t[13C]6H12O6\t186.111328125"},
+      {"C5[13C]H12O6", "C5[13C]H12O6\tC5[13C]1H12O6\tC5[13C]H12O6\t181.14956665039062"},
+      {"[15N]H3", "[15N]H3\t[15N]1H3\t[15N]H3\t18.023809432983398"},
+      {"C0", "error\tsymbol\tC0"},
+      {"CH3C0OH", "error\tsymbol\tC0"},
+      {"H2O0", "error\tsymbol\tO0"},
+      {"K4[Fe(CN)6", "error\tbrackets"},
+      {"[Fe(CN)6)", "error\tbrackets"},
+      {"[13]C", "error\tsymbol\t[13]"},
+      {"[13X]", "error\tsymbol\t[13X]"},
+      {"2", "error\tsymbol\t2"},
+      {"2.5H2O", "error\tsymbol\t2"},
+      {"CuSO4·5H2O·x", "error\tsymbol\tO·x"},  // the part after a dot joins the symbol before it
+  };
+  for (const auto& [expression, tsv] : cases) {
+    SCOPED_TRACE(expression);
+    const Result r = Invoke({"weigh", "--tsv", expression});
+    EXPECT_EQ(r.status, tsv.starts_with("error") ? kExitFailed : kExitOk);
+    EXPECT_EQ(r.out, expression + "\t" + tsv + "\n");
   }
 }
 

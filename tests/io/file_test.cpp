@@ -152,8 +152,11 @@ TEST_F(Files, ChineseReasonsForTheCommonErrors) {
       {EFBIG, "文件太大"},
       {ENAMETOOLONG, "文件名太长"},
       {ENOMEM, "内存不足"},
-      {kNotRegularFile, "不是普通文件（例如管道或设备），不能注入"},
-      {EXDEV, "Invalid cross-device link"},  // the rest as the system says it
+      {kNotRegularFile, "不是普通文件（例如管道或设备）"},
+      {EIO, "读写设备时出错"},
+      {ENXIO, "设备不存在或无法打开（例如套接字）"},
+      {EXDEV, "不能跨文件系统移动文件"},
+      {EHOSTDOWN, "系统错误（错误号 112）"},  // the rest by number, never in English
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -35,6 +35,38 @@ TEST(TextFile, EncodingByMarkOrByContent) {
   }
 }
 
+// GBK has no bullet; it reads as the middle dot (GBK A1A4), in every encoding
+// a file or an argument comes in, so that CuSO4•5H2O is the hydrate.
+TEST(TextFile, BulletReadsAsMiddleDot) {
+  struct Case {
+    std::string bytes;
+    std::string gbk;
+  };
+  const Case cases[] = {
+      {"CuSO4\xE2\x80\xA2"
+       "5H2O\r\n\xE2\x80\xA2",
+       "CuSO4\xA1\xA4"
+       "5H2O\r\n\xA1\xA4"},
+      {"\xEF\xBB\xBF\xE2\x80\xA2H2O", "\xA1\xA4H2O"},
+      {std::string("\xFF\xFE\x22\x20H\0", 6), "\xA1\xA4H"},
+      {std::string("\xFE\xFF\x20\x22\0H", 6), "\xA1\xA4H"},
+      {"\xC2\xB7\xE2\x80\xA2", "\xA1\xA4\xA1\xA4"},  // the middle dot itself stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string text = c.bytes;
+    CFileFault fault;
+    ASSERT_TRUE(DecodeTextToGbk(text, fault));
+    EXPECT_EQ(text, c.gbk);
+  }
+  EXPECT_EQ(Utf8ToGbk("CuSO4\xE2\x80\xA2"
+                      "5H2O"),
+            "CuSO4\xA1\xA4"
+            "5H2O");
+  // Another character that GBK lacks is still refused.
+  EXPECT_FALSE(Utf8ToGbk("\xE2\x88\x99").has_value());
+}
+
 TEST(TextFile, EveryChineseReasonHasGbk) {
   for (const std::string_view text : iotext::kAllChinese) {
     SCOPED_TRACE(text);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
+#include "chem/isotopes.h"
 #include "ms/ions.h"
 
 namespace combicalc {
@@ -54,8 +56,12 @@ TEST(CurrentTable, SamePositionsAsTheProgramsTable) {
   }
 }
 
+// The version is the installed package's (such as "bodr 10-2"), read by dpkg when
+// the table is generated; "bodr unknown" means that reading failed.
 TEST(CurrentTable, NamesItsSource) {
-  EXPECT_NE(CurrentTableVersion().find("bodr"), std::string_view::npos);
+  const std::string_view version = CurrentTableVersion();
+  ASSERT_TRUE(version.starts_with("bodr ")) << version;
+  EXPECT_TRUE(version.size() > 5 && std::isdigit(static_cast<unsigned char>(version[5]))) << version;
   EXPECT_TRUE(CurrentTableSource().ends_with("elements.xml"));
 }
 
@@ -71,7 +77,15 @@ TEST(ReadElementFormula, ReadsCountsAndRefusesAnythingElse) {
   EXPECT_EQ(counts, (ElementCounts{{5, 2}, {0, 6}, {7, 1}}));
   ASSERT_TRUE(ReadElementFormula("", counts));
   EXPECT_TRUE(counts.empty());
-  for (std::string_view bad : {"Xx", "c2", "C-2", "C2 H", "C99999999999", "Gly"}) {
+  // D, T and labels are atoms of their own, weighed at their exact mass in
+  // both columns: D2O with the current oxygen.
+  ASSERT_TRUE(ReadElementFormula("D2O[13C]", counts));
+  EXPECT_EQ(counts, (ElementCounts{{kDeuteriumAtom, 2}, {7, 1}, {static_cast<uint16_t>(FindAtom("[13C]")), 1}}));
+  for (const ResultQuantity q : {ResultQuantity::Mass, ResultQuantity::Weight}) {
+    EXPECT_EQ(*WeighFormulaExact("D2O", q), 2 * 2.01410177812 + CurrentElementValue(7, q));
+    EXPECT_EQ(*WeighFormulaExact("T[13C][15N]", q), 3.0160492779 + 13.00335484 + 15.0001089);
+  }
+  for (std::string_view bad : {"Xx", "c2", "C-2", "C2 H", "C99999999999", "Gly", "[13X]", "[99C]", "[13C"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ReadElementFormula(bad, counts));
     EXPECT_FALSE(WeighFormulaExact(bad, ResultQuantity::Mass).has_value());

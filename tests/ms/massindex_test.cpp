@@ -80,25 +80,70 @@ TEST(LibraryMasses, AgreesWithTheReportsFormulas) {
   }
 }
 
+// The index holds a product exactly when its parts hold the water its bonds
+// take off (an absent element counting none), each once, sorted by mass; an
+// index with nothing in it, or one mass only, still answers every look-up.
 TEST(MassIndex, HoldsEveryMakeableProductOnceSortedByMass) {
-  const auto result = RunLibrary({{"C2H4O2", "C", "H2O"}, {"Gly", "Ala", "NaCl"}, {"NH3", "CH5N"}});
-  ASSERT_TRUE(result.has_value());
-  const CLibraryMasses library(*result);
-  const CMassIndex index(library);
-  std::set<int32_t> rows;
-  for (size_t i = 0; i < index.Size(); ++i) {
-    if (i > 0) {
-      EXPECT_LE(index.MassAt(i - 1), index.MassAt(i));
+  struct Case {
+    std::string_view name;
+    LibraryLists lists;
+    int32_t leftOut;
+  } cases[] = {
+      // C + NaCl + NH3 has no oxygen for the water, H2O + C + NaCl no hydrogen for the second.
+      {"some left out", {{"C2H4O2", "C", "H2O"}, {"Gly", "Ala", "NaCl"}, {"NH3", "CH5N"}}, 4},
+      {"all left out", {{"HCl"}, {"C", "NaCl"}, {}}, 2},
+      {"one mass", {{"C2H4O2", "C2H4O2"}, {"Gly"}, {}}, 0},
+      {"hydrogen and oxygen at the edge", {{"H2O"}, {"H2O", "HO"}, {"O", "H2"}}, 1},
+      // H2 + O leaves nothing: no mass, no ion.
+      {"an empty product", {{"H2", "H2O"}, {"O"}, {}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunLibrary(c.lists);
+    ASSERT_TRUE(result.has_value());
+    const CLibraryMasses library(*result);
+    const CMassIndex index(library);
+    std::set<int32_t> rows;
+    for (size_t i = 0; i < index.Size(); ++i) {
+      if (i > 0) {
+        EXPECT_LE(index.MassAt(i - 1), index.MassAt(i));
+      }
+      EXPECT_TRUE(rows.insert(index.RowAt(i)).second);
+      EXPECT_EQ(index.MassAt(i), library.Mass(index.RowAt(i)).value());
     }
-    EXPECT_TRUE(rows.insert(index.RowAt(i)).second);
-    EXPECT_EQ(index.MassAt(i), library.Mass(index.RowAt(i)).value());
+    const int64_t waters = result->Parts() - 1;
+    for (int32_t row = 1; row <= library.RowCount(); ++row) {
+      ElementCounts total;
+      for (int p = 0; p < result->Parts(); ++p) {
+        ElementCounts part;
+        ASSERT_TRUE(ReadElementFormula(library.Parts(row)[static_cast<size_t>(p)]->formula, part));
+        total.insert(total.end(), part.begin(), part.end());
+      }
+      int64_t left = 0;
+      for (const auto& [e, n] : total) left += n;
+      left -= 3 * waters;
+      const bool makeable = Count(total, kH) >= 2 * waters && Count(total, kO) >= waters && left > 0;
+      EXPECT_EQ(rows.count(row), makeable ? 1u : 0u) << "row " << row;
+    }
+    EXPECT_EQ(index.LeftOut(), c.leftOut);
+    EXPECT_EQ(static_cast<int32_t>(index.Size()) + index.LeftOut(), library.RowCount());
+    EXPECT_LE(index.Bytes(), 16 * index.Size());
+    // Look-ups on every index: below, at and above its masses.
+    for (const double mass : {1.0, index.Size() ? index.MassAt(0) : 50.0, 5000.0}) {
+      const size_t at = index.LowerBound(mass);
+      EXPECT_LE(at, index.Size());
+      if (at < index.Size()) {
+        EXPECT_GE(index.MassAt(at), mass);
+      }
+      if (at > 0) {
+        EXPECT_LT(index.MassAt(at - 1), mass);
+      }
+    }
+    const CMatchReport report = MatchPeakList(index, {CPeak{190.5, 100, true, 1}}, DefaultIons(), CTolerance{}, true);
+    EXPECT_EQ(report.unmatched.size() + (report.matches.empty() ? 0 : 1), 1u);
+    const CIsobars isobars = FindIsobars(index, *DefaultIons()[0], CTolerance{});
+    EXPECT_EQ(isobars.summary.products, static_cast<int64_t>(index.Size()));
   }
-  int32_t makeable = 0;
-  for (int32_t row = 1; row <= library.RowCount(); ++row) makeable += library.Mass(row).has_value();
-  EXPECT_EQ(static_cast<int32_t>(index.Size()), makeable);
-  EXPECT_EQ(index.LeftOut(), library.RowCount() - makeable);
-  EXPECT_GT(index.LeftOut(), 0);  // C + NaCl + NH3 has no oxygen for the water
-  EXPECT_LE(index.Bytes(), 16 * index.Size());
 }
 
 // A spectrum made from chosen products: their [M+H]+ and [M+Na]+ with a few ppm

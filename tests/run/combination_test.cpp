@@ -388,12 +388,15 @@ TEST_F(EntryStops, TheFaultyEntryIsShownAndSelected) {
       {ListKind::Block2, "C2147483648H", "Message 错误 error: “C2147483648H”中的数目太大，请更正！"},
       {ListKind::Block2, "Gly1000000000", "Message 错误 error: “Gly1000000000”中的数目太大，请更正！"},
       // Text that the reading would leave out: named as the bad symbol.
-      {ListKind::Template, "K4[Fe(CN)6]", "Message 错误 error: “K4[Fe(CN)6]”中符号为“[Fe]C”的元素是错误的，请更正！"},
+      {ListKind::Template, "K4[Fe(C-N)6]", "Message 错误 error: “K4[Fe(C-N)6]”中符号为“C-N”的元素是错误的，请更正！"},
       {ListKind::Block1, "CH3-CH3", "Message 错误 error: “CH3-CH3”中符号为“-C”的元素是错误的，请更正！"},
       {ListKind::Block1, "C2h5", "Message 错误 error: “C2h5”中符号为“h”的元素是错误的，请更正！"},
       {ListKind::Block2, "Gly2中", "Message 错误 error: “Gly2中”中符号为“中”的元素是错误的，请更正！"},
       {ListKind::Block2, "H2Oé", "Message 错误 error: “H2Oé”中符号为“Oé”的元素是错误的，请更正！"},
-      {ListKind::Block2, "2H2O", "Message 错误 error: “2H2O”中符号为“H”的元素是错误的，请更正！"},
+      {ListKind::Block2, "2.5H2O", "Message 错误 error: “2.5H2O”中符号为“2”的元素是错误的，请更正！"},
+      // An explicit count of 0 is a typo, named with what it counts.
+      {ListKind::Block1, "CH3C0OH", "Message 错误 error: “CH3C0OH”中符号为“C0”的元素是错误的，请更正！"},
+      {ListKind::Template, "K4[Fe(CN)6", "Message 错误 error: “K4[Fe(CN)6”中缺少了“（”或“）”"},
       // Nothing to weigh: the whole entry is named.
       {ListKind::Template, "5", "Message 错误 error: “5”中符号为“5”的元素是错误的，请更正！"},
       {ListKind::Template, ".", "Message 错误 error: “.”中符号为“.”的元素是错误的，请更正！"},

@@ -8,9 +8,9 @@ namespace combicalc::test {
 namespace {
 
 // Entries that take every way through a product: ordinary formulas, hydrates,
-// peptides with and without end groups, empty formulas, symbols of count 0 that
-// make irregular symbol forms, counts that overflow when products add up, and
-// entries without hydrogen or oxygen that make impossible products.
+// peptides with and without end groups, isotopes (D and labels, which make
+// irregular formulas and symbol forms), counts that overflow when products add
+// up, and entries without hydrogen or oxygen that make impossible products.
 const char* const kPool[] = {
     "C6H12O6",
     "H2O",
@@ -24,9 +24,9 @@ const char* const kPool[] = {
     "Pr",
     "NaCl",
     "CysMet",
-    "C0H2",
-    "Xx0C",
-    "A中b0C",
+    "D2O",
+    "[13C]H4",
+    "C5[13C]H12O6",
     "Gly400000000",
     "C1500000000",
     "H",
@@ -39,10 +39,10 @@ const char* const kPool[] = {
     "Lw2O3",
     "Ac2O",
     "EtOAc",
-    "C0",
+    "CD3OD",
     "(CH2)12",
-    "Gly0Ala",
-    "Xa0Gly",
+    "[15N]H3",
+    "[13C]H3COOHGly",
     "BuOH",
     "Gly3",
     "GlyH2",

@@ -181,19 +181,19 @@ TEST_F(Report, ProductsWithoutWaterAreMarkedBesideNumbers) {
 
 // Codes and entry texts are escaped in the HTML report; the subscript tags and
 // the plain report are as they were.
-TEST_F(Report, HtmlEscapesCodesAndEntryTexts) {
-  // Symbols of count 0 pass the reading and weigh nothing; their text is shown.
-  Fill(ListKind::Template, {"H2OA<b0"});
-  Fill(ListKind::Block1, {"NaClC&d0"});
+// Codes are escaped. An entry cannot hold "<" or "&": the reading refuses them.
+TEST_F(Report, HtmlEscapesCodes) {
+  Fill(ListKind::Template, {"H2O"});
+  Fill(ListKind::Block1, {"NaCl"});
   Start(ListKind::Template, "a<&>");
   Start(ListKind::Block1, "1");
   Order(kOrderTB1);
   dialog.ClickSymbolDisplay(SymbolDisplay::Symbol);
   const ReportTexts r = Write();
   EXPECT_EQ(Lines(r.plain)[3],
-            "  1 a<&> + 1 —> a<&>1      H2OA<b0 +   NaClC&d0 —>          Na1Cl1               58.4428");
+            "  1 a<&> + 1 —> a<&>1          H2O +       NaCl —>          Na1Cl1               58.4428");
   EXPECT_NE(r.html.find("<tr><td>  1</td><td> a&lt;&amp;&gt; + 1 —> a&lt;&amp;&gt;1</td>"
-                        "<td>H<sub>2</sub>OA&lt;b<sub>0</sub> + NaClC&amp;d<sub>0</sub> ---->          "
+                        "<td>H<sub>2</sub>O + NaCl ---->          "
                         "Na<sub>1</sub>Cl<sub>1</sub></td>"),
             std::string::npos)
       << r.html;
@@ -222,6 +222,7 @@ TEST(SubscriptTags, Examples) {
       {"   C6H5", "   C<sub>6</sub>H<sub>5</sub>"},
       {"H-2O-1", "H-2O-1"},
       {"(CH3)2", "(CH<sub>3</sub>)2"},
+      {"[13C]6H12O6", "[13C]<sub>6</sub>H<sub>12</sub>O<sub>6</sub>"},  // the mass number stays as it is
       // 丄 (81 41): its second byte has the value of "A" but is no letter.
       {"\x81\x41"
        "2",

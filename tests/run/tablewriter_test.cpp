@@ -282,8 +282,8 @@ TEST_P(TableWriterCells, EveryCellReadsBackAsTheRunsRows) {
     for (const auto& [name, format] : kFormats) {
       SCOPED_TRACE(name);
       const std::string path = folder.File(name);
-      std::string reason;
-      ASSERT_TRUE(WriteTableFile(*result, format, path, reason)) << reason;
+      CFileFault fault;
+      ASSERT_TRUE(WriteTableFile(*result, format, path, fault)) << fault.Reason();
       Grid grid;
       if (format == TableFormat::Xlsx) {
         grid = ReadSheet(Unzip(path, "xl/worksheets/sheet1.xml"));
@@ -406,10 +406,9 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
     if (c.pipe) {
       ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
     }
-    std::string reason;
     CFileFault fault;
     const bool written =
-        WriteTableFile(*result, c.format, target, reason, &fault, c.pipe ? PipeWait::NoWait : PipeWait::Wait);
+        WriteTableFile(*result, c.format, target, fault, {.wait = c.pipe ? PipeWait::NoWait : PipeWait::Wait});
     if (c.tmpdir != nullptr) {
       if (savedTmpdir != nullptr) {
         setenv("TMPDIR", keptTmpdir.c_str(), 1);
@@ -418,7 +417,7 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
       }
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(fault.Reason(), c.reason);
     EXPECT_EQ(fault.error, c.error);
     if (!absolute && !c.pipe && fs::exists(target)) {
       EXPECT_EQ(ReadAll(target), old);
@@ -429,6 +428,67 @@ TEST_F(TableWriter, FailedWritesKeepTheOldFile) {
   for (const auto& entry : fs::directory_iterator(folder.path)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"old.xlsx", "pipe.csv", "ro.xlsx"}));
+}
+
+// Counts the notices and asks for a stop after stopAfter products (never when 0).
+class CStoppingProgress : public IProgressNotices {
+ public:
+  explicit CStoppingProgress(int32_t stopAfter) : m_stopAfter(stopAfter) {}
+  void OnStart(int32_t count) override {
+    ++starts;
+    rows = count;
+  }
+  void OnStep() override {
+    if (++steps == m_stopAfter) source.request_stop();
+  }
+
+  std::stop_source source;
+  int starts = 0;
+  int32_t rows = -1;
+  int32_t steps = 0;
+
+ private:
+  int32_t m_stopAfter;
+};
+
+// The desktop writes on a worker thread with a progress bar and a cancel
+// button: every product is told, and a stop keeps the old file and leaves
+// nothing behind.
+TEST_F(TableWriter, TellsEveryProductAndStopsWhenAsked) {
+  FillLibrary(true, true);
+  Order(kOrderTB1B2);
+  const auto result = Run();
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->RowCount(), 8);
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  for (const auto& [name, format] : kFormats) {
+    for (const int32_t stopAfter : {0, 1, 7}) {
+      SCOPED_TRACE(std::string(name) + ", stop after " + std::to_string(stopAfter));
+      const std::string path = folder.File(name);
+      std::string reason;
+      ASSERT_TRUE(WriteFileSafely(path, "the old file", reason)) << reason;
+      CStoppingProgress progress(stopAfter);
+      CFileFault fault;
+      const bool written =
+          WriteTableFile(*result, format, path, fault, {.progress = &progress, .stop = progress.source.get_token()});
+      EXPECT_EQ(progress.starts, 1);
+      EXPECT_EQ(progress.rows, 8);
+      if (stopAfter == 0) {
+        EXPECT_TRUE(written) << fault.Reason();
+        EXPECT_EQ(progress.steps, 8);
+        EXPECT_NE(ReadAll(path), "the old file");
+      } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(fault.error, ECANCELED);
+        EXPECT_EQ(ReadAll(path), "the old file");
+      }
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(folder.path)) left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left, std::vector<std::string>{name});
+      fs::remove(path);
+    }
+  }
 }
 
 }  // namespace

@@ -35,13 +35,17 @@
 
 #include "io/file.h"
 #include "io/gbk.h"
+#include "model/headlessservices.h"
 #include "model/listfile.h"
 #include "model/texts.h"
+#include "run/report.h"
 #include "run/texts.h"
 #include "tests/ui/modalanswerer.h"
+#include "tests/ui/pipeguard.h"
 #include "ui/calcdlg.h"
 #include "ui/controlids.h"
 #include "ui/gbkstring.h"
+#include "ui/matchwindow.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
 #include "ui/uitexts.h"
@@ -245,6 +249,8 @@ class HostileTest : public QObject {
   void import();
   void write_data();
   void write();
+  void faultsInEveryWindow_data();
+  void faultsInEveryWindow();
 
  private:
   QPushButton* Button(ControlId id) const { return qobject_cast<QPushButton*>(m_dlg->Control(id)); }
@@ -397,8 +403,7 @@ void HostileTest::import_data() {
   refused("a folder", Source::Folder, "H2O\r\n", ErrnoText(EISDIR));
   refused("a missing file", Source::Missing, QByteArray(), ErrnoText(ENOENT));
   refused("over 64 MiB", Source::TooLarge, QByteArray(), ErrnoText(EFBIG));
-  refused("a pipe without a writer", Source::Fifo, QByteArray(),
-          QStringLiteral("不是普通文件（例如管道或设备），不能注入"));
+  refused("a pipe without a writer", Source::Fifo, QByteArray(), QStringLiteral("不是普通文件（例如管道或设备）"));
   refused("a character GBK has no code for", Source::File, "H2O\r\n\r\nNa\xF0\x9F\x98\x80\r\n",
           QStringLiteral("第 3 行：字符 U+1F600 无法用 GBK 表示"));
 #if !defined(__SANITIZE_ADDRESS__)  // which reserves terabytes of address space: no limit can be set
@@ -719,6 +724,206 @@ void HostileTest::write() {
       QCOMPARE(QFileInfo(path).symLinkTarget(), dir.filePath(QStringLiteral("b.txt")));
       break;
   }
+}
+
+namespace {
+
+// The file commands of every window, each through its button and the file
+// dialog: the command that reads or writes, the fault, and the reason the box
+// gives for it, in Chinese whatever the window. A pipe without its other end
+// never holds a window.
+enum class Command {
+  Import,       // the main dialog's 注入
+  Export,       // the main dialog's 导出
+  SaveText,     // the result dialog's 另存为... of a .txt
+  SaveHtml,     // ... of a .html
+  SaveCsv,      // ... of a .csv
+  SaveXlsx,     // ... of a .xlsx
+  LoadPeaks,    // the match window's 打开峰列表...
+  SaveMatches,  // the match window's 另存为...
+  SavePicture,  // the histogram window's 另存为...
+};
+
+enum class Fault {
+  MissingFolder,  // a name in a folder that does not exist
+  Folder,         // the chosen name is a folder by the time it is used
+  LinkLoop,       // two links to each other
+  ThroughFile,    // a name under a regular file, as if it were a folder
+  Device,         // a link to /dev/zero (read) or /dev/full (write)
+  Pipe,           // a named pipe without a writer (read) or a reader (write)
+  ReadOnly,       // an existing read-only file (write)
+  TooLarge,       // beyond kMaxFileBytes (read)
+};
+
+}  // namespace
+
+void HostileTest::faultsInEveryWindow_data() {
+  QTest::addColumn<int>("command");
+  QTest::addColumn<int>("fault");
+  QTest::addColumn<QString>("reason");
+
+  const struct {
+    const char* name;
+    Command command;
+  } commands[] = {{"注入", Command::Import},
+                  {"导出", Command::Export},
+                  {"save .txt", Command::SaveText},
+                  {"save .html", Command::SaveHtml},
+                  {"save .csv", Command::SaveCsv},
+                  {"save .xlsx", Command::SaveXlsx},
+                  {"打开峰列表", Command::LoadPeaks},
+                  {"save matches", Command::SaveMatches},
+                  {"save picture", Command::SavePicture}};
+  for (const auto& c : commands) {
+    const bool read = c.command == Command::Import || c.command == Command::LoadPeaks;
+    const auto row = [&](const char* what, Fault fault, const char* reason) {
+      QTest::addRow("%s: %s", c.name, what) << int(c.command) << int(fault) << QString::fromUtf8(reason);
+    };
+    row("missing folder", Fault::MissingFolder, "文件或文件夹不存在");
+    row("a folder", Fault::Folder, "这是一个文件夹，不是文件");
+    row("a loop of links", Fault::LinkLoop, "符号链接形成了循环");
+    row("a path through a file", Fault::ThroughFile, "路径中的一项不是文件夹");
+    if (read) {
+      row("a device", Fault::Device, "不是普通文件（例如管道或设备）");
+      row("a pipe without a writer", Fault::Pipe, "不是普通文件（例如管道或设备）");
+      row("over 64 MiB", Fault::TooLarge, "文件太大");
+    } else {
+      row("/dev/full", Fault::Device, "磁盘已满");
+      row("a pipe without a reader", Fault::Pipe, "没有程序从该管道读取");
+      row("a read-only file", Fault::ReadOnly, "没有访问权限");
+    }
+  }
+}
+
+void HostileTest::faultsInEveryWindow() {
+  QFETCH(int, command);
+  QFETCH(int, fault);
+  QFETCH(QString, reason);
+  const auto c = static_cast<Command>(command);
+  const auto f = static_cast<Fault>(fault);
+  const bool read = c == Command::Import || c == Command::LoadPeaks;
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QString extension = QStringLiteral("txt");
+  if (c == Command::SaveHtml) extension = QStringLiteral("html");
+  if (c == Command::SaveCsv) extension = QStringLiteral("csv");
+  if (c == Command::SaveXlsx) extension = QStringLiteral("xlsx");
+  if (c == Command::SaveMatches) extension = QStringLiteral("tsv");
+  if (c == Command::SavePicture) extension = QStringLiteral("png");
+  QString name = QStringLiteral("f.") + extension;
+  std::optional<test::CPipeGuard> pipe;
+  switch (f) {
+    case Fault::MissingFolder:
+      name = QStringLiteral("missing/") + name;
+      break;
+    case Fault::Folder:
+      // Qt's dialog enters a folder rather than choose it: the name becomes one once chosen.
+      if (read) QVERIFY(WriteAll(dir.filePath(name), "150.5\r\n"));
+      break;
+    case Fault::LinkLoop:
+      QVERIFY(QFile::link(QStringLiteral("g.") + extension, dir.filePath(name)));
+      QVERIFY(QFile::link(name, dir.filePath(QStringLiteral("g.") + extension)));
+      break;
+    case Fault::ThroughFile:
+      QVERIFY(WriteAll(dir.filePath(QStringLiteral("plain")), "H2O\r\n"));
+      name = QStringLiteral("plain/") + name;
+      break;
+    case Fault::Device:
+      QVERIFY(QFile::link(read ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/full"), dir.filePath(name)));
+      break;
+    case Fault::Pipe:
+      pipe.emplace(dir.filePath(name));
+      QVERIFY(pipe->Made());
+      break;
+    case Fault::ReadOnly:
+      QVERIFY(WriteAll(dir.filePath(name), "old\r\n"));
+      QVERIFY(QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+      break;
+    case Fault::TooLarge: {
+      QFile file(dir.filePath(name));  // sparse: it takes no disk space
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.resize(static_cast<qint64>(kMaxFileBytes) + 1));
+      break;
+    }
+  }
+  const QString path = dir.filePath(name);
+  const auto entries = [&dir] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden); };
+  QStringList expectedEntries = entries();
+
+  SeenBox question;
+  SeenBox seen;
+  std::vector<CModalAnswerer::Step> steps;
+  steps.push_back(ChooseThen(dir.path(), name, [&](CModalAnswerer& answerer) {
+    if (f == Fault::Folder) {
+      if ((read && !QFile::remove(path)) || !QDir().mkdir(path)) answerer.Fail(QStringLiteral("no folder made"));
+      expectedEntries = entries();
+    }
+  }));
+  if (!read && QFileInfo(path).exists()) steps.push_back(ConfirmReplace(question));
+  steps.push_back(NoteBox(seen));
+
+  // The window of the command, and the button that starts it.
+  CHeadlessServices services;
+  std::optional<CCombinationResult> result;
+  std::optional<CResultDlg> resultDlg;
+  QPushButton* button = nullptr;
+  if (c == Command::Import || c == Command::Export) {
+    button = Button(c == Command::Import ? ControlId::Import : ControlId::Export);
+  } else {
+    result = RunCombination(m_dlg->Model(), services);
+    QVERIFY(result.has_value());
+    resultDlg.emplace(m_dlg.get());
+    resultDlg->SetResult(&*result);
+    resultDlg->SetReportText(WriteReport(*result).plain);
+    resultDlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&*resultDlg));
+    const auto resultButton = [&](ResultControlId id) {
+      return resultDlg->findChild<QPushButton*>(combicalc::ControlName(id));
+    };
+    if (c == Command::LoadPeaks || c == Command::SaveMatches) {
+      QTest::mouseClick(resultButton(ResultControlId::Match), Qt::LeftButton);
+      CMatchWindow* match = resultDlg->MatchWindow();
+      QVERIFY(match != nullptr);
+      QVERIFY(QTest::qWaitForWindowExposed(match));
+      button = match->findChild<QPushButton*>(c == Command::LoadPeaks ? QStringLiteral("loadPeaks")
+                                                                      : QStringLiteral("saveAs"));
+    } else if (c == Command::SavePicture) {
+      // The histogram window is modal: its step clicks 另存为..., whose
+      // dialogs the next steps answer, and then closes it.
+      button = resultButton(ResultControlId::Histogram);
+      steps.insert(steps.begin(), [](CModalAnswerer& answerer, QWidget* window) {
+        auto* save = window->findChild<QPushButton*>(QStringLiteral("saveAs"));
+        if (save == nullptr) {
+          answerer.Fail(QStringLiteral("expected the histogram window, got %1").arg(window->windowTitle()));
+        } else {
+          QTest::mouseClick(save, Qt::LeftButton);
+        }
+        window->close();
+      });
+    } else {
+      button = resultButton(ResultControlId::SaveAs);
+    }
+  }
+  QVERIFY(button != nullptr);
+
+  CModalAnswerer answerer(std::move(steps));
+  if (pipe) pipe->Start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  if (pipe) QVERIFY2(!pipe->Stop(), "the window waited on the pipe");
+  QVERIFY2(answerer.Clean(), qPrintable(answerer.Report()));
+
+  QCOMPARE(seen.title, QStringLiteral("错误"));
+  QCOMPARE(seen.icon, QMessageBox::Critical);
+  QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
+  std::string_view message = uitext::kCannotSave;
+  if (c == Command::Import) message = uitext::kCannotRead;
+  if (c == Command::Export) message = uitext::kCannotWrite;
+  if (c == Command::LoadPeaks) message = uitext::kPeakCannotRead;
+  QCOMPARE(seen.text, U(message).arg(path, reason));
+  // Nothing made, nothing left behind.
+  QCOMPARE(entries(), expectedEntries);
+  if (f == Fault::ReadOnly) QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
 }
 
 }  // namespace combicalc
