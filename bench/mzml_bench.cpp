@@ -12,6 +12,7 @@
 // the same for the scans of one minute (--rt), and matching the merged peaks
 // with [M+H]+, [M+Na]+ and [M+K]+ at 5 ppm.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -37,6 +38,36 @@ constexpr int kScans = 1000;
 constexpr int kPerScan = 5000;
 constexpr int kElution = 100;  // scans per ion
 constexpr int kIons = kScans * kPerScan / kElution;
+
+// Processor time of the process: on a shared machine it varies far less than
+// the wall clock, which counts the time other processes hold the core.
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The best wall and processor times of a step.
+struct Timing {
+  double wall = 1e12;
+  double cpu = 1e12;
+};
+
+class CTimer {
+ public:
+  explicit CTimer(Timing& best) : m_best(best), m_wall(bench::Clock::now()), m_cpu(CpuMilliseconds()) {}
+  ~CTimer() {
+    m_best.wall = std::min(m_best.wall, bench::MillisecondsSince(m_wall));
+    m_best.cpu = std::min(m_best.cpu, CpuMilliseconds() - m_cpu);
+  }
+  CTimer(const CTimer&) = delete;
+  CTimer& operator=(const CTimer&) = delete;
+
+ private:
+  Timing& m_best;
+  bench::Clock::time_point m_wall;
+  double m_cpu;
+};
 
 // A fixed sequence of numbers in [0, 1), the same on every machine.
 double Uniform(uint64_t& state) {
@@ -108,38 +139,39 @@ int main(int argc, char** argv) {
   const double before = bench::StatusMegabytes("VmHWM:");
 
   const std::vector<const CIon*> ions = {FindIon("[M+H]+"), FindIon("[M+Na]+"), FindIon("[M+K]+")};
-  double readAll = 1e12, readMinute = 1e12, match = 1e12;
+  Timing readAll, readMinute, match;
   CPeakSource all, minute;
   size_t matches = 0, unmatched = 0;
   for (int r = 0; r < repeats; ++r) {
     CPeakError error;
-    auto start = bench::Clock::now();
-    if (!ReadPeakSource(path, {}, all, error)) {
-      std::fprintf(stderr, "%s\n", mstext::PeakErrorText(path, error).c_str());
-      return 4;
+    {
+      CTimer timer(readAll);
+      if (!ReadPeakSource(path, {}, all, error)) {
+        std::fprintf(stderr, "%s\n", mstext::PeakErrorText(path, error).c_str());
+        return 4;
+      }
     }
-    readAll = std::min(readAll, bench::MillisecondsSince(start));
     CPeakOptions oneMinute;
     oneMinute.rt = CRtWindow{4, 5};
-    start = bench::Clock::now();
-    if (!ReadPeakSource(path, oneMinute, minute, error)) return 4;
-    readMinute = std::min(readMinute, bench::MillisecondsSince(start));
-    start = bench::Clock::now();
+    {
+      CTimer timer(readMinute);
+      if (!ReadPeakSource(path, oneMinute, minute, error)) return 4;
+    }
+    CTimer timer(match);
     const CMatchReport report = MatchPeakList(index, all.peaks, ions, CTolerance{5, true}, false);
-    match = std::min(match, bench::MillisecondsSince(start));
     matches = report.matches.size();
     unmatched = report.unmatched.size();
   }
   if (!keep) std::filesystem::remove(path);
 
   std::printf("rows                               %d\n", result->RowCount());
-  std::printf("best of %d, wall time\n", repeats);
-  std::printf("read + merge every MS1 scan        %8.0f ms  (%zu scans, %zu centroids, %zu peaks)\n", readAll,
-              all.scans, all.centroids, all.peaks.size());
-  std::printf("read + merge the scans of 4-5 min  %8.0f ms  (%zu scans, %zu peaks)\n", readMinute, minute.scans,
-              minute.peaks.size());
-  std::printf("match the merged peaks x 3 ions    %8.0f ms  (%zu matches, %zu peaks unmatched)\n", match, matches,
-              unmatched);
+  std::printf("best of %d, wall / processor time\n", repeats);
+  std::printf("read + merge every MS1 scan        %6.0f / %6.0f ms  (%zu scans, %zu centroids, %zu peaks)\n",
+              readAll.wall, readAll.cpu, all.scans, all.centroids, all.peaks.size());
+  std::printf("read + merge the scans of 4-5 min  %6.0f / %6.0f ms  (%zu scans, %zu peaks)\n", readMinute.wall,
+              readMinute.cpu, minute.scans, minute.peaks.size());
+  std::printf("match the merged peaks x 3 ions    %6.0f / %6.0f ms  (%zu matches, %zu peaks unmatched)\n", match.wall,
+              match.cpu, matches, unmatched);
   std::printf("peak memory                        %.0f MB (%.0f MB before reading)\n", bench::StatusMegabytes("VmHWM:"),
               before);
   return 0;

@@ -110,8 +110,12 @@ void Read(const CSpectrumInput& input, const CScanSelection& selection, CSpectru
   }
   const msdata::SpectrumListPtr list = data.run.spectrumListPtr;
   const size_t count = list ? list->size() : 0;
+  // Every scan is read whole at once; a choice reads the scan's metadata
+  // first, and the arrays only of the scans chosen.
+  const bool everyScan = selection.scans.empty() && !selection.rt;
   for (size_t i = 0; i < count; ++i) {
-    const msdata::SpectrumPtr head = list->spectrum(i, false);
+    const msdata::SpectrumPtr head =
+        everyScan ? list->spectrum(i, true) : list->spectrum(i, msdata::DetailLevel_FastMetadata);
     if (MsLevel(*head) != 1) continue;
     const int64_t number = ScanNumber(*head, i);
     if (!Chosen(selection, number, RetentionMinutes(*head))) continue;
@@ -120,22 +124,28 @@ void Read(const CSpectrumInput& input, const CScanSelection& selection, CSpectru
       read.scan = number;
       return;
     }
-    const msdata::SpectrumPtr spectrum = list->spectrum(i, true);
+    const msdata::SpectrumPtr spectrum = everyScan ? head : list->spectrum(i, true);
     const msdata::BinaryDataArrayPtr mz = spectrum->getMZArray();
     const msdata::BinaryDataArrayPtr intensity = spectrum->getIntensityArray();
     ++read.scans;
     if (!mz) continue;
     const bool withIntensity = intensity && intensity->data.size() == mz->data.size();
     read.hasIntensity = read.hasIntensity || withIntensity;
-    for (size_t k = 0; k < mz->data.size(); ++k) {
+    const size_t n = mz->data.size();
+    const size_t at = read.centroids.size();
+    read.centroids.resize(at + n);
+    CCentroid* out = read.centroids.data() + at;
+    bool sound = true;
+    for (size_t k = 0; k < n; ++k) {
       const double x = mz->data[k];
       const double y = withIntensity ? intensity->data[k] : 0.0;
-      if (!std::isfinite(x) || x <= 0 || !std::isfinite(y)) {
-        read.fault = SpectrumFault::BadCentroid;
-        read.scan = number;
-        return;
-      }
-      read.centroids.push_back(CCentroid{x, y});
+      sound = sound && std::isfinite(x) && x > 0 && std::isfinite(y);
+      out[k] = CCentroid{x, y};
+    }
+    if (!sound) {
+      read.fault = SpectrumFault::BadCentroid;
+      read.scan = number;
+      return;
     }
   }
   if (read.scans == 0) read.fault = SpectrumFault::NoScan;

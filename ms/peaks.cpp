@@ -336,10 +336,42 @@ bool ReadPeakFile(const std::string& path, std::vector<CPeak>& peaks, CPeakError
   return true;
 }
 
-std::vector<CPeak> MergeCentroids(std::vector<CCentroid> centroids, bool hasIntensity, double tolerance, bool ppm) {
-  std::sort(centroids.begin(), centroids.end(), [](const CCentroid& a, const CCentroid& b) {
+namespace {
+
+// An object rather than a function, so that the merges inline it.
+struct CCentroidBefore {
+  bool operator()(const CCentroid& a, const CCentroid& b) const {
     return a.mz < b.mz || (a.mz == b.mz && a.intensity < b.intensity);
-  });
+  }
+};
+
+// Sorts centroids that come as runs already in order (each scan's are sorted
+// by m/z): neighbouring runs are merged until one is left, in linear passes.
+void SortRuns(std::vector<CCentroid>& centroids) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < centroids.size(); ++i) {
+    if (i == 0 || CCentroidBefore()(centroids[i], centroids[i - 1])) starts.push_back(i);
+  }
+  starts.push_back(centroids.size());
+  while (starts.size() > 2) {
+    std::vector<size_t> merged;
+    for (size_t r = 0; r + 1 < starts.size(); r += 2) {
+      merged.push_back(starts[r]);
+      if (r + 2 < starts.size()) {
+        std::inplace_merge(centroids.begin() + static_cast<std::ptrdiff_t>(starts[r]),
+                           centroids.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
+                           centroids.begin() + static_cast<std::ptrdiff_t>(starts[r + 2]), CCentroidBefore());
+      }
+    }
+    merged.push_back(centroids.size());
+    starts = std::move(merged);
+  }
+}
+
+}  // namespace
+
+std::vector<CPeak> MergeCentroids(std::vector<CCentroid> centroids, bool hasIntensity, double tolerance, bool ppm) {
+  SortRuns(centroids);
   std::vector<CPeak> peaks;
   size_t i = 0;
   while (i < centroids.size()) {
