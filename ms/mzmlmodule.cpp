@@ -45,13 +45,16 @@ boost::shared_ptr<std::istream> OpenStream(const CSpectrumInput& input) {
   return boost::make_shared<std::istringstream>(std::string(input.bytes));
 }
 
-// The number of a scan: the one its id names, or its position from 1.
+// The number of a scan: the one its id names ("scan=17", alone or among other
+// "name=value" pairs), or its position from 1.
 int64_t ScanNumber(const msdata::Spectrum& spectrum, size_t index) {
-  const std::string value = msdata::id::value(spectrum.id, "scan");
-  if (!value.empty()) {
+  const std::string& id = spectrum.id;
+  for (size_t at = id.find("scan="); at != std::string::npos; at = id.find("scan=", at + 1)) {
+    if (at > 0 && id[at - 1] != ' ') continue;
+    const char* start = id.c_str() + at + 5;
     char* end = nullptr;
-    const long long n = std::strtoll(value.c_str(), &end, 10);
-    if (end && *end == '\0') return n;
+    const long long n = std::strtoll(start, &end, 10);
+    if (end != start && (*end == '\0' || *end == ' ') && n >= 0) return n;
   }
   return static_cast<int64_t>(index) + 1;
 }

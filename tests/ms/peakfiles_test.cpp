@@ -200,6 +200,25 @@ TEST_F(PeakFiles, ScansWithoutIntensitiesOrRetentionTimes) {
   ExpectPeaks(source.peaks, {{195.0877, -1}});
 }
 
+// Ids that name no scan number ("index=0", or no pairs at all as some
+// converters write them): a scan is numbered by its place in the file.
+TEST_F(PeakFiles, ScansWhoseIdsNameNoNumberAreNumberedByTheirPlace) {
+  Write("ids.mzML",
+        {{7, 2, 0.5, false, {90}, {1}, "index=0"},
+         {8, 1, 1.0, false, {195.0877}, {1}, "S2"},
+         {9, 1, 1.5, false, {203.0526}, {2}, "sample=1 period=1 cycle=3 experiment=1"},
+         {10, 1, 2.0, false, {217.1}, {3}, "controllerType=0 controllerNumber=1 scan=21"}},
+        TestSpectrumFormat::MzML);
+  CPeakSource source;
+  CPeakError error;
+  ASSERT_TRUE(ReadPeakSource(Path("ids.mzML"), Scans({3}), source, error)) << mstext::PeakErrorText("", error);
+  ExpectPeaks(source.peaks, {{203.0526, 2}});
+  ASSERT_TRUE(ReadPeakSource(Path("ids.mzML"), Scans({2, 21}), source, error)) << mstext::PeakErrorText("", error);
+  ExpectPeaks(source.peaks, {{195.0877, 1}, {217.1, 3}});
+  EXPECT_FALSE(ReadPeakSource(Path("ids.mzML"), Scans({9}), source, error));
+  EXPECT_EQ(mstext::PeakErrorText("ids.mzML", error), "ids.mzML: no MS1 scan numbered 9");
+}
+
 // The content tells the format, whatever the name; text keeps its decoded form
 // for showing; a pipe is read when a writer is there, and refused at once
 // where nothing may wait.

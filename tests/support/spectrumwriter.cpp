@@ -22,7 +22,7 @@ bool WriteTestSpectrumFile(const std::string& path, const std::vector<CTestScan>
     for (const CTestScan& scan : scans) {
       auto spectrum = boost::make_shared<msdata::Spectrum>();
       spectrum->index = list->spectra.size();
-      spectrum->id = "scan=" + std::to_string(scan.number);
+      spectrum->id = scan.id.empty() ? "scan=" + std::to_string(scan.number) : scan.id;
       spectrum->set(pwiz::cv::MS_ms_level, scan.msLevel);
       spectrum->set(scan.msLevel == 1 ? pwiz::cv::MS_MS1_spectrum : pwiz::cv::MS_MSn_spectrum);
       spectrum->set(scan.profile ? pwiz::cv::MS_profile_spectrum : pwiz::cv::MS_centroid_spectrum);

@@ -15,6 +15,7 @@ struct CTestScan {
   bool profile = false;   // marked as a profile spectrum, otherwise as centroided
   std::vector<double> mz;
   std::vector<double> intensity;  // empty: no intensity array
+  std::string id = {};            // empty: "scan=number"
 };
 
 enum class TestSpectrumFormat { MzML, MzXML };
