@@ -115,11 +115,6 @@ ${firsts}}};
 }  // namespace combicalc::bodr
 ")
 
-# Rewriting an unchanged header would rebuild everything that includes it.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL content)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${content}")
+# Written only when it changes: rewriting an unchanged header would rebuild
+# everything that includes it. @ONLY: the text is C++, with nothing to expand.
+file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "${content}" @ONLY)

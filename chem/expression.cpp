@@ -330,10 +330,14 @@ class CExpressionReader {
     }
     if (!WriteOwnText(parts[0].begin, parts[0].end) || !Repeat(0, parts[0].times)) return false;
     for (const Part& part : parts) {
+      // A leading count multiplies the groups of its part; a hydrate part's
+      // multiplier does not reach its groups, which keeps the reading that
+      // entries such as CuSO4.5(H2O) have always had.
+      const int64_t partTimes = &part == &parts.front() ? part.times : 1;
       for (size_t p = NextGroup(part.begin, part.end); p < part.end; p = NextGroup(p, part.end)) {
         const auto close = static_cast<size_t>(m_close[p]);
         const Multiplier m = ReadMultiplier(close + 1);
-        if (!WriteGroup(p, m.value * part.times)) return false;
+        if (!WriteGroup(p, m.value * partTimes)) return false;
         p = m.end;
       }
     }
@@ -477,32 +481,16 @@ std::string_view TrimEntry(std::string_view entry) {
   return entry.substr(begin, end - begin);
 }
 
-EntryText ReadEntryText(std::string_view entry) {
-  EntryText result;
-  CExpressionReader reader(entry, true);
-  result.status = reader.Read();
-  if (result.status != kStatusAllRight) return result;
-  result.normalized = std::move(reader.Normalized());
-  const std::string_view normalized = result.normalized;
-  const std::vector<int32_t>& origins = reader.Origins();
-  std::vector<Problem> problems = reader.Problems();
+namespace {
 
-  // A piece of the normalised text as a range of the entry: from the origin of
-  // its first byte as far as its bytes stand in the entry in order.
-  // A "1" that the normalisation wrote stands nowhere in the entry; a piece
-  // made of nothing else names nothing.
-  auto add = [&](std::string_view piece, bool badSymbol) {
-    size_t a = static_cast<size_t>(piece.data() - normalized.data());
-    const size_t end = a + piece.size();
-    while (a < end && origins[a] == kInserted) ++a;
-    if (a == end) return;
-    size_t last = a;
-    while (last + 1 < end && origins[last + 1] > origins[last]) ++last;
-    problems.push_back({static_cast<size_t>(origins[a]), static_cast<size_t>(origins[last]) + 1, badSymbol});
-  };
-  // Text left unread puts the pieces after it out of step (a symbol read as a
-  // count and so on), so the walk ends at the first one; symbols and counts
-  // of 0 before it are what they look like.
+// Calls found(piece, badSymbol) for every piece of a normalised text that the
+// strict reading cannot take: a symbol in no table, a count of 0 with its
+// symbol, text where a count belongs or after the last one. Text left unread
+// puts the pieces after it out of step (a symbol read as a count and so on),
+// so the walk ends at the first one; symbols and counts of 0 before it are what
+// they look like. Returns whether the text holds any pair.
+template <typename Found>
+bool WalkProblems(std::string_view normalized, Found found) {
   PairReading reading;
   ReadPairs(normalized, reading, true);
   const std::vector<std::string_view>& pieces = reading.pieces;
@@ -514,27 +502,89 @@ EntryText ReadEntryText(std::string_view entry) {
     while (digits < count.size() && IsAsciiDigit(At(count, digits))) ++digits;
     // A count of 0 is named with its symbol, before the symbol alone.
     if (digits > 0 && count.find_first_not_of('0') >= digits) {
-      add(std::string_view(symbol.data(), symbol.size() + digits), true);
+      found(std::string_view(symbol.data(), symbol.size() + digits), true);
     }
-    if (!KnownSymbol(symbol)) add(symbol, true);
+    if (!KnownSymbol(symbol)) found(symbol, true);
     if (digits < count.size()) {
-      add(count.substr(digits), false);
+      found(count.substr(digits), false);
       inStep = false;
     }
   }
   if (inStep && pieces.size() % 2 == 1 && !pieces.back().empty() && !reading.pairs.empty()) {
-    add(pieces.back(), false);
+    found(pieces.back(), false);
+  }
+  return !reading.pairs.empty();
+}
+
+}  // namespace
+
+EntryText ReadEntryText(std::string_view entry) {
+  EntryText result;
+  // Most entries read whole: the origins of the bytes, which only name what
+  // cannot be read, are made for a refusal only.
+  bool refused = false;
+  if (!Structured(entry)) {
+    result.status =
+        InsertExplicitCounts(entry, nullptr, result.normalized, nullptr) ? kStatusAllRight : kStatusTooLarge;
+  } else {
+    CExpressionReader reader(entry, false);
+    result.status = reader.Read();
+    result.normalized = std::move(reader.Normalized());
+    refused = !reader.Problems().empty();
+  }
+  if (result.status != kStatusAllRight) {
+    result.normalized.clear();
+    return result;
+  }
+  const bool pairs = WalkProblems(result.normalized, [&refused](std::string_view, bool) { refused = true; });
+  if (!refused) {
+    // Without a cut there is one piece and no pair: nothing of the entry is weighed.
+    if (!pairs) result.unread = entry;
+    return result;
   }
 
-  if (!problems.empty()) {
-    const auto first = std::min_element(problems.begin(), problems.end(),
-                                        [](const Problem& a, const Problem& b) { return a.begin < b.begin; });
-    result.unread = entry.substr(first->begin, first->end - first->begin);
-    result.badSymbol = first->badSymbol;
-  } else if (reading.pairs.empty()) {
-    // Without a cut there is one piece and no pair: nothing of the entry is weighed.
+  CExpressionReader reader(entry, true);
+  static_cast<void>(reader.Read());
+  const std::string_view normalized = reader.Normalized();
+  const std::vector<int32_t>& origins = reader.Origins();
+  std::vector<Problem> problems = reader.Problems();
+  // A piece of the normalised text as a range of the entry. A symbol (or a
+  // count of 0 with its symbol) is named by all the entry's text it came from,
+  // from its first byte to its last (the "C(x" of C(x), where the bracket made
+  // one symbol of C and x); text left unread from its first byte as far as it
+  // stands in the entry without a gap but blanks (the "中" of (Gly2中)3, not
+  // the start of the next copy after it). A "1" that the normalisation wrote
+  // stands nowhere in the entry; a piece made of nothing else names nothing.
+  WalkProblems(normalized, [&](std::string_view piece, bool badSymbol) {
+    const auto begin = static_cast<size_t>(piece.data() - normalized.data());
+    const size_t end = begin + piece.size();
+    int32_t first = -1, last = -1;
+    for (size_t k = begin; k < end; ++k) {
+      const int32_t at = origins[k];
+      if (at == kInserted) continue;
+      if (first < 0) {
+        first = last = at;
+      } else if (badSymbol) {
+        first = std::min(first, at);
+        last = std::max(last, at);
+      } else if (at > last && entry.find_first_not_of(' ', static_cast<size_t>(last) + 1) == static_cast<size_t>(at)) {
+        last = at;
+      } else {
+        break;
+      }
+    }
+    if (first >= 0) problems.push_back({static_cast<size_t>(first), static_cast<size_t>(last) + 1, badSymbol});
+  });
+  if (problems.empty()) {
+    // Only "1"s the normalisation wrote were out of place: nothing of the entry
+    // can be named but the entry.
     result.unread = entry;
+    return result;
   }
+  const auto first = std::min_element(problems.begin(), problems.end(),
+                                      [](const Problem& a, const Problem& b) { return a.begin < b.begin; });
+  result.unread = entry.substr(first->begin, first->end - first->begin);
+  result.badSymbol = first->badSymbol;
   return result;
 }
 

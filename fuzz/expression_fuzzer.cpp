@@ -44,7 +44,7 @@ bool CheckWeighing(const std::string& text, std::string* canonical = nullptr, do
     FUZZ_CHECK(w == kBadSymbolValue && m == kBadSymbolValue);
     FUZZ_CHECK(byWeight == text && byMass == text);
     FUZZ_CHECK(!badWeight.empty() && badWeight == badMass);
-    FUZZ_CHECK(FindElement(badWeight) < 0);
+    FUZZ_CHECK(FindAtom(badWeight) < 0);
     return false;
   }
   if (w == kTooLargeValue || m == kTooLargeValue) {
@@ -135,13 +135,59 @@ void CheckTrim(std::string_view input, std::string_view trimmed) {
   FUZZ_CHECK(TrimEntry(trimmed) == trimmed);
 }
 
+unsigned char Byte(std::string_view text, size_t i) {
+  return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+}
+
+// Whether the brackets of a text match, each closed by its own kind; read here
+// without the engine. An isotope label ("[", digits,
+// a capital, small letters, "]") is a symbol, and the second byte of a GBK
+// character is never a bracket.
+bool BracketsMatch(std::string_view text) {
+  std::string open;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = Byte(text, i);
+    if (IsGbkLeadByte(c) && i + 1 < text.size() && IsGbkTrailByte(Byte(text, i + 1))) {
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      size_t j = i + 1;
+      while (IsAsciiDigit(Byte(text, j))) ++j;
+      if (j > i + 1 && IsAsciiUpper(Byte(text, j))) {
+        ++j;
+        while (Byte(text, j) >= 'a' && Byte(text, j) <= 'z') ++j;
+        if (Byte(text, j) == ']') {
+          i = j;
+          continue;
+        }
+      }
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      open.push_back(static_cast<char>(c));
+    } else if (c == ')' || c == ']' || c == '}') {
+      const char expected = open.empty() ? 0 : open.back() == '(' ? ')' : open.back() == '[' ? ']' : '}';
+      if (static_cast<char>(c) != expected) return false;
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+bool KnownSymbol(std::string_view symbol) { return FindAtom(symbol) >= 0 || FindResidue(symbol) >= 0; }
+
 // An entry is weighed only when its reading leaves nothing out: the normalised
-// text is pieces of symbol and count, every count all digits, and they join up
-// to the whole text. A refusal names text that is there.
+// text is pieces of symbol and count, every symbol in a table, every count all
+// digits and not 0, and they join up to the whole text; its element formula
+// reads as atoms and reweighs to its value. Its brackets match (at any depth),
+// and it is refused for its brackets exactly when they do not. A refusal names
+// text of the entry as typed.
 void CheckPreparedEntry(const std::string& entry) {
   const PreparedReading r = PrepareEntry(entry, ResultQuantity::Weight);
   std::string normalized = entry;
   const std::string_view status = NormalizeExpression(normalized);
+  const bool brackets = BracketsMatch(entry);
+  if (entry.size() <= kMaxNormalizedBytes) FUZZ_CHECK((status == kStatusBrackets) == !brackets);
   switch (r.outcome) {
     case EntryOutcome::Weighed: {
       FUZZ_CHECK(status == kStatusAllRight);
@@ -151,27 +197,32 @@ void CheckPreparedEntry(const std::string& entry) {
       for (size_t i = 0; i < reading.pieces.size(); ++i) {
         const std::string_view piece = reading.pieces[i];
         joined += piece;
-        if (i % 2 == 1) {
-          FUZZ_CHECK(!piece.empty());
+        if (i % 2 == 0) {
+          FUZZ_CHECK(KnownSymbol(piece));
+        } else {
+          FUZZ_CHECK(!piece.empty() && piece.find_first_not_of('0') != std::string_view::npos);
           for (const char c : piece) FUZZ_CHECK(c >= '0' && c <= '9');
         }
       }
       FUZZ_CHECK(joined == normalized);
+      FUZZ_CHECK(brackets);
       std::string canonical;
       double weight = 0;
       FUZZ_CHECK(CheckWeighing(r.elementFormula, &canonical, &weight));
       FUZZ_CHECK(canonical == r.formula && std::memcmp(&weight, &r.value, sizeof weight) == 0);
+      FUZZ_CHECK(HillFormula(r.elementFormula).has_value());
       break;
     }
     case EntryOutcome::Unread:
-      FUZZ_CHECK(status == kStatusAllRight);
-      FUZZ_CHECK(r.symbol == entry || (!r.symbol.empty() && normalized.find(r.symbol) != std::string::npos));
+      FUZZ_CHECK(status == kStatusAllRight && brackets);
+      FUZZ_CHECK(entry.find(r.symbol) != std::string::npos);
       break;
     case EntryOutcome::BadSymbol:
-      FUZZ_CHECK(!r.symbol.empty() && FindElement(r.symbol) < 0);
+      FUZZ_CHECK(status == kStatusAllRight && brackets);
+      FUZZ_CHECK(!r.symbol.empty() && !KnownSymbol(r.symbol) && entry.find(r.symbol) != std::string::npos);
       break;
     case EntryOutcome::Brackets:
-      FUZZ_CHECK(status == kStatusBrackets);
+      FUZZ_CHECK(status == kStatusBrackets && !brackets);
       break;
     case EntryOutcome::TooLarge:
       break;
@@ -179,6 +230,31 @@ void CheckPreparedEntry(const std::string& entry) {
       FUZZ_CHECK(false);
       break;  // products only
   }
+}
+
+// Brackets of any kinds around a weighed entry without hydrate dots or a
+// leading count change nothing, however deep; closed by another kind they are
+// the bracket error.
+void CheckBracketsAround(const std::string& entry, size_t depth) {
+  const PreparedReading bare = PrepareEntry(entry, ResultQuantity::Weight);
+  if (!bare.Weighed() || IsAsciiDigit(Byte(entry, 0))) return;
+  for (const char c : entry) {
+    if (c == '.' || c == '*' || static_cast<unsigned char>(c) >= 0x80) return;  // a dot, or a GBK dot
+  }
+  static constexpr std::string_view kOpen = "([{", kClose = ")]}";
+  std::string opening, closing;
+  for (size_t i = 0; i < depth; ++i) {
+    opening += kOpen[i % 3];
+    closing.insert(closing.begin(), kClose[i % 3]);
+  }
+  const PreparedReading wrapped = PrepareEntry(opening + entry + closing, ResultQuantity::Weight);
+  if (wrapped.outcome == EntryOutcome::TooLarge) return;  // the brackets took it past the size limit
+  FUZZ_CHECK(wrapped.Weighed());
+  FUZZ_CHECK(wrapped.symbolForm == bare.symbolForm && wrapped.elementFormula == bare.elementFormula);
+  FUZZ_CHECK(wrapped.formula == bare.formula && std::memcmp(&wrapped.value, &bare.value, sizeof bare.value) == 0);
+  std::string mismatched = opening + entry + closing;
+  mismatched.back() = mismatched.back() == ')' ? ']' : ')';
+  FUZZ_CHECK(PrepareEntry(mismatched, ResultQuantity::Weight).outcome == EntryOutcome::Brackets);
 }
 
 // A product is weighed exactly when its water can come off.
@@ -201,6 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view trimmed = TrimEntry(input);
   CheckTrim(input, trimmed);
   CheckPreparedEntry(std::string(trimmed));
+  CheckBracketsAround(std::string(trimmed), 1 + size % 40);
   for (const int32_t n : {1, 2}) CheckPreparedProduct(input, n);
   // Reading pairs from whatever bytes there are.
   CheckWeighing(input);

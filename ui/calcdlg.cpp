@@ -1,6 +1,7 @@
 #include "calcdlg.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -9,17 +10,21 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QImageReader>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QValidator>
 #include <algorithm>
 #include <array>
@@ -41,6 +46,7 @@
 #include "ui/filehelper.h"
 #include "ui/gbkstring.h"
 #include "ui/helpwindow.h"
+#include "ui/listundo.h"
 #include "ui/messagebox.h"
 #include "ui/resultdlg.h"
 #include "ui/uitexts.h"
@@ -85,13 +91,16 @@ CCalcDlg::CCalcDlg(QWidget* parent)
   // First, so that the pages' controls lie above the tab control's pane.
   m_tabs = m_placer.Place(new QTabWidget(this), ControlId::Tabs, 7, 7, 348, 148);
   for (std::string_view label : kTabLabels) m_tabs->addTab(new QWidget, UiText(label));
+  m_undo = new CListUndo(
+      m_model, *this, [this](ListKind kind) -> CListPage& { return Page(kind); }, this);
   for (ListKind kind : kAllKinds) {
-    m_pages[Index(kind)] = new CListPage(m_placer, kind, m_model, *this);
+    m_pages[Index(kind)] = new CListPage(m_placer, kind, m_model, *this, *m_undo);
     // Queued: a drop's event ends before the import opens its boxes.
     connect(m_pages[Index(kind)], &CListPage::FileDropped, this, &CCalcDlg::ImportFile, Qt::QueuedConnection);
     connect(m_pages[Index(kind)], &CListPage::FieldsEdited, this, &CCalcDlg::StateChanged);
   }
   CreateSharedControls();
+  CreateUndoControls();
   for (QButtonGroup* group : {m_symbolDisplay, m_resultQuantity}) {
     connect(group, &QButtonGroup::idClicked, this, &CCalcDlg::StateChanged);
   }
@@ -100,6 +109,7 @@ CCalcDlg::CCalcDlg(QWidget* parent)
   const QSize size(m_units.X(363), m_units.Y(301));
   resize(size);
   setMinimumSize(size);
+  NoteAnchors();
 
   m_model.SetObserver(this);
   m_focus = std::make_unique<CFocusArrivals>(this, [this](QWidget* widget) { FocusArrived(widget); });
@@ -208,6 +218,88 @@ void CCalcDlg::CreateSharedControls() {
   connect(exportButton, &QPushButton::clicked, this, &CCalcDlg::OnExport);
 }
 
+void CCalcDlg::CreateUndoControls() {
+  // Found where the lists are: beside the tabs, in each list's context menu,
+  // and under the usual keys anywhere in the dialog.
+  auto* corner = new QWidget(m_tabs);
+  auto* row = new QHBoxLayout(corner);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(m_units.X(2));
+  for (QAction* action : {m_undo->UndoAction(), m_undo->RedoAction()}) {
+    const bool undo = action == m_undo->UndoAction();
+    auto* button = new QToolButton(corner);
+    button->setObjectName(undo ? QStringLiteral("undo") : QStringLiteral("redo"));
+    button->setText(UiText(undo ? uitext::kUndo : uitext::kRedo));
+    button->setFocusPolicy(Qt::NoFocus);
+    const auto follow = [button, action] {
+      button->setEnabled(action->isEnabled());
+      button->setToolTip(action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+                         QLatin1Char(')'));
+    };
+    follow();
+    connect(action, &QAction::changed, button, follow);
+    connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    row->addWidget(button);
+    addAction(action);
+  }
+  m_tabs->setCornerWidget(corner, Qt::TopRightCorner);
+  for (ListKind kind : kAllKinds) {
+    QListWidget* list = Page(kind).ListWidget();
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list->addActions({m_undo->UndoAction(), m_undo->RedoAction()});
+  }
+  for (QLineEdit* field : findChildren<QLineEdit*>()) field->installEventFilter(this);
+}
+
+bool CCalcDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A field would take the keys for its own typing; they undo the lists'
+  // edits instead, as the buttons and menus beside the lists say.
+  if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched) != nullptr) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* action : {m_undo->UndoAction(), m_undo->RedoAction()}) {
+      // Kept from the field, and not taken: the dialog's shortcut runs.
+      if (action->shortcuts().contains(pressed)) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void CCalcDlg::NoteAnchors() {
+  m_baseSize = size();
+  std::vector<QWidget*> stretched;
+  for (ListKind kind : kAllKinds) {
+    m_anchors.push_back({Page(kind).ExpressionField(), {}, {1, 0}, {0, 0}});
+    m_anchors.push_back({Page(kind).ListWidget(), {}, {1, 1}, {0, 0}});
+    // The page's buttons spread along its list: the first stays, the last
+    // keeps to the list's right end.
+    const std::array<ControlId, 5> buttons = {AddButton(kind), UpdateButton(kind), InsertButton(kind),
+                                              DeleteButton(kind), DeleteAllButton(kind)};
+    for (int i = 0; i < 5; ++i) m_anchors.push_back({Control(buttons[static_cast<size_t>(i)]), {}, {0, 0}, {i, 4}});
+  }
+  m_anchors.push_back({m_tabs, {}, {1, 1}, {0, 0}});
+  for (const CAnchor& anchor : m_anchors) stretched.push_back(anchor.widget);
+  // The rest lies below the lists and keeps together, in the middle.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow() && std::find(stretched.begin(), stretched.end(), child) == stretched.end()) {
+      m_anchors.push_back({child, {}, {0, 0}, {2, 4}});
+    }
+  }
+  for (CAnchor& anchor : m_anchors) anchor.base = anchor.widget->geometry();
+}
+
+void CCalcDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int dx = std::max(0, width() - m_baseSize.width());
+  const int dy = std::max(0, height() - m_baseSize.height());
+  for (const CAnchor& anchor : m_anchors) {
+    QRect rect = anchor.base;
+    rect.translate(dx * anchor.shift.x() / 4, dy * anchor.shift.y() / 4);
+    rect.setSize(rect.size() + QSize(dx * anchor.grow.x(), dy * anchor.grow.y()));
+    anchor.widget->setGeometry(rect);
+  }
+}
+
 QWidget* CCalcDlg::Control(ControlId id) const { return m_placer.Control(id); }
 
 void CCalcDlg::OnCombine() {
@@ -262,8 +354,10 @@ void CCalcDlg::ImportFile(const QString& path) {
     // Each line selects the entry it adds; the list shows the last selection once.
     const std::optional<ListKind> kind = m_model.currentList;
     if (!kind) return;
-    const CListPage::CSelectionHold hold(Page(*kind));
-    ImportListLines(m_model, *this, entries);
+    m_undo->Record(*kind, CListUndo::Edit::Import, [&] {
+      const CListPage::CSelectionHold hold(Page(*kind));
+      ImportListLines(m_model, *this, entries);
+    });
   } catch (const std::bad_alloc&) {
     ShowFileError(this, path, uitext::kCannotRead, CFileFault{ENOMEM});
   }
@@ -306,7 +400,9 @@ void CCalcDlg::ApplyState(const CDialogState& state) {
     list.startNumber = from.start;
     list.direction = from.direction;
     m_model.RefreshCounts(kind);
+    EnableListButtons(kind, list.Count() > 0);
   }
+  m_undo->Clear();
   m_model.combinationOrder = state.order;
   m_model.symbolDisplay = state.symbols;
   m_model.resultQuantity = state.quantity;
@@ -332,6 +428,7 @@ void CCalcDlg::OnHelp() { EnsureHelp()->ShowTopic(kHelpContentsPage); }
 void CCalcDlg::OnHelpTopic() { EnsureHelp()->ShowTopic(kHelpMainDialogPage); }
 
 void CCalcDlg::done(int result) {
+  if (m_closeGuard && !m_closeGuard()) return;
   if (m_help) m_help->close();
   QDialog::done(result);
 }

@@ -14,9 +14,11 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/calcmodel.h"
 #include "model/dialogservices.h"
@@ -35,6 +37,7 @@ namespace combicalc {
 
 class CCaptionProgressCtrl;
 class CHelpWindow;
+class CListUndo;
 
 class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserver {
   Q_OBJECT
@@ -70,8 +73,16 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   // The lists, start numbers, directions and options as the dialog shows them.
   CDialogState State() const;
   // Shows a state kept from an earlier run: its lists replace the dialog's,
-  // nothing selected, the Template page shown.
+  // nothing selected, the Template page shown, each page's buttons on while
+  // its list has entries, and no step to undo.
   void ApplyState(const CDialogState& state);
+
+  // The history of the lists' edits, with its 撤销 and 重做.
+  CListUndo& Undo() const { return *m_undo; }
+
+  // Asked before the dialog ends; while it answers false the dialog stays
+  // open. An empty guard lets every close through.
+  void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
   // "帮助": the help window with its contents page.
   void OnHelp();
@@ -104,9 +115,17 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
  protected:
   // Ending the dialog closes the help window as well.
   void done(int result) override;
+  // The lists and the fields beside them grow with the dialog; the controls
+  // below move down with its bottom and along with its width.
+  void resizeEvent(QResizeEvent* event) override;
+  // Ctrl+Z and Ctrl+Y in the dialog's fields act on the lists.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateSharedControls();
+  void CreateUndoControls();
+  // Notes where each control stands at the dialog's first size.
+  void NoteAnchors();
   CListPage& Page(ListKind kind) const { return *m_pages[Index(kind)]; }
 
   // The focus handling of a control the focus has come to.
@@ -130,6 +149,19 @@ class CCalcDlg : public QDialog, public IDialogServices, public IEntryListObserv
   CHelpWindow* m_help = nullptr;
 
   std::unique_ptr<CFocusArrivals> m_focus;
+  CListUndo* m_undo = nullptr;
+  std::function<bool()> m_closeGuard;
+
+  // A control as it follows the dialog's size: it grows by the growth of the
+  // dialog times grow, and moves by it times shift (in quarters).
+  struct CAnchor {
+    QWidget* widget;
+    QRect base;
+    QPoint grow;   // 0 or 1 per direction
+    QPoint shift;  // quarters of the growth per direction
+  };
+  QSize m_baseSize;
+  std::vector<CAnchor> m_anchors;
 };
 
 }  // namespace combicalc

@@ -201,6 +201,17 @@ std::optional<QString> CFileDialogBase::Choose() {
   if (exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = selectedFiles();
   if (files.isEmpty()) return std::nullopt;
+  // Qt gives a name without an ending the default one; a file to open that
+  // exists under the name as given is that file.
+  if (m_open && m_nameEdit != nullptr && !defaultSuffix().isEmpty()) {
+    const QString given = QFileInfo(m_nameEdit->text().trimmed()).fileName();
+    const QFileInfo chosen(files.first());
+    if (!given.isEmpty() && !given.contains(QLatin1Char('.')) &&
+        chosen.fileName() == given + QLatin1Char('.') + defaultSuffix()) {
+      const QFileInfo asGiven(chosen.absolutePath() + QLatin1Char('/') + given);
+      if (asGiven.exists() && !asGiven.isDir()) return asGiven.absoluteFilePath();
+    }
+  }
   return files.first();
 }
 

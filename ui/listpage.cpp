@@ -21,7 +21,9 @@
 
 #include "io/gbk.h"
 #include "model/editing.h"
+#include "model/texts.h"
 #include "ui/gbkstring.h"
+#include "ui/listundo.h"
 #include "ui/uitexts.h"
 
 namespace combicalc {
@@ -118,8 +120,9 @@ void SetTextIfChanged(QLineEdit* edit, const QString& text) {
   if (edit->text() != text) edit->setText(text);
 }
 
-CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, IDialogServices& services)
-    : QObject(placer.Parent()), m_kind(kind), m_model(model), m_services(services) {
+CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, IDialogServices& services,
+                     CListUndo& undo)
+    : QObject(placer.Parent()), m_kind(kind), m_model(model), m_services(services), m_undo(undo) {
   QWidget* dialog = placer.Parent();
   m_expression = placer.Place(new QLineEdit(dialog), combicalc::ExpressionField(kind), 17, 26, 327, 13);
   m_list = placer.Place(new QListWidget(dialog), ListControl(kind), 17, 41, 327, 107);
@@ -163,11 +166,16 @@ CListPage::CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, I
     });
   }
 
-  connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(m_model, m_services, m_kind); });
-  connect(m_update, &QPushButton::clicked, this, [this] { OnUpdate(m_model, m_services, m_kind); });
-  connect(m_insert, &QPushButton::clicked, this, [this] { OnInsert(m_model, m_services, m_kind); });
-  connect(m_remove, &QPushButton::clicked, this, [this] { OnDelete(m_model, m_services, m_kind); });
-  connect(m_removeAll, &QPushButton::clicked, this, [this] { OnDeleteAll(m_model, m_services, m_kind); });
+  const auto command = [this](QPushButton* pushButton, CListUndo::Edit edit,
+                              void (*run)(CCalcModel&, IDialogServices&, ListKind)) {
+    connect(pushButton, &QPushButton::clicked, this,
+            [this, edit, run] { m_undo.Record(m_kind, edit, [this, run] { run(m_model, m_services, m_kind); }); });
+  };
+  command(m_add, CListUndo::Edit::Add, &OnAdd);
+  command(m_update, CListUndo::Edit::Update, &OnUpdate);
+  command(m_insert, CListUndo::Edit::Insert, &OnInsert);
+  command(m_remove, CListUndo::Edit::Delete, &OnDelete);
+  connect(m_removeAll, &QPushButton::clicked, this, &CListPage::OnDeleteAllClicked);
   connect(m_list, &QListWidget::itemSelectionChanged, this, &CListPage::OnUserSelection);
   connect(m_start, &QLineEdit::textEdited, this, &CListPage::FieldsEdited);
 }
@@ -217,6 +225,17 @@ void CListPage::ShowFields() {
   SetTextIfChanged(m_count, GbkToQString(list.countText));
 }
 
+void CListPage::OnDeleteAllClicked() {
+  const size_t count = m_model.List(m_kind).Count();
+  if (count > 1) {
+    constexpr std::array<std::string_view, 3> kLabels = {modeltext::kTabTemplate, modeltext::kTabBlock1,
+                                                         modeltext::kTabBlock2};
+    const QString question = UiText(uitext::kDeleteAllQuestion).arg(UiText(kLabels[Index(m_kind)])).arg(count);
+    if (m_services.Ask(QStringToGbk(question), AskButtons::YesNo) != AskAnswer::Yes) return;
+  }
+  m_undo.Record(m_kind, CListUndo::Edit::DeleteAll, [this] { OnDeleteAll(m_model, m_services, m_kind); });
+}
+
 void CListPage::OnUserSelection() {
   const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
   std::optional<size_t> index;
@@ -233,8 +252,8 @@ void CListPage::ApplySelection() {
   const QSignalBlocker quiet(m_list);
   if (const std::optional<size_t> selection = m_model.List(m_kind).Selection()) {
     const int row = static_cast<int>(*selection);
+    // Scrolled into view now, or when a hidden page shows (Qt's own).
     m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    m_list->scrollToItem(m_list->item(row));
   } else {
     m_list->selectionModel()->clear();
   }

@@ -27,6 +27,7 @@ class QWidget;
 
 namespace combicalc {
 
+class CListUndo;
 class CTypingLimit;
 
 // Places controls of a dialog by dialog units and keeps those that have an id
@@ -110,8 +111,10 @@ class CListPage : public QObject {
 
  public:
   // Creates the page's controls on the placer's dialog, hidden until Show.
-  // The model and the services (the dialog) outlive the page.
-  CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, IDialogServices& services);
+  // The model, the services (the dialog) and the undo history outlive the
+  // page; each command of its buttons is a step of the history. 全删 of more
+  // than one entry asks first.
+  CListPage(CControlPlacer& placer, ListKind kind, CCalcModel& model, IDialogServices& services, CListUndo& undo);
   ~CListPage() override;
 
   ListKind Kind() const { return m_kind; }
@@ -177,10 +180,12 @@ class CListPage : public QObject {
  private:
   void ApplySelection();
   void OnUserSelection();
+  void OnDeleteAllClicked();
 
   ListKind m_kind;
   CCalcModel& m_model;
   IDialogServices& m_services;
+  CListUndo& m_undo;
 
   QLineEdit* m_expression = nullptr;
   QListWidget* m_list = nullptr;

@@ -412,3 +412,101 @@ inline constexpr std::array kExportTexts = {
 };
 
 }  // namespace combicalc::uitext
+
+namespace combicalc::uitext {
+
+// The state file's reasons for being no state (beside the file reasons of io/).
+inline constexpr std::string_view kStateNotJson = "不是有效的 JSON 文本";
+inline constexpr std::string_view kStateNotOurs = "不是 combicalc 的状态文件";
+// %1 the version the file names.
+inline constexpr std::string_view kStateOtherVersion = "是本程序不认识的版本 %1";
+inline constexpr std::string_view kStateIncomplete = "内容不完整或已损坏";
+
+// Values of the state file that the dialog would not accept, put aside while
+// the rest loads: %1 the values named below, joined by "；", %2 the file the
+// whole state was copied to.
+inline constexpr std::string_view kStateSetAside =
+    "上次的列表和设置中有对话框不接受的值，已略去：%1。其余照常读入；原文件另存为“%2”。";
+// The value, each as "where “value”（why）": %1 the list's tab label.
+inline constexpr std::string_view kAsideEntry = "%1的条目";
+inline constexpr std::string_view kAsideStart = "%1的起始编号";
+inline constexpr std::string_view kAsideDirection = "%1的编号方式";
+inline constexpr std::string_view kAsideOrder = "显示方式";
+inline constexpr std::string_view kAsideSymbols = "氨基酸和基团符号选择";
+inline constexpr std::string_view kAsideQuantity = "组合结果选择";
+inline constexpr std::string_view kAsideDecimals = "小数位";
+// %1 where, %2 the value, %3 why.
+inline constexpr std::string_view kAsideValue = "%1“%2”（%3）";
+inline constexpr std::string_view kAsideNotGbk = "含有 GBK 没有的字符";
+inline constexpr std::string_view kAsideEmpty = "是空白";
+// %1 the most characters.
+inline constexpr std::string_view kAsideTooLong = "多于%1个字符";
+inline constexpr std::string_view kAsideNotOffered = "不是可选的一项";
+inline constexpr std::string_view kAsideNotDecimals = "不是 0 到 9 的整数";
+// After the values named: %1 the number of the others.
+inline constexpr std::string_view kAsideMore = "另有 %1 项";
+
+// Another window keeps its state in the usual file: %1 its process, %2 that
+// file, %3 the file of this window.
+inline constexpr std::string_view kStateOtherWindow =
+    "另一个 combicalc 窗口（进程 %1）正在使用“%2”；本窗口的列表和设置另存于“%3”，两个窗口互不覆盖。"
+    "以后同时打开两个窗口时，第二个窗口读回这些列表。";
+
+// The state could not be saved: %1 the file, %2 the reason. Told once; the
+// program keeps trying.
+inline constexpr std::string_view kStateNotSaved =
+    "无法保存列表和设置到“%1”：%2。程序会继续尝试保存；在此之前，请用“导出”保存需要保留的列表。";
+// The same when the dialog closes: the question whether to close all the same.
+inline constexpr std::string_view kStateNotSavedAtClose =
+    "无法保存列表和设置到“%1”：%2。关闭后，本次的列表和设置将丢失。仍要关闭吗？";
+
+// Undo of the lists' edits: the commands, and the steps they name (%1 the
+// entry, or the number of entries).
+inline constexpr std::string_view kUndo = "撤销";
+inline constexpr std::string_view kRedo = "重做";
+inline constexpr std::string_view kStepAdd = "添加“%1”";
+inline constexpr std::string_view kStepUpdate = "更新“%1”";
+inline constexpr std::string_view kStepInsert = "插入“%1”";
+inline constexpr std::string_view kStepDelete = "删除“%1”";
+inline constexpr std::string_view kStepDeleteAll = "全删（%1 个）";
+inline constexpr std::string_view kStepImport = "注入（%1 个）";
+// 全删 of more than one entry asks first: %1 the list's tab label, %2 its entries.
+inline constexpr std::string_view kDeleteAllQuestion =
+    "要删除“%1”中的全部 %2 个分子表达式吗？删除后可用“撤销”（Ctrl+Z）恢复。";
+
+// The texts above, for checking that the dialog font can show them.
+inline constexpr std::array kStateTexts = {
+    kStateNotJson,
+    kStateNotOurs,
+    kStateOtherVersion,
+    kStateIncomplete,
+    kStateSetAside,
+    kAsideEntry,
+    kAsideStart,
+    kAsideDirection,
+    kAsideOrder,
+    kAsideSymbols,
+    kAsideQuantity,
+    kAsideDecimals,
+    kAsideValue,
+    kAsideNotGbk,
+    kAsideEmpty,
+    kAsideTooLong,
+    kAsideNotOffered,
+    kAsideNotDecimals,
+    kAsideMore,
+    kStateOtherWindow,
+    kStateNotSaved,
+    kStateNotSavedAtClose,
+    kUndo,
+    kRedo,
+    kStepAdd,
+    kStepUpdate,
+    kStepInsert,
+    kStepDelete,
+    kStepDeleteAll,
+    kStepImport,
+    kDeleteAllQuestion,
+};
+
+}  // namespace combicalc::uitext

@@ -93,12 +93,12 @@ TEST(NormalizeExpression, WhatChemistsWrite) {
       {"([13C]H3)2", "[13C]1H3[13C]1H3"},
       {"[13]C", "C13"},  // a bracket; the strict reading refuses it
       {"D2O", "D2O1"},
-      // A multiplier may stand after blanks; a group in a hydrate part is
-      // multiplied with it.
+      // A multiplier may stand after blanks; a group in a hydrate part keeps
+      // its own multiplier only, as it always has.
       {"Ca(OH) 2", "Ca1O1H1O1H1"},
       {"CuSO4. 5H2O", "Cu1S1O4" + Repeat("H2O1", 5)},
-      {"CuSO4.5(H2O)", "Cu1S1O4" + Repeat("H2O1", 5)},
-      {"X.2Ca(OH)2", "X1O1H1O1H1O1H1O1H1Ca1Ca1"},
+      {"CuSO4.5(H2O)", "Cu1S1O4H2O1"},
+      {"X.2Ca(OH)2", "X1O1H1O1H1Ca1Ca1"},
       {"(CuSO4\xA1\xA4"
        "5H2O)2",
        "Cu1S1O4\xA1\xA4"

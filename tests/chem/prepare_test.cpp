@@ -72,6 +72,9 @@ TEST(PrepareEntry, Outcomes) {
       {"h2o", EntryOutcome::BadSymbol, "h"},
       {"Xx2O-", EntryOutcome::BadSymbol, "Xx"},
       {"(Xx)Yy", EntryOutcome::BadSymbol, "Xx"},
+      // A symbol that brackets glued together is named by all the text it came from.
+      {"C(x)", EntryOutcome::BadSymbol, "C(x"},
+      {"(x)C", EntryOutcome::BadSymbol, "x)C"},
       {"CH3-CH3", EntryOutcome::Unread, "-C"},
       {"C2h5", EntryOutcome::Unread, "h"},
       {"H2O\t", EntryOutcome::Unread, "O\t"},  // untrimmed: the trailing byte is not read
@@ -187,13 +190,13 @@ TEST(PrepareEntry, WhatChemistsWrite) {
 }
 
 // Where the reading of an entry that read before was plainly wrong: a multiplier
-// after blanks joined the count before the bracket or dot, and a hydrate part's
-// multiplier missed its brackets.
+// after blanks joined the count before the bracket or dot. A hydrate part's
+// multiplier still does not reach a bracket group in that part.
 TEST(PrepareEntry, MultipliersThatWereLost) {
   const PrepareCase cases[] = {
-      {"CuSO4. 5H2O", EntryOutcome::Weighed, "", "CuSO9H10", 249.68260192871094},   // was CuSO45H2O
-      {"CuSO4.5(H2O)", EntryOutcome::Weighed, "", "CuSO9H10", 249.68260192871094},  // was CuSO4.H2O
-      {"Ca(OH) 2", EntryOutcome::Weighed, "", "CaO2H2", 74.0946044921875},          // was Ca2OH
+      {"CuSO4. 5H2O", EntryOutcome::Weighed, "", "CuSO9H10", 249.68260192871094},  // was CuSO45H2O
+      {"CuSO4.5(H2O)", EntryOutcome::Weighed, "", "CuSO5H2", 177.62179565429688},
+      {"Ca(OH) 2", EntryOutcome::Weighed, "", "CaO2H2", 74.0946044921875},  // was Ca2OH
   };
   for (const PrepareCase& c : cases) CheckPrepare(c);
 }

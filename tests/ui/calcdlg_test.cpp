@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,9 +57,11 @@
 #include "ui/captionprogressctrl.h"
 #include "ui/gbkstring.h"
 #include "ui/helpwindow.h"
+#include "ui/listundo.h"
 #include "ui/messagebox.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
+#include "ui/statefile.h"
 #include "ui/uitexts.h"
 
 namespace combicalc {
@@ -130,6 +136,14 @@ ModalStep ExpectBox(QString caption, QString text, QMessageBox::Icon icon, QStri
 
 ModalStep ExpectMessage(std::string_view caption, const QString& text, QMessageBox::Icon icon) {
   return ExpectBox(U(caption), text, icon, kOkButton, U(uitext::kBoxOk));
+}
+
+// The question 全删 asks of a list of more than one entry; presses `press`.
+ModalStep ConfirmDeleteAll(ListKind kind, size_t count, std::string_view press = uitext::kBoxYes) {
+  constexpr std::array<std::string_view, 3> kLabels = {modeltext::kTabTemplate, modeltext::kTabBlock1,
+                                                       modeltext::kTabBlock2};
+  return ExpectBox(U(modeltext::kAppName), U(uitext::kDeleteAllQuestion).arg(U(kLabels[Index(kind)])).arg(count),
+                   QMessageBox::Warning, {U(uitext::kBoxYes), U(uitext::kBoxNo)}, U(press));
 }
 
 // The file dialog of import or export: goes to the path's folder, types its
@@ -290,6 +304,18 @@ class CalcDlgTest : public QObject {
   void closeAsksNothing_data();
   void closeAsksNothing();
 
+  void restoredListsFollowTheButtons_data();
+  void restoredListsFollowTheButtons();
+  void undoAndRedo_data();
+  void undoAndRedo();
+  void undoAcrossPages();
+  void undoLimits();
+  void selectionScrolledIntoView();
+  void deleteAllAsksFirst();
+  void controlsFollowTheSize();
+  void importNameWithoutEnding_data();
+  void importNameWithoutEnding();
+
  private:
   template <typename W>
   W* Get(ControlId id) const {
@@ -311,6 +337,20 @@ class CalcDlgTest : public QObject {
   [[nodiscard]] bool AddByHand(ListKind kind, const QString& text) const;
   [[nodiscard]] bool PageShown(ListKind kind) const;
   [[nodiscard]] bool ListMirrorsModel(ListKind kind) const;
+
+  // What the dialog shows of its lists: each list's entries, selection, count
+  // and buttons, its widget's rows and selection, and the combination count.
+  struct Shown {
+    std::array<QStringList, 3> entries;
+    std::array<int, 3> selection{};
+    std::array<QStringList, 3> rows;
+    std::array<int, 3> selectedRow{};
+    std::array<QString, 3> counts;
+    std::array<bool, 3> buttons{};
+    QString combinations;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown ShownLists() const;
 
   std::unique_ptr<CCalcDlg> m_dlg;
 };
@@ -373,6 +413,35 @@ bool CalcDlgTest::PageShown(ListKind kind) const {
 bool CalcDlgTest::ListMirrorsModel(ListKind kind) const {
   const CEntryList& list = Model().List(kind);
   return Rows(ListWidget(kind)) == Entries(list) && SelectedRow(ListWidget(kind)) == ModelSelection(list);
+}
+
+CalcDlgTest::Shown CalcDlgTest::ShownLists() const {
+  Shown shown;
+  for (ListKind kind : kAllKinds) {
+    const size_t i = Index(kind);
+    shown.entries[i] = Entries(Model().List(kind));
+    shown.selection[i] = ModelSelection(Model().List(kind));
+    shown.rows[i] = Rows(ListWidget(kind));
+    shown.selectedRow[i] = SelectedRow(ListWidget(kind));
+    shown.counts[i] = Edit(CountField(kind))->text();
+    bool on = true;
+    bool off = true;
+    for (ControlId id : {UpdateButton(kind), InsertButton(kind), DeleteButton(kind), DeleteAllButton(kind)}) {
+      on = on && Button(id)->isEnabled();
+      off = off && !Button(id)->isEnabled();
+    }
+    // Mixed states show as neither.
+    shown.buttons[i] = on;
+    if (!on && !off) shown.selection[i] = -2;
+  }
+  shown.combinations = Edit(ControlId::CombinationCount)->text();
+  return shown;
+}
+
+QString Describe(const std::array<QStringList, 3>& lists) {
+  QStringList parts;
+  for (const QStringList& list : lists) parts << QLatin1Char('[') + list.join(QLatin1Char(',')) + QLatin1Char(']');
+  return parts.join(QLatin1Char(' '));
 }
 
 // Every control with an id, where it stands in dialog units.
@@ -548,6 +617,7 @@ void CalcDlgTest::startState() {
 void CalcDlgTest::fontCoversInterface() {
   QStringList texts;
   for (std::string_view text : uitext::kAll) texts << U(text);
+  for (std::string_view text : uitext::kStateTexts) texts << U(text);
   for (std::string_view text : {modeltext::kCaptionError,
                                 modeltext::kCaptionWarning,
                                 modeltext::kCaptionNote,
@@ -710,7 +780,11 @@ void CalcDlgTest::pageButtons() {
   QCOMPARE(SelectedRow(ListWidget(list)), 1);
   QCOMPARE(Edit(CountField(list))->text(), QStringLiteral("3"));
 
-  QTest::mouseClick(Button(DeleteAllButton(list)), Qt::LeftButton);
+  {
+    CModalAnswerer asked({ConfirmDeleteAll(list, 3)});
+    QTest::mouseClick(Button(DeleteAllButton(list)), Qt::LeftButton);
+    QVERIFY2(asked.Clean(), qPrintable(asked.Report()));
+  }
   QCOMPARE(ListWidget(list)->count(), 0);
   QCOMPARE(entries.Count(), size_t{0});
   QCOMPARE(Edit(CountField(list))->text(), QStringLiteral("0"));
@@ -869,7 +943,15 @@ void CalcDlgTest::orderBox() {
   QCOMPARE(OrderBox()->currentText(), threeParts[2]);
 
   // Emptied again, the three-part choice is not offered and nothing is chosen.
-  QTest::mouseClick(Button(ControlId::Block2DeleteAll), Qt::LeftButton);
+  {
+    CModalAnswerer asked({ConfirmDeleteAll(ListKind::Block2, 2)});
+    QTest::mouseClick(Button(ControlId::Block2DeleteAll), Qt::LeftButton);
+    QVERIFY2(asked.Clean(), qPrintable(asked.Report()));
+  }
+  // The user clicks on once the question has gone and the dialog is active
+  // again (the window manager's part, which the test platform leaves undone).
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
   QTest::mouseClick(OrderBox(), Qt::LeftButton);
   QTRY_VERIFY(OrderBox()->view()->isVisible());
   QCOMPARE(items(), twoParts);
@@ -1423,6 +1505,397 @@ void CalcDlgTest::closeAsksNothing() {
   QCOMPARE(rejected.count(), 1);
   QVERIFY(!m_dlg->isVisible());
   QVERIFY2(none.Clean(), qPrintable(none.Report()));
+}
+
+// Lists put back from the last session work as typed ones: the buttons are
+// on where a list has entries, and each command acts on the clicked entry.
+void CalcDlgTest::restoredListsFollowTheButtons_data() {
+  QTest::addColumn<int>("button");  // on the Block1 page, after a click on its second entry
+  QTest::addColumn<QStringList>("entries");
+  QTest::addColumn<int>("selected");
+  QTest::newRow("更新") << int(ControlId::Block1Update) << QStringList{"NH3", "X", "CH5N"} << 1;
+  QTest::newRow("插入") << int(ControlId::Block1Insert) << QStringList{"NH3", "X", "C2H7N", "CH5N"} << 1;
+  QTest::newRow("删除") << int(ControlId::Block1Delete) << QStringList{"NH3", "CH5N"} << 0;
+  QTest::newRow("全删") << int(ControlId::Block1DeleteAll) << QStringList{} << -1;
+}
+
+void CalcDlgTest::restoredListsFollowTheButtons() {
+  QFETCH(int, button);
+  QFETCH(QStringList, entries);
+  QFETCH(int, selected);
+  // Something typed before the state arrives is no step to take back afterwards.
+  QVERIFY(AddByHand(ListKind::Block2, QStringLiteral("CO")));
+  CDialogState state;
+  state.lists[0].entries = {"H2O"};
+  state.lists[1].entries = {"NH3", "C2H7N", "CH5N"};
+  m_dlg->ApplyState(state);
+  for (ListKind kind : kAllKinds) {
+    for (ControlId id : {UpdateButton(kind), InsertButton(kind), DeleteButton(kind), DeleteAllButton(kind)}) {
+      QCOMPARE(Button(id)->isEnabled(), kind != ListKind::Block2);
+    }
+  }
+  QVERIFY(!m_dlg->Undo().Stack().canUndo());
+
+  ClickTab(ListKind::Block1);
+  ClickEntry(ListKind::Block1, 1);
+  Retype(Edit(ControlId::Block1Expression), QStringLiteral("X"));
+  CModalAnswerer answers(button == int(ControlId::Block1DeleteAll)
+                             ? std::vector<ModalStep>{ConfirmDeleteAll(ListKind::Block1, 3)}
+                             : std::vector<ModalStep>{});
+  QTest::mouseClick(Button(static_cast<ControlId>(button)), Qt::LeftButton);
+  QVERIFY2(answers.Clean(), qPrintable(answers.Report()));
+  QCOMPARE(Entries(Model().List(ListKind::Block1)), entries);
+  QCOMPARE(ModelSelection(Model().List(ListKind::Block1)), selected);
+  QVERIFY(ListMirrorsModel(ListKind::Block1));
+  QCOMPARE(Button(ControlId::Block1Delete)->isEnabled(), !entries.isEmpty());
+}
+
+// Every edit of a list is taken back by 撤销 and made again by 重做, whichever
+// way they are given: the lists, selections, counts and buttons are exactly
+// as before and after the edit.
+void CalcDlgTest::undoAndRedo_data() {
+  QTest::addColumn<int>("list");
+  QTest::addColumn<QString>("edit");
+  QTest::addColumn<QString>("how");  // keys, buttons or menu
+  QTest::addColumn<QString>("step");
+  const auto step = [](std::string_view format, const QString& what) { return U(format).arg(what); };
+  for (const QString& how : {QStringLiteral("keys"), QStringLiteral("buttons"), QStringLiteral("menu")}) {
+    QTest::addRow("添加, %s", qPrintable(how)) << 0 << QStringLiteral("add") << how << step(uitext::kStepAdd, "D");
+  }
+  QTest::newRow("添加 to an empty list") << 2 << QStringLiteral("add") << QStringLiteral("keys")
+                                         << step(uitext::kStepAdd, "D");
+  QTest::newRow("更新") << 0 << QStringLiteral("update") << QStringLiteral("keys") << step(uitext::kStepUpdate, "X");
+  QTest::newRow("插入") << 1 << QStringLiteral("insert") << QStringLiteral("buttons") << step(uitext::kStepInsert, "X");
+  QTest::newRow("删除") << 0 << QStringLiteral("delete") << QStringLiteral("keys") << step(uitext::kStepDelete, "B");
+  QTest::newRow("删除 of the only entry")
+      << 1 << QStringLiteral("delete") << QStringLiteral("keys") << step(uitext::kStepDelete, "N");
+  QTest::newRow("全删") << 0 << QStringLiteral("delete all") << QStringLiteral("keys")
+                        << U(uitext::kStepDeleteAll).arg(3);
+  QTest::newRow("注入") << 0 << QStringLiteral("import") << QStringLiteral("keys") << U(uitext::kStepImport).arg(2);
+  QTest::newRow("注入 into an empty list")
+      << 2 << QStringLiteral("import") << QStringLiteral("buttons") << U(uitext::kStepImport).arg(2);
+  QTest::newRow("a dropped file") << 0 << QStringLiteral("drop") << QStringLiteral("keys")
+                                  << U(uitext::kStepImport).arg(2);
+}
+
+void CalcDlgTest::undoAndRedo() {
+  QFETCH(int, list);
+  QFETCH(QString, edit);
+  QFETCH(QString, how);
+  QFETCH(QString, step);
+  const auto kind = static_cast<ListKind>(list);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("more.txt"));
+  QVERIFY(WriteAll(file, "E\r\nF\r\n"));
+  for (const char* text : {"A", "B", "C"}) QVERIFY(AddByHand(ListKind::Template, QString::fromLatin1(text)));
+  QVERIFY(AddByHand(ListKind::Block1, QStringLiteral("N")));
+  ClickTab(kind);
+  if (edit == QLatin1String("update") || edit == QLatin1String("insert") || edit == QLatin1String("delete")) {
+    ClickEntry(kind, kind == ListKind::Block1 ? 0 : 1);
+  }
+  const Shown before = ShownLists();
+  QLineEdit* field = Edit(ExpressionField(kind));
+
+  if (edit == QLatin1String("add")) {
+    Retype(field, QStringLiteral("D"));
+    QTest::mouseClick(Button(AddButton(kind)), Qt::LeftButton);
+  } else if (edit == QLatin1String("update") || edit == QLatin1String("insert")) {
+    Retype(field, QStringLiteral("X"));
+    QTest::mouseClick(Button(edit == QLatin1String("update") ? UpdateButton(kind) : InsertButton(kind)),
+                      Qt::LeftButton);
+  } else if (edit == QLatin1String("delete")) {
+    QTest::mouseClick(Button(DeleteButton(kind)), Qt::LeftButton);
+  } else if (edit == QLatin1String("delete all")) {
+    CModalAnswerer asked({ConfirmDeleteAll(kind, 3)});
+    QTest::mouseClick(Button(DeleteAllButton(kind)), Qt::LeftButton);
+    QVERIFY2(asked.Clean(), qPrintable(asked.Report()));
+  } else if (edit == QLatin1String("import")) {
+    CModalAnswerer chosen({ChooseFile(file)});
+    QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+    QVERIFY2(chosen.Clean(), qPrintable(chosen.Report()));
+  } else {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    QWidget* viewport = ListWidget(kind)->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTRY_COMPARE(Model().List(kind).Count(), size_t{5});
+  }
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+  const Shown after = ShownLists();
+  QVERIFY2(after.entries != before.entries, qPrintable(Describe(after.entries)));
+  QAction* undo = m_dlg->Undo().UndoAction();
+  QAction* redo = m_dlg->Undo().RedoAction();
+  QCOMPARE(undo->text(), U(uitext::kUndo) + QLatin1Char(' ') + step);
+  QVERIFY(undo->isEnabled());
+  QVERIFY(!redo->isEnabled());
+
+  // Taken back from another page, as a user may well be on one.
+  const ListKind elsewhere = kind == ListKind::Template ? ListKind::Block2 : ListKind::Template;
+  ClickTab(elsewhere);
+  const auto give = [&](bool back) {
+    if (how == QLatin1String("keys")) {
+      QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+    } else if (how == QLatin1String("buttons")) {
+      auto* button = m_dlg->findChild<QToolButton*>(back ? QStringLiteral("undo") : QStringLiteral("redo"));
+      QVERIFY(button != nullptr && button->isVisible() && button->isEnabled());
+      QCOMPARE(button->text(), U(back ? uitext::kUndo : uitext::kRedo));
+      QCOMPARE(button->toolTip(),
+               (back ? undo : redo)->text() + (back ? QStringLiteral(" (Ctrl+Z)") : QStringLiteral(" (Ctrl+Y)")));
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      // The list's context menu holds both commands, named with their step
+      // and keys; a click on one gives it.
+      QAction* wanted = back ? undo : redo;
+      const QStringList offered = {undo->text(), redo->text()};
+      QStringList seen;
+      QTimer poll;
+      connect(&poll, &QTimer::timeout, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        for (QAction* action : menu->actions()) seen << action->text();
+        if (const QByteArray shots = qgetenv("COMBICALC_SCREENSHOTS"); !shots.isEmpty() && back) {
+          menu->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/undo-menu.png"));
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
+      });
+      poll.start(5);
+      QListWidget* other = ListWidget(elsewhere);
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(8, 8), other->mapToGlobal(QPoint(8, 8)));
+      QApplication::sendEvent(other, &event);
+      QCOMPARE(seen, offered);
+    }
+  };
+  give(true);
+  QVERIFY(PageShown(kind));
+  QCOMPARE(m_dlg->focusWidget(), field);
+  QVERIFY(Model().currentList == kind);
+  const Shown undone = ShownLists();
+  QVERIFY2(undone == before, qPrintable(Describe(undone.entries) + QStringLiteral(" / ") + Describe(before.entries)));
+  QCOMPARE(redo->text(), U(uitext::kRedo) + QLatin1Char(' ') + step);
+  QVERIFY(redo->isEnabled());
+
+  give(false);
+  const Shown redone = ShownLists();
+  QVERIFY2(redone == after, qPrintable(Describe(redone.entries) + QStringLiteral(" / ") + Describe(after.entries)));
+  give(true);
+  QVERIFY(ShownLists() == before);
+}
+
+// Steps are taken back in the order they were made, on whichever page, and
+// what was typed meanwhile stays.
+void CalcDlgTest::undoAcrossPages() {
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("A")));
+  QVERIFY(AddByHand(ListKind::Block1, QStringLiteral("B")));
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("C")));
+  Retype(Edit(ControlId::TemplateExpression), QStringLiteral("typed"));
+  Retype(Edit(ControlId::Block1Start), QStringLiteral("7"));
+  ClickInto(Edit(ControlId::TemplateExpression));
+  QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{"A"});
+  QCOMPARE(Edit(ControlId::TemplateExpression)->text(), QStringLiteral("typed"));
+  QCOMPARE(Edit(ControlId::Block1Start)->text(), QStringLiteral("7"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(PageShown(ListKind::Block1));
+  QCOMPARE(Entries(Model().List(ListKind::Block1)), QStringList());
+  QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{"A"});
+  // Ctrl+Shift+Z makes the step again, as Ctrl+Y does.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(Entries(Model().List(ListKind::Block1)), QStringList{"B"});
+  // A new edit ends what could be made again.
+  QVERIFY(AddByHand(ListKind::Block1, QStringLiteral("D")));
+  QVERIFY(!m_dlg->Undo().RedoAction()->isEnabled());
+}
+
+// The history's limits: a step that no longer fits the lists (should they
+// ever change outside it) changes nothing; a command that fails half-way
+// leaves no history; fields that cannot be read stop an undo; the oldest
+// steps go beyond the limit; a long entry is named by its beginning.
+void CalcDlgTest::undoLimits() {
+  CListUndo& history = m_dlg->Undo();
+  CEntryList& list = Model().List(ListKind::Template);
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("A")));
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("B")));
+  list.RemoveAt(1);
+  list.Append("Z");
+  history.Undo();
+  QCOMPARE(Entries(list), (QStringList{"A", "Z"}));
+
+  bool thrown = false;
+  try {
+    history.Record(ListKind::Template, CListUndo::Edit::Add, [&list] {
+      list.Append("half");
+      throw std::bad_alloc();
+    });
+  } catch (const std::bad_alloc&) {
+    thrown = true;
+  }
+  QVERIFY(thrown);
+  QVERIFY(!history.Stack().canUndo());
+
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("C")));
+  Model().List(ListKind::Block1).startNumber = "12345678";
+  m_dlg->ShowFields();
+  {
+    CModalAnswerer refused(
+        {ExpectMessage(modeltext::kAppName, GbkToQString(TooManyCharsMessage()), QMessageBox::Warning)});
+    QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(refused.Clean(), qPrintable(refused.Report()));
+  }
+  QCOMPARE(list.Count(), size_t{4});
+  Model().List(ListKind::Block1).startNumber.clear();
+  m_dlg->ShowFields();
+
+  const QString longEntry = QStringLiteral("CH3CH2CH2CH2CH2CH2CH2CH2OH");
+  QVERIFY(AddByHand(ListKind::Template, longEntry));
+  QCOMPARE(history.UndoAction()->text(),
+           U(uitext::kUndo) + QLatin1Char(' ') + U(uitext::kStepAdd).arg(longEntry.left(24) + QChar(0x2026)));
+
+  for (int i = 0; i < CListUndo::kLimit + 1; ++i) {
+    history.Record(ListKind::Block2, CListUndo::Edit::Add,
+                   [this, i] { Model().List(ListKind::Block2).Append(std::to_string(i)); });
+  }
+  for (int i = 0; i < CListUndo::kLimit; ++i) history.Undo();
+  QVERIFY(!history.Stack().canUndo());
+  QCOMPARE(Entries(Model().List(ListKind::Block2)), QStringList{QStringLiteral("0")});
+}
+
+// The selected entry of a list longer than its widget is scrolled into view,
+// after an import as after an undo.
+void CalcDlgTest::selectionScrolledIntoView() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("long.txt"));
+  QByteArray lines;
+  for (int i = 0; i < 60; ++i) lines += "E" + QByteArray::number(i) + "\r\n";
+  QVERIFY(WriteAll(file, lines));
+  QListWidget* list = ListWidget(ListKind::Template);
+  const auto visible = [list](int row) {
+    return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+  };
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("first")));
+  {
+    CModalAnswerer chosen({ChooseFile(file)});
+    QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+    QVERIFY2(chosen.Clean(), qPrintable(chosen.Report()));
+  }
+  QCOMPARE(SelectedRow(list), 60);
+  QVERIFY(visible(60));
+  QVERIFY(!visible(0));
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+  // Back to the one entry before the import, then forward again from another
+  // page, while the list is hidden.
+  QTest::keyClick(Edit(ControlId::TemplateExpression), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(list->count(), 1);
+  ClickTab(ListKind::Block1);
+  QTest::keyClick(Edit(ControlId::Block1Expression), Qt::Key_Y, Qt::ControlModifier);
+  QVERIFY(PageShown(ListKind::Template));
+  QCOMPARE(SelectedRow(list), 60);
+  QVERIFY(visible(60));
+}
+
+// 全删 of more than one entry asks; 否 keeps the list. One entry goes at once.
+void CalcDlgTest::deleteAllAsksFirst() {
+  for (const char* text : {"A", "B"}) QVERIFY(AddByHand(ListKind::Block2, QString::fromLatin1(text)));
+  {
+    CModalAnswerer asked({ConfirmDeleteAll(ListKind::Block2, 2, uitext::kBoxNo)});
+    QTest::mouseClick(Button(ControlId::Block2DeleteAll), Qt::LeftButton);
+    QVERIFY2(asked.Clean(), qPrintable(asked.Report()));
+  }
+  QCOMPARE(Entries(Model().List(ListKind::Block2)), (QStringList{"A", "B"}));
+  QCOMPARE(m_dlg->Undo().UndoAction()->text(), U(uitext::kUndo) + QLatin1Char(' ') + U(uitext::kStepAdd).arg("B"));
+  ClickEntry(ListKind::Block2, 0);
+  QTest::mouseClick(Button(ControlId::Block2Delete), Qt::LeftButton);
+  CModalAnswerer none;
+  QTest::mouseClick(Button(ControlId::Block2DeleteAll), Qt::LeftButton);
+  QVERIFY2(none.Clean(), qPrintable(none.Report()));
+  QCOMPARE(Model().List(ListKind::Block2).Count(), size_t{0});
+}
+
+// A larger dialog gives its room to the lists; the controls below move with
+// its bottom and keep together; back at its size everything is where it was.
+void CalcDlgTest::controlsFollowTheSize() {
+  std::vector<std::pair<QWidget*, QRect>> start;
+  for (QWidget* child : m_dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) start.emplace_back(child, child->geometry());
+  }
+  const QSize base = m_dlg->size();
+  QCOMPARE(m_dlg->minimumSize(), base);
+  const QSize grow(300, 200);
+  m_dlg->resize(base + grow);
+  QTRY_COMPARE(m_dlg->size(), base + grow);
+  const auto moved = [&](QWidget* widget) {
+    for (const auto& [w, rect] : start) {
+      if (w == widget) return widget->geometry().topLeft() - rect.topLeft();
+    }
+    return QPoint(-1, -1);
+  };
+  const auto grown = [&](QWidget* widget) {
+    for (const auto& [w, rect] : start) {
+      if (w == widget) return widget->size() - rect.size();
+    }
+    return QSize(-1, -1);
+  };
+  QCOMPARE(grown(Tabs()), grow);
+  for (ListKind kind : kAllKinds) {
+    QCOMPARE(grown(ListWidget(kind)), grow);
+    QCOMPARE(grown(Edit(ExpressionField(kind))), QSize(grow.width(), 0));
+    QCOMPARE(moved(ListWidget(kind)), QPoint(0, 0));
+    // The buttons spread along the list, the last at its right end.
+    QCOMPARE(moved(Button(AddButton(kind))), QPoint(0, grow.height()));
+    QCOMPARE(moved(Button(DeleteAllButton(kind))), QPoint(grow.width(), grow.height()));
+    QCOMPARE(moved(Edit(StartField(kind))), QPoint(grow.width() / 2, grow.height()));
+  }
+  for (ControlId id : {ControlId::Ok, ControlId::Export, ControlId::OrderBox, ControlId::DecimalsBox}) {
+    QCOMPARE(moved(m_dlg->Control(id)), QPoint(grow.width() / 2, grow.height()));
+  }
+  // Nothing reaches out of the dialog or covers a neighbour in its row.
+  for (const auto& [widget, rect] : start) {
+    QVERIFY2(m_dlg->rect().contains(widget->geometry()), qPrintable(widget->objectName()));
+  }
+  for (ListKind kind : kAllKinds) {
+    const std::array<ControlId, 5> row = {AddButton(kind), UpdateButton(kind), InsertButton(kind), DeleteButton(kind),
+                                          DeleteAllButton(kind)};
+    for (size_t i = 0; i + 1 < row.size(); ++i) {
+      QVERIFY(Button(row[i])->geometry().right() < Button(row[i + 1])->geometry().left());
+    }
+  }
+  if (const QByteArray shots = qgetenv("COMBICALC_SCREENSHOTS"); !shots.isEmpty()) {
+    m_dlg->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/main-dialog-larger.png"));
+  }
+  m_dlg->resize(base);
+  QTRY_COMPARE(m_dlg->size(), base);
+  for (const auto& [widget, rect] : start) QCOMPARE(widget->geometry(), rect);
+}
+
+// 注入 of a name without an ending reads the file of that name; the ending of
+// the file type is added only when there is no such file.
+void CalcDlgTest::importNameWithoutEnding_data() {
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("read");
+  const QString plain = QStringLiteral("plainlist");
+  const QString txt = QStringLiteral("plainlist.txt");
+  QTest::newRow("only the name as typed") << QStringList{plain} << plain << plain;
+  QTest::newRow("only with the ending") << QStringList{txt} << plain << txt;
+  QTest::newRow("both") << QStringList{plain, txt} << plain << plain;
+  QTest::newRow("typed with the ending") << QStringList{plain, txt} << txt << txt;
+}
+
+void CalcDlgTest::importNameWithoutEnding() {
+  QFETCH(QStringList, files);
+  QFETCH(QString, typed);
+  QFETCH(QString, read);
+  QTemporaryDir dir;
+  for (const QString& name : files) QVERIFY(WriteAll(dir.filePath(name), name.toUtf8() + "\r\n"));
+  CModalAnswerer chosen({ChooseFile(dir.filePath(typed))});
+  QTest::mouseClick(Button(ControlId::Import), Qt::LeftButton);
+  QVERIFY2(chosen.Clean(), qPrintable(chosen.Report()));
+  QCOMPARE(Entries(Model().List(ListKind::Template)), QStringList{read});
 }
 
 // A list file dropped on a page's list goes through the import of 注入: its

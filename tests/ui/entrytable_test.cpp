@@ -78,6 +78,9 @@ ModalStep ExpectBox(const QString& caption, const QString& text, QMessageBox::Ic
   };
 }
 
+// The symbol of a stop row that stops with the bracket message.
+const QByteArray kBrackets;
+
 // The value column of every product row of a plain report: the last field of
 // each line that starts with a row number and holds the arrow.
 QStringList ReportValues(const std::string& plain) {
@@ -219,7 +222,7 @@ void EntryTableTest::entries_data() {
   QTest::addColumn<int>("kind");               // the list whose entries are checked
   QTest::addColumn<QByteArrayList>("stored");  // its entries, GBK, once everything went in
   QTest::addColumn<int>("stopRow");            // the entry of `kind` the run stops on; -1: the run ends
-  QTest::addColumn<QByteArray>("symbol");      // the text the stop names, GBK
+  QTest::addColumn<QByteArray>("symbol");      // the text the stop names, GBK; kBrackets: the bracket stop
   QTest::addColumn<QStringList>("values");     // the value column of the report's rows
 
   const int t = int(ListKind::Template), b1 = int(ListKind::Block1), b2 = int(ListKind::Block2);
@@ -243,8 +246,8 @@ void EntryTableTest::entries_data() {
                         << QByteArray() << values;
   };
 
-  // Text the reading would leave out stops the run, named as the bad symbol.
-  stop("K4[Fe(CN)6]", {"K4[Fe(CN)6]"}, {"NH3"}, {}, t, {"K4[Fe(CN)6]"}, 0, "[Fe]C");
+  // Text the reading cannot take stops the run, named as the bad symbol, as typed.
+  stop("K4[Fe(C-N)6]", {"K4[Fe(C-N)6]"}, {"NH3"}, {}, t, {"K4[Fe(C-N)6]"}, 0, "C-N");
   stop("CH3-CH3, second entry", {"H2O"}, {"NH3", "CH3-CH3"}, {}, b1, {"NH3", "CH3-CH3"}, 1, "-C");
   stop("C2h5 in building block two", {"H2O"}, {"NH3"}, {"C2h5"}, b2, {"C2h5"}, 0, "h");
   // Nothing to weigh: the whole entry is named.
@@ -264,6 +267,42 @@ void EntryTableTest::entries_data() {
           {"58.4428"});
   weighed("a line of blanks, typed", {"H2O"}, {"NH3"}, {}, -1, {}, b1, b1, {"NH3"}, {"17.0304"});
   weighed("H2O between blanks, typed", {" H2O   "}, {"NH3"}, {}, -1, {}, -1, t, {"H2O"}, {"17.0304"});
+
+  // What chemists write: every kind of bracket, nested; the hydrate dots typed
+  // (the bullet, which GBK lacks, is kept as the middle dot) and imported from
+  // GBK and UTF-8 list files; leading counts; D, T and isotope labels. With
+  // H2O as the other part, each product weighs what its entry does.
+  weighed("brackets of every kind, nested", {"K4(Fe(CN)6)", "K4[Fe(CN)6]", "[Cu(NH3)4]SO4", "K3{Fe(CN)6}"}, {"H2O"}, {},
+          -1, {}, -1, t, {"K4(Fe(CN)6)", "K4[Fe(CN)6]", "[Cu(NH3)4]SO4", "K3{Fe(CN)6}"},
+          {"368.3452", "368.3452", "227.7282", "329.2472"});
+  const QString hydrate = QStringLiteral("249.6826");
+  weighed("hydrate dots, typed", {U("CuSO4·5H2O"), "CuSO4*5H2O", U("CuSO4．5H2O"), U("CuSO4··5H2O")}, {"H2O"}, {}, -1,
+          {}, -1, t, {G("CuSO4·5H2O"), "CuSO4*5H2O", G("CuSO4．5H2O"), G("CuSO4··5H2O")},
+          {hydrate, hydrate, hydrate, hydrate});
+  weighed("the bullet, typed", {U("CuSO4•5H2O")}, {"H2O"}, {}, -1, {}, -1, t, {G("CuSO4·5H2O")}, {hydrate});
+  weighed("hydrate dots, imported from GBK", {}, {"H2O"}, {}, t, G("CuSO4·5H2O\r\nCuSO4．5H2O\r\n"), -1, t,
+          {G("CuSO4·5H2O"), G("CuSO4．5H2O")}, {hydrate, hydrate});
+  weighed("hydrate dots, imported from UTF-8", {}, {"H2O"}, {}, t, "CuSO4•5H2O\r\nCuSO4．5H2O\r\nCuSO4*5H2O\r\n", -1, t,
+          {G("CuSO4·5H2O"), G("CuSO4．5H2O"), "CuSO4*5H2O"}, {hydrate, hydrate, hydrate});
+  weighed("leading counts", {"2H2O", "3(NH4)2SO4"}, {"H2O"}, {}, -1, {}, -1, t, {"2H2O", "3(NH4)2SO4"},
+          {"36.0304", "396.4026"});
+  weighed("D, T and isotope labels", {"D2O", "CD3OD", "T2O", "[13C]6H12O6", "C5[13C]H12O6", "[15N]H3"}, {"H2O"}, {}, -1,
+          {}, -1, t, {"D2O", "CD3OD", "T2O", "[13C]6H12O6", "C5[13C]H12O6", "[15N]H3"},
+          {"20.0276", "36.0668", "22.0315", "186.1113", "181.1496", "18.0238"});
+  // Only H and O make the water that a bond takes off.
+  weighed("D2O + D2O beside D2O + H2O", {"D2O"}, {"D2O", "H2O"}, {}, -1, {}, -1, b1, {"D2O", "H2O"},
+          {impossible, "20.0276"});
+  // The near misses stay refused.
+  stop("K4[Fe(CN)6", {"K4[Fe(CN)6"}, {"NH3"}, {}, t, {"K4[Fe(CN)6"}, 0, kBrackets);
+  stop("[Fe(CN)6)", {"H2O"}, {"[Fe(CN)6)"}, {}, b1, {"[Fe(CN)6)"}, 0, kBrackets);
+  stop("[13]C", {"H2O", "[13]C"}, {"NH3"}, {}, t, {"H2O", "[13]C"}, 1, "[13]");
+  stop("[13X]", {"H2O"}, {"NH3"}, {"[13X]"}, b2, {"[13X]"}, 0, "[13X]");
+  stop("2", {"2"}, {"NH3"}, {}, t, {"2"}, 0, "2");
+  stop("2.5H2O", {"H2O"}, {"2.5H2O"}, {}, b1, {"2.5H2O"}, 0, "2");
+  stop("C0", {"C0"}, {"NH3"}, {}, t, {"C0"}, 0, "C0");
+  stop("CH3C0OH", {"H2O"}, {"NH3", "CH3C0OH"}, {}, b1, {"NH3", "CH3C0OH"}, 1, "C0");
+  stop("H2O0", {"H2O0"}, {"NH3"}, {}, t, {"H2O0"}, 0, "O0");
+  importedStop("C0, imported from UTF-8", {"H2O"}, {}, b1, "NH3\r\nCH3C0OH\r\n", {"NH3", "CH3C0OH"}, 1, "C0");
 
   // Products without the water to take off are marked; their neighbours stay numbers.
   weighed("C + C + C", {"C"}, {"C"}, {"C"}, -1, {}, -1, t, {"C"}, {impossible});
@@ -320,8 +359,9 @@ void EntryTableTest::entries() {
     const QByteArray& entry = stored[stopRow];
     // A byte that starts a character but ends the entry (0xE9 from a Latin-1
     // file) is quoted as "?": it must not take the closing quote with it.
-    QString message = U(runtext::kEntryQuoteOpen) + FromGbk(entry) + U(runtext::kBadSymbolMiddle) + FromGbk(symbol) +
-                      U(runtext::kBadSymbolAfter);
+    QString message = symbol.isNull() ? U(runtext::kEntryQuoteOpen) + FromGbk(entry) + U(runtext::kBracketsAfter)
+                                      : U(runtext::kEntryQuoteOpen) + FromGbk(entry) + U(runtext::kBadSymbolMiddle) +
+                                            FromGbk(symbol) + U(runtext::kBadSymbolAfter);
     message.replace(QChar(0xFFFD), QLatin1Char('?'));
     steps.push_back(ExpectBox(U(modeltext::kCaptionError), message, QMessageBox::Critical));
   } else {
