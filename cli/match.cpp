@@ -1,3 +1,4 @@
+#include <charconv>
 #include <ostream>
 #include <string>
 
@@ -31,6 +32,23 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
     }
     if (forMatch && a == "--decimal-comma") {
       m.peakOptions.decimalComma = true;
+      return std::string();
+    }
+    if (forMatch && (a == "--scan" || a == "--rt")) {
+      if (i + 1 >= args.size()) return "option " + std::string(a) + " needs a value";
+      const std::string_view value = args[++i];
+      if (a == "--rt") {
+        CRtWindow window;
+        if (!ReadRtWindow(value, window)) return "--rt: FROM-TO in minutes (5-6.5), not " + std::string(value);
+        m.peakOptions.rt = window;
+      } else {
+        int64_t scan = 0;
+        const auto r = std::from_chars(value.data(), value.data() + value.size(), scan);
+        if (r.ec != std::errc() || r.ptr != value.data() + value.size() || scan < 0)
+          return "--scan: a scan number, not " + std::string(value);
+        m.peakOptions.scans.push_back(scan);
+      }
+      if (m.peakOptions.rt && !m.peakOptions.scans.empty()) return std::string("--scan and --rt: one selection only");
       return std::string();
     }
     // Matching weighs with the current table's isotope masses, whatever a run report would use.
@@ -98,7 +116,8 @@ int WriteTable(const std::string& path, std::string_view command, std::ostream& 
 }  // namespace
 
 std::string_view MatchHelp() {
-  return "Usage: combicalc match --peaks FILE [--ion ION]... [--ppm X | --da X] [--missing]\n"
+  return "Usage: combicalc match --peaks FILE [--decimal-comma] [--scan N]... [--rt FROM-TO]\n"
+         "                      [--ion ION]... [--ppm X | --da X] [--missing]\n"
          "                      --template FILE --block1 FILE [--block2 FILE] [RUN-OPTION]...\n"
          "\n"
          "Computes the library as \"combicalc run\" does and finds the products of every\n"
@@ -106,14 +125,24 @@ std::string_view MatchHelp() {
          "the peak's m/z, by the monoisotopic masses of the current element table.\n"
          "\n"
          "Options:\n"
-         "  --peaks FILE   the peak list: one m/z per line, optionally followed by an\n"
+         "  --peaks FILE   the peaks, told apart by the file's content:\n"
+         "                 a list: one m/z per line, optionally followed by an\n"
          "                 intensity (blank, tab, comma or semicolon between); lines\n"
-         "                 starting with # and one header line are skipped; the file\n"
-         "                 may be GBK, UTF-8 or UTF-16 as the list files\n"
-         "  --decimal-comma  the peak list writes a comma as the decimal mark\n"
-         "                 (160,10834); m/z and intensity are then separated by a\n"
-         "                 blank, tab or semicolon. Without it, a list whose m/z are\n"
-         "                 all whole numbers followed by a comma is refused\n"
+         "                 starting with # and one header line are skipped;\n"
+         "                 a table whose header names its columns: m/z, mz or row m/z;\n"
+         "                 intensity or area; rt, retention time or row retention time\n"
+         "                 (minutes, or seconds with the unit (s)), in any case;\n"
+         "                 MGF: the precursor (PEPMASS) of each BEGIN IONS block;\n"
+         "                 mzML or mzXML: the centroids of the MS1 scans, merged within\n"
+         "                 the tolerance (profile spectra must be centroided first).\n"
+         "                 Text may be GBK, UTF-8 or UTF-16 as the list files\n"
+         "  --decimal-comma  the list writes a comma as the decimal mark (160,10834);\n"
+         "                 m/z and intensity are then separated by a blank, tab or\n"
+         "                 semicolon. Without it, a list whose m/z are all whole\n"
+         "                 numbers followed by a comma is refused\n"
+         "  --scan N       mzML, mzXML: only MS1 scan N (repeatable)\n"
+         "  --rt FROM-TO   only the scans, rows or MGF blocks whose retention time lies\n"
+         "                 from FROM to TO minutes\n"
          "  --ion ION      an ion to look for, repeatable (default: [M+H]+ and [M+Na]+):\n"
          "                 [M]+•, [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+, [M+2H]2+, [M+3H]3+,\n"
          "                 [M-H]-, [M+Cl]-, [M+HCOO]-, [M-H2O+H]+ (or without the\n"
@@ -166,12 +195,18 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
     return kExitUsage;
   }
   // The peak list is read first: a faulty one stops before the run's notes.
-  std::vector<CPeak> peaks;
+  m.peakOptions.mergeTolerance = m.tolerance.value;
+  m.peakOptions.mergePpm = m.tolerance.ppm;
+  CPeakSource source;
   CPeakError peakError;
-  if (!ReadPeakFile(m.peaks, peaks, peakError, m.peakOptions)) {
+  if (!ReadPeakSource(m.peaks, m.peakOptions, source, peakError)) {
     err << "combicalc match: " << mstext::PeakErrorText(m.peaks, peakError) << '\n';
     return kExitUsage;
   }
+  if (source.format == PeakFormat::MzML || source.format == PeakFormat::MzXML) {
+    err << mstext::MergedScansLine(m.peaks, source) << '\n';
+  }
+  std::vector<CPeak> peaks = std::move(source.peaks);
   int status = kExitOk;
   const std::optional<CCombinationResult> result = ComputeRun(o, "match", err, status);
   if (!result) return status;

@@ -4,6 +4,12 @@
 
 namespace combicalc::mstext {
 
+namespace {
+
+std::string_view FormatName(PeakFormat format) { return format == PeakFormat::MzXML ? "mzXML" : "mzML"; }
+
+}  // namespace
+
 std::string PeakErrorText(std::string_view source, const CPeakError& error) {
   std::string out(source);
   if (error.line > 0) out += ", line " + std::to_string(error.line);
@@ -17,7 +23,21 @@ std::string PeakErrorText(std::string_view source, const CPeakError& error) {
       out += "cannot read: " + error.fault.Reason();
       break;
     case PeakProblem::NoPeaks:
-      out += "no peaks (one m/z per line)";
+      switch (error.format) {
+        case PeakFormat::Table:
+          out += "no rows under the header";
+          break;
+        case PeakFormat::Mgf:
+          out += "no BEGIN IONS ... END IONS block";
+          break;
+        case PeakFormat::MzML:
+        case PeakFormat::MzXML:
+          out += "no centroids in the chosen MS1 scans";
+          break;
+        case PeakFormat::List:
+          out += "no peaks (one m/z per line)";
+          break;
+      }
       break;
     case PeakProblem::LineTooLong:
       out += "line longer than " + std::to_string(kMaxPeakLineBytes) + " bytes";
@@ -39,8 +59,59 @@ std::string PeakErrorText(std::string_view source, const CPeakError& error) {
              " looks like a decimal comma (every m/z is a whole number): read commas as decimal marks with"
              " --decimal-comma, or separate m/z and intensity by a blank or a tab";
       break;
+    case PeakProblem::NoMzColumn:
+      out += "the header " + quoted + " names no m/z column (m/z, mz or row m/z)";
+      break;
+    case PeakProblem::MissingValue:
+      out += "no value in the column " + quoted;
+      break;
+    case PeakProblem::ExtraValue:
+      out += quoted + " is beyond the columns of the header";
+      break;
+    case PeakProblem::NoPrecursor:
+      out += "the block has no PEPMASS (the precursor's m/z)";
+      break;
+    case PeakProblem::Unclosed:
+      out += "BEGIN IONS without END IONS (is the file cut short?)";
+      break;
+    case PeakProblem::OutsideBlock:
+      out += quoted + " is outside a BEGIN IONS ... END IONS block";
+      break;
+    case PeakProblem::NoRetentionTime:
+      out += error.format == PeakFormat::Mgf
+                 ? "the block has no RTINSECONDS for --rt"
+                 : "no retention times for --rt (a table with an rt column, MGF with RTINSECONDS, mzML or mzXML)";
+      break;
+    case PeakProblem::NothingInWindow:
+      out += "nothing with a retention time within " + error.text + " min";
+      break;
+    case PeakProblem::NoScan:
+      out += error.text.empty() ? "no MS1 scan" : "no MS1 scan numbered " + error.text;
+      break;
+    case PeakProblem::NotForFormat:
+      out += "--scan is for mzML and mzXML files";
+      break;
+    case PeakProblem::SpectrumDamaged:
+      out += "not a readable " + std::string(FormatName(error.format)) + " file (" + error.text + ")";
+      break;
+    case PeakProblem::ProfileSpectrum:
+      out += "scan " + error.text +
+             " is a profile spectrum: centroid it first (peak picking, in the instrument's software or a converter)";
+      break;
+    case PeakProblem::BadCentroid:
+      out += "scan " + error.text + " holds an m/z or intensity that is not a finite number, or an m/z not above zero";
+      break;
+    case PeakProblem::NoSpectrumReader:
+      out += "cannot read " + std::string(FormatName(error.format)) + ": the reader module is missing (" + error.text +
+             ")";
+      break;
   }
   return out;
+}
+
+std::string MergedScansLine(std::string_view source, const CPeakSource& read) {
+  return std::string(source) + ": " + std::to_string(read.scans) + (read.scans == 1 ? " MS1 scan, " : " MS1 scans, ") +
+         std::to_string(read.centroids) + " centroids merged into " + std::to_string(read.peaks.size()) + " peaks";
 }
 
 std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CIon& ion, const CTolerance& tolerance) {

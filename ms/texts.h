@@ -29,6 +29,10 @@ inline constexpr std::string_view kIsobarColumns[] = {"group", "size",    "ion",
 // (or "pasted peaks") and the line.
 std::string PeakErrorText(std::string_view source, const CPeakError& error);
 
+// What merging the scans of a spectrum file gave, in one line: "f.mzML: 12
+// MS1 scans, 60000 centroids merged into 5012 peaks".
+std::string MergedScansLine(std::string_view source, const CPeakSource& read);
+
 // The isobar summary in one line, as the command-line tool writes it.
 std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CIon& ion, const CTolerance& tolerance);
 

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode"}
+targets=${FUZZ_TARGETS:-"fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode fuzz_peaks"}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 

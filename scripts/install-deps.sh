@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the current element table, generated from its data when building
   bodr
+  # mzML and mzXML peak files: ProteoWizard's library (its headers need Boost's)
+  libpwizlite-dev libboost-dev
   # the desktop program: Qt 6 Widgets, one CJK font so the Chinese interface renders,
   # and a monospaced Latin font whose zero is apart from O for the report view
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei fonts-dejavu-core

@@ -40,6 +40,12 @@ iconv -f GBK -t UTF-8 < "$work/peptides.txt" | sed -n 4p | grep -q 'P1+1+a—>P1
 combicalc run --template $examples/organic-acids.txt --block1 $examples/organic-alcohols-amines.txt \
   --mass --output "$work/esters.html" 2>"$work/notes"
 head -c 7 "$work/esters.html" | grep -q '<table ' || fail "no HTML report"
+# mzML through the spectrum module the package installs beside the program.
+combicalc match --template $examples/peptide-templates.txt --block1 $examples/peptide-amino-acids.txt \
+  --block2 $examples/peptide-amines.txt --start-template P1 --direction-template increase \
+  --start-block1 1 --direction-block1 increase --start-block2 a --direction-block2 increase \
+  --peaks tests/data/peaks/peptide-run.mzML --output "$work/matches.tsv" 2>"$work/notes"
+grep -q 'P11c' "$work/matches.tsv" || fail "the mzML run was not matched: $(cat "$work/notes")"
 
 desktop-file-validate /usr/share/applications/combicalc.desktop
 for size in 16 32 48 256; do

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -66,6 +67,94 @@ QSortFilterProxyModel* MakeProxy(QAbstractItemModel* source, QObject* parent) {
   return proxy;
 }
 
+// A peak source's problem as the window tells it: %1 the source.
+QString PeakErrorMessage(const QString& source, const CPeakError& error) {
+  const QString value = QString::fromLatin1(error.text.c_str());
+  const QString format = error.format == PeakFormat::MzXML ? QStringLiteral("mzXML") : QStringLiteral("mzML");
+  QString problem;
+  switch (error.problem) {
+    case PeakProblem::None:
+      return {};
+    case PeakProblem::CannotRead:
+      return UiText(uitext::kPeakCannotRead).arg(source, GbkToQString(error.fault.ReasonGbk()));
+    case PeakProblem::NoPeaks:
+      switch (error.format) {
+        case PeakFormat::Table:
+          return UiText(uitext::kPeakNoRows).arg(source);
+        case PeakFormat::Mgf:
+          return UiText(uitext::kPeakNoBlocks).arg(source);
+        case PeakFormat::MzML:
+        case PeakFormat::MzXML:
+          return UiText(uitext::kPeakNoCentroids).arg(source);
+        case PeakFormat::List:
+          return UiText(uitext::kPeakNoPeaks).arg(source);
+      }
+      return {};
+    case PeakProblem::NotNumber:
+      problem = UiText(uitext::kPeakNotNumber).arg(value);
+      break;
+    case PeakProblem::NotFinite:
+      problem = UiText(uitext::kPeakNotFinite).arg(value);
+      break;
+    case PeakProblem::NotPositive:
+      problem = UiText(uitext::kPeakNotPositive).arg(value);
+      break;
+    case PeakProblem::TooManyValues:
+      problem = UiText(uitext::kPeakTooManyValues).arg(value);
+      break;
+    case PeakProblem::LineTooLong:
+      problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes);
+      break;
+    case PeakProblem::DecimalComma:
+      problem = UiText(uitext::kPeakDecimalComma).arg(value);
+      break;
+    case PeakProblem::NoMzColumn:
+      problem = UiText(uitext::kPeakNoMzColumn).arg(value);
+      break;
+    case PeakProblem::MissingValue:
+      problem = UiText(uitext::kPeakMissingValue).arg(value);
+      break;
+    case PeakProblem::ExtraValue:
+      problem = UiText(uitext::kPeakExtraValue).arg(value);
+      break;
+    case PeakProblem::NoPrecursor:
+      problem = UiText(uitext::kPeakNoPrecursor);
+      break;
+    case PeakProblem::Unclosed:
+      problem = UiText(uitext::kPeakUnclosed);
+      break;
+    case PeakProblem::OutsideBlock:
+      problem = UiText(uitext::kPeakOutsideBlock).arg(value);
+      break;
+    case PeakProblem::NoRetentionTime:
+      problem = UiText(error.format == PeakFormat::Mgf ? uitext::kPeakBlockWithoutTime : uitext::kPeakNoTimes);
+      break;
+    case PeakProblem::NothingInWindow:
+      problem = UiText(uitext::kPeakNothingInWindow).arg(value);
+      break;
+    case PeakProblem::NoScan:
+      problem = value.isEmpty() ? UiText(uitext::kPeakNoMs1) : UiText(uitext::kPeakNoScan).arg(value);
+      break;
+    case PeakProblem::NotForFormat:
+      problem = UiText(uitext::kPeakScanNotForFormat);
+      break;
+    case PeakProblem::SpectrumDamaged:
+      problem = UiText(uitext::kPeakSpectrumDamaged).arg(format, value);
+      break;
+    case PeakProblem::ProfileSpectrum:
+      problem = UiText(uitext::kPeakProfile).arg(value);
+      break;
+    case PeakProblem::BadCentroid:
+      problem = UiText(uitext::kPeakBadCentroid).arg(value);
+      break;
+    case PeakProblem::NoSpectrumReader:
+      problem = UiText(uitext::kPeakNoReader).arg(format, value);
+      break;
+  }
+  if (error.line == 0) return UiText(uitext::kPeakProblem).arg(source, problem);
+  return UiText(uitext::kPeakAtLine).arg(source).arg(error.line).arg(problem);
+}
+
 }  // namespace
 
 CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(int32_t)> showRow, QWidget* parent)
@@ -89,11 +178,24 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   peaksLayout->addWidget(m_peakEdit);
   m_decimalComma = new QCheckBox(UiText(uitext::kDecimalComma), peaksBox);
   m_decimalComma->setObjectName("decimalComma");
+  m_scan = new QLineEdit(peaksBox);
+  m_scan->setObjectName("scan");
+  m_rt = new QLineEdit(peaksBox);
+  m_rt->setObjectName("rt");
+  m_rt->setPlaceholderText(QStringLiteral("5-6.5"));
+  m_loadedLabel->setWordWrap(true);
   auto* loadRow = new QHBoxLayout;
   loadRow->addWidget(load);
   loadRow->addWidget(m_decimalComma);
-  loadRow->addWidget(m_loadedLabel, 1);
+  loadRow->addStretch(1);
   peaksLayout->addLayout(loadRow);
+  peaksLayout->addWidget(m_loadedLabel);
+  auto* chooseRow = new QHBoxLayout;
+  chooseRow->addWidget(new QLabel(UiText(uitext::kScanLabel), peaksBox));
+  chooseRow->addWidget(m_scan, 1);
+  chooseRow->addWidget(new QLabel(UiText(uitext::kRtLabel), peaksBox));
+  chooseRow->addWidget(m_rt, 1);
+  peaksLayout->addLayout(chooseRow);
 
   auto* ionsBox = new QGroupBox(UiText(uitext::kIonsGroup), this);
   auto* ionsLayout = new QGridLayout(ionsBox);
@@ -225,10 +327,40 @@ std::vector<const CIon*> CMatchWindow::ChosenIons() const {
   return ions;
 }
 
-CPeakOptions CMatchWindow::ChosenPeakOptions() const {
-  CPeakOptions options;
+bool CMatchWindow::ChosenPeakOptions(CPeakOptions& options) {
+  options = CPeakOptions();
   options.decimalComma = m_decimalComma->isChecked();
-  return options;
+  const CTolerance tolerance = ChosenTolerance();
+  options.mergeTolerance = tolerance.value;
+  options.mergePpm = tolerance.ppm;
+  const QString rt = m_rt->text().trimmed();
+  CRtWindow window;
+  if (!rt.isEmpty() && !ReadRtWindow(rt.toStdString(), window)) {
+    ShowMessageBox(this, UiText(uitext::kBadRtWindow).arg(rt), UiText(uitext::kErrorCaption), MessageIcon::Error);
+    return false;
+  }
+  if (!rt.isEmpty()) options.rt = window;
+  for (const QString& part : m_scan->text().split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const qlonglong scan = part.toLongLong(&ok);
+    if (!ok || scan < 0) {
+      ShowMessageBox(this, UiText(uitext::kBadScan).arg(part), UiText(uitext::kErrorCaption), MessageIcon::Error);
+      return false;
+    }
+    options.scans.push_back(scan);
+  }
+  if (options.rt && !options.scans.empty()) {
+    ShowMessageBox(this, UiText(uitext::kScanOrRt), UiText(uitext::kErrorCaption), MessageIcon::Error);
+    return false;
+  }
+  return true;
+}
+
+bool CMatchWindow::SameSelection(const CPeakOptions& a, const CPeakOptions& b) {
+  const bool sameRt =
+      a.rt.has_value() == b.rt.has_value() && (!a.rt || (a.rt->from == b.rt->from && a.rt->to == b.rt->to));
+  return sameRt && a.scans == b.scans && a.decimalComma == b.decimalComma && a.mergeTolerance == b.mergeTolerance &&
+         a.mergePpm == b.mergePpm;
 }
 
 CTolerance CMatchWindow::ChosenTolerance() const {
@@ -236,43 +368,8 @@ CTolerance CMatchWindow::ChosenTolerance() const {
 }
 
 void CMatchWindow::ShowPeakError(const QString& source, const CPeakError& error) {
-  const QString value = QString::fromLatin1(error.text.c_str());
-  QString text;
-  switch (error.problem) {
-    case PeakProblem::None:
-      return;
-    case PeakProblem::CannotRead:
-      text = UiText(uitext::kPeakCannotRead).arg(source, GbkToQString(error.fault.ReasonGbk()));
-      break;
-    case PeakProblem::NoPeaks:
-      text = UiText(uitext::kPeakNoPeaks).arg(source);
-      break;
-    default: {
-      QString problem;
-      switch (error.problem) {
-        case PeakProblem::NotFinite:
-          problem = UiText(uitext::kPeakNotFinite).arg(value);
-          break;
-        case PeakProblem::NotPositive:
-          problem = UiText(uitext::kPeakNotPositive).arg(value);
-          break;
-        case PeakProblem::TooManyValues:
-          problem = UiText(uitext::kPeakTooManyValues).arg(value);
-          break;
-        case PeakProblem::LineTooLong:
-          problem = UiText(uitext::kPeakLineTooLong).arg(kMaxPeakLineBytes);
-          break;
-        case PeakProblem::DecimalComma:
-          problem = UiText(uitext::kPeakDecimalComma).arg(value);
-          break;
-        default:
-          problem = UiText(uitext::kPeakNotNumber).arg(value);
-          break;
-      }
-      text = UiText(uitext::kPeakAtLine).arg(source).arg(error.line).arg(problem);
-    }
-  }
-  ShowMessageBox(this, text, UiText(uitext::kErrorCaption), MessageIcon::Error);
+  if (error.problem == PeakProblem::None) return;
+  ShowMessageBox(this, PeakErrorMessage(source, error), UiText(uitext::kErrorCaption), MessageIcon::Error);
 }
 
 void CMatchWindow::OnLoadPeaks() {
@@ -281,36 +378,69 @@ void CMatchWindow::OnLoadPeaks() {
 }
 
 bool CMatchWindow::LoadPeaks(const QString& path) {
-  std::string text;
-  if (!ReadUserFile(this, path, uitext::kPeakCannotRead, text)) return false;
-  std::vector<CPeak> peaks;
-  CPeakError error;
-  const QString shown = QDir::toNativeSeparators(path);
-  // A peak list is decoded as the list files are: a byte-order mark, UTF-8 or GBK.
-  if (CFileFault fault; !DecodeTextToGbk(text, fault)) {
-    ShowPeakError(shown, CPeakError{PeakProblem::CannotRead, 0, {}, fault});
-    return false;
-  }
-  if (!ReadPeakText(text, peaks, error, ChosenPeakOptions())) {
-    ShowPeakError(shown, error);
-    return false;
-  }
-  if (static_cast<qint64>(text.size()) <= kShownPeakBytes) {
-    m_peakEdit->setPlainText(GbkToQString(text));
+  CPeakOptions options;
+  if (!ChosenPeakOptions(options)) return false;
+  CPeakSource source;
+  if (!ReadPeaksFrom(path, options, source)) return false;
+  if (source.format != PeakFormat::MzML && source.format != PeakFormat::MzXML &&
+      static_cast<qint64>(source.text.size()) <= kShownPeakBytes) {
+    m_peakEdit->setPlainText(GbkToQString(source.text));
     return true;
   }
   m_peakEdit->clear();
-  m_loadedPeaks = std::move(peaks);
-  m_loadedLabel->setText(UiText(uitext::kPeaksLoaded).arg(QFileInfo(path).fileName()).arg(m_loadedPeaks.size()));
+  HoldPeaks(path, options, std::move(source));
   return true;
 }
 
+bool CMatchWindow::ReadPeaksFrom(const QString& path, CPeakOptions options, CPeakSource& source) {
+  CPeakError error;
+  CFileFault fault;
+  const bool read = TryFileWork(
+      path,
+      [&](const CUserFile& file, CFileFault& fileFault) {
+        options.source = file.read;
+        if (ReadPeakSource(file.name, options, source, error)) return true;
+        if (error.problem == PeakProblem::CannotRead) fileFault = error.fault;
+        return false;
+      },
+      fault);
+  if (read) return true;
+  // A fault of the file (or of memory) is told as every window tells it; a
+  // fault of what the file holds names its line.
+  if (error.problem == PeakProblem::None || error.problem == PeakProblem::CannotRead) {
+    ShowFileError(this, path, uitext::kPeakCannotRead, fault);
+  } else {
+    ShowPeakError(QDir::toNativeSeparators(path), error);
+  }
+  return false;
+}
+
+void CMatchWindow::HoldPeaks(const QString& path, const CPeakOptions& options, CPeakSource source) {
+  const QString name = QFileInfo(path).fileName();
+  m_loadedPeaks = std::move(source.peaks);
+  m_loadedPath = path;
+  m_loadedOptions = options;
+  if (source.format == PeakFormat::MzML || source.format == PeakFormat::MzXML) {
+    m_loadedLabel->setText(UiText(uitext::kSpectrumLoaded).arg(name).arg(source.scans).arg(m_loadedPeaks.size()));
+  } else {
+    m_loadedLabel->setText(UiText(uitext::kPeaksLoaded).arg(name).arg(m_loadedPeaks.size()));
+  }
+}
+
 bool CMatchWindow::OnMatch() {
+  CPeakOptions options;
+  if (!ChosenPeakOptions(options)) return false;
+  // A held file is read again when what chooses its peaks has changed.
+  if (!m_loadedPeaks.empty() && !SameSelection(options, m_loadedOptions)) {
+    CPeakSource source;
+    if (!ReadPeaksFrom(m_loadedPath, options, source)) return false;
+    HoldPeaks(m_loadedPath, options, std::move(source));
+  }
   std::vector<CPeak> peaks = m_loadedPeaks;
   if (peaks.empty()) {
     const std::string text = QStringToGbk(m_peakEdit->toPlainText());
     CPeakError error;
-    if (!ReadPeakText(text, peaks, error, ChosenPeakOptions())) {
+    if (!ReadPeakText(text, peaks, error, options)) {
       ShowPeakError(UiText(uitext::kPastedPeaks), error);
       return false;
     }

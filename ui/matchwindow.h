@@ -70,7 +70,14 @@ class CMatchWindow : public QDialog {
  private:
   std::vector<const CIon*> ChosenIons() const;
   CTolerance ChosenTolerance() const;
-  CPeakOptions ChosenPeakOptions() const;
+  // The peak options as the controls set them; false, told in a box, for a
+  // retention-time window or a scan number that cannot be read.
+  bool ChosenPeakOptions(CPeakOptions& options);
+  static bool SameSelection(const CPeakOptions& a, const CPeakOptions& b);
+  // Reads the peak file at path; a fault is told in a box.
+  bool ReadPeaksFrom(const QString& path, CPeakOptions options, CPeakSource& source);
+  // Holds the peaks of a file too large to show, or of a spectrum file.
+  void HoldPeaks(const QString& path, const CPeakOptions& options, CPeakSource source);
   void ShowPeakError(const QString& source, const CPeakError& error);
   void UpdateIsobars(const CIon& ion, const CTolerance& tolerance);
   void OnActivated(const QModelIndex& proxyIndex);
@@ -82,6 +89,8 @@ class CMatchWindow : public QDialog {
   QPlainTextEdit* m_peakEdit = nullptr;
   QLabel* m_loadedLabel = nullptr;
   QCheckBox* m_decimalComma = nullptr;
+  QLineEdit* m_scan = nullptr;
+  QLineEdit* m_rt = nullptr;
   std::vector<QCheckBox*> m_ionBoxes;
   QDoubleSpinBox* m_tolerance = nullptr;
   QComboBox* m_unit = nullptr;
@@ -97,8 +106,12 @@ class CMatchWindow : public QDialog {
   QSortFilterProxyModel* m_matchProxy = nullptr;
   QSortFilterProxyModel* m_isobarProxy = nullptr;
 
-  // A loaded list too large for the text field; empty when the field holds the peaks.
+  // A loaded list too large for the text field, or a spectrum file's merged
+  // scans; empty when the field holds the peaks. Read from m_loadedPath with
+  // m_loadedOptions.
   std::vector<CPeak> m_loadedPeaks;
+  QString m_loadedPath;
+  CPeakOptions m_loadedOptions;
   // The last matching, shown again when the find field is emptied.
   std::optional<CMatchReport> m_matched;
 };

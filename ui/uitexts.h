@@ -170,8 +170,8 @@ inline constexpr std::string_view kStatusUnmatched = "未匹配";
 inline constexpr std::string_view kStatusMissing = "未检出";
 inline constexpr std::string_view kIsobarColumns[] = {"组",       "组大小", "离子 m/z",    "序号",
                                                       "分子编号", "分子式", "单同位素质量"};
-inline constexpr std::string_view kPeakFilters[] = {"峰列表 (*.txt;*.csv;*.tsv)|*.txt;*.csv;*.tsv",
-                                                    "所有的文件 (*.*)|*.*"};
+inline constexpr std::string_view kPeakFilters[] = {
+    "峰列表 (*.txt;*.csv;*.tsv;*.mgf;*.mzML;*.mzXML)|*.txt;*.csv;*.tsv;*.mgf;*.mzML;*.mzXML", "所有的文件 (*.*)|*.*"};
 inline constexpr std::string_view kMatchFilters[] = {"制表符分隔 (*.tsv)|*.tsv", "逗号分隔 (*.csv)|*.csv"};
 // Problems of a peak list: %1 the list (a file name or kPastedPeaks), %2 the line.
 inline constexpr std::string_view kPastedPeaks = "粘贴的峰列表";
@@ -188,6 +188,40 @@ inline constexpr std::string_view kPeakDecimalComma =
     "“%1”像是用逗号作小数点（所有 m/z 都是整数）：请勾选“小数逗号”，或用空格或制表符分隔 m/z 和强度";
 // Read a comma in a peak list as the decimal mark.
 inline constexpr std::string_view kDecimalComma = "小数逗号";
+// Choosing the scans of a spectrum file (or the rows of a table with retention times).
+inline constexpr std::string_view kScanLabel = "扫描号：";
+inline constexpr std::string_view kRtLabel = "保留时间（分钟）：";
+// %1 what was typed.
+inline constexpr std::string_view kBadRtWindow = "保留时间“%1”应写作“从-到”（分钟），例如 5-6.5";
+inline constexpr std::string_view kBadScan = "扫描号“%1”不是整数";
+inline constexpr std::string_view kScanOrRt = "扫描号和保留时间只能选择其一";
+// A spectrum file loaded: %1 the file, %2 the MS1 scans, %3 the peaks they were merged into.
+inline constexpr std::string_view kSpectrumLoaded = "已载入“%1”：%2 个 MS1 扫描合并为 %3 个峰";
+// Problems not on one line: %1 the list, %2 the problem.
+inline constexpr std::string_view kPeakProblem = "峰列表“%1”：%2";
+inline constexpr std::string_view kPeakNoRows = "峰列表“%1”的表头下没有数据行";
+inline constexpr std::string_view kPeakNoBlocks = "峰列表“%1”中没有 BEGIN IONS … END IONS 谱块";
+inline constexpr std::string_view kPeakNoCentroids = "峰列表“%1”所选的 MS1 扫描中没有质心峰";
+inline constexpr std::string_view kPeakNoMzColumn = "表头“%1”中没有 m/z 列（列名为 m/z、mz 或 row m/z）";
+inline constexpr std::string_view kPeakMissingValue = "“%1”列没有值";
+inline constexpr std::string_view kPeakExtraValue = "“%1”超出了表头的列数";
+inline constexpr std::string_view kPeakNoPrecursor = "谱块没有 PEPMASS（母离子的 m/z）";
+inline constexpr std::string_view kPeakUnclosed = "BEGIN IONS 没有对应的 END IONS（文件不完整？）";
+inline constexpr std::string_view kPeakOutsideBlock = "“%1”不在 BEGIN IONS … END IONS 谱块内";
+inline constexpr std::string_view kPeakBlockWithoutTime = "谱块没有 RTINSECONDS，无法按保留时间选择";
+inline constexpr std::string_view kPeakNoTimes =
+    "没有保留时间，无法按保留时间选择（需要带 rt 列的表格、带 RTINSECONDS 的 MGF、mzML 或 mzXML）";
+// %1 the window, e.g. 5-6.5.
+inline constexpr std::string_view kPeakNothingInWindow = "保留时间 %1 分钟内没有峰或 MS1 扫描";
+inline constexpr std::string_view kPeakNoMs1 = "没有 MS1 扫描";
+inline constexpr std::string_view kPeakNoScan = "没有编号为 %1 的 MS1 扫描";
+inline constexpr std::string_view kPeakScanNotForFormat = "扫描号只适用于 mzML 和 mzXML 文件";
+// %1 mzML or mzXML, %2 the reader's words.
+inline constexpr std::string_view kPeakSpectrumDamaged = "不是可读的 %1 文件（%2）";
+inline constexpr std::string_view kPeakNoReader = "无法读取 %1：缺少读取模块（%2）";
+// %1 the scan.
+inline constexpr std::string_view kPeakProfile = "扫描 %1 是轮廓（profile）谱图：请先进行质心化（峰提取）";
+inline constexpr std::string_view kPeakBadCentroid = "扫描 %1 含有不是有限数的 m/z 或强度，或不大于零的 m/z";
 
 // Every text above, for checking that the dialog font can show them.
 inline constexpr std::array kAll = {
@@ -315,6 +349,32 @@ inline constexpr std::array kAll = {
     kPeakLineTooLong,
     kPeakDecimalComma,
     kDecimalComma,
+    kScanLabel,
+    kRtLabel,
+    kBadRtWindow,
+    kBadScan,
+    kScanOrRt,
+    kSpectrumLoaded,
+    kPeakProblem,
+    kPeakNoRows,
+    kPeakNoBlocks,
+    kPeakNoCentroids,
+    kPeakNoMzColumn,
+    kPeakMissingValue,
+    kPeakExtraValue,
+    kPeakNoPrecursor,
+    kPeakUnclosed,
+    kPeakOutsideBlock,
+    kPeakBlockWithoutTime,
+    kPeakNoTimes,
+    kPeakNothingInWindow,
+    kPeakNoMs1,
+    kPeakNoScan,
+    kPeakScanNotForFormat,
+    kPeakSpectrumDamaged,
+    kPeakNoReader,
+    kPeakProfile,
+    kPeakBadCentroid,
 };
 
 }  // namespace combicalc::uitext

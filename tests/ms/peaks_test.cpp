@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "ms/texts.h"
 
@@ -17,6 +18,18 @@ struct Expected {
   size_t line;
 };
 
+CPeakOptions Window(double from, double to) {
+  CPeakOptions options;
+  options.rt = CRtWindow{from, to};
+  return options;
+}
+
+CPeakOptions Scan(int64_t scan) {
+  CPeakOptions options;
+  options.scans = {scan};
+  return options;
+}
+
 TEST(ReadPeakText, ReadsTheFormsSpectrumProgramsWrite) {
   CPeakOptions decimalComma;
   decimalComma.decimalComma = true;
@@ -25,6 +38,7 @@ TEST(ReadPeakText, ReadsTheFormsSpectrumProgramsWrite) {
     std::string text;
     std::vector<Expected> peaks;
     CPeakOptions options = {};
+    PeakFormat format = PeakFormat::List;
   } cases[] = {
       {"m/z only", "195.0877\n203.0526\n", {{195.0877, -1, 1}, {203.0526, -1, 2}}},
       {"blank", "195.0877 1200\n", {{195.0877, 1200, 1}}},
@@ -49,12 +63,79 @@ TEST(ReadPeakText, ReadsTheFormsSpectrumProgramsWrite) {
        {{160.10834, 1200, 1}, {175.1, 35.5, 2}, {203.05, 1500, 3}},
        decimalComma},
       {"decimal commas and a header", "m/z;Intensity\n160,10834;1200\n", {{160.10834, 1200, 2}}, decimalComma},
+      // Tables: the header picks the columns by name, in any case and with a unit.
+      {"feature table",
+       "row ID,row m/z,row retention time,sample.mzML Peak area\n1,195.0877,5.21,12000\n2,203.0526,6.02,\n",
+       {{195.0877, -1, 2}, {203.0526, -1, 3}},
+       {},
+       PeakFormat::Table},
+      {"area and its columns in another order",
+       "id,rt,mz,area,height\n1,5.21,195.0877,12000,800\n",
+       {{195.0877, 12000, 2}},
+       {},
+       PeakFormat::Table},
+      {"intensity before area",
+       "M/Z\tArea\tIntensity\tRT\n195.0877\t5\t7\t1\n",
+       {{195.0877, 7, 2}},
+       {},
+       PeakFormat::Table},
+      {"intensity first",
+       "Intensity;m/z\n5;195.0877\n\n# removed\n7;203.0526\n",
+       {{195.0877, 5, 2}, {203.0526, 7, 5}},
+       {},
+       PeakFormat::Table},
+      {"empty intensity",
+       "m/z\tintensity\trt\n195.0877\t\t1\n203.0526\t3\t2\n",
+       {{195.0877, -1, 2}, {203.0526, 3, 3}},
+       {},
+       PeakFormat::Table},
+      {"quoted fields",
+       "\"m/z\",\"Intensity\",\"name\"\n\"195.0877\" , \"12\",\"Gly, \"\"Ala\"\"\"\n",
+       {{195.0877, 12, 2}},
+       {},
+       PeakFormat::Table},
+      {"blank-separated header", "mz intensity rt\n195.0877   12 5.5\n", {{195.0877, 12, 2}}, {}, PeakFormat::Table},
+      {"decimal commas in a table",
+       "RT (min);m/z;Intensity\n5,2;195,0877;1200,5\n",
+       {{195.0877, 1200.5, 2}},
+       decimalComma,
+       PeakFormat::Table},
+      {"retention times in minutes",
+       "mz\tintensity\trt\n195.0877\t1\t5.0\n203.0526\t2\t7.5\n217.1\t3\t4\n",
+       {{195.0877, 1, 2}, {217.1, 3, 4}},
+       Window(4, 6),
+       PeakFormat::Table},
+      {"retention times in seconds",
+       "mz,RT [s],intensity\n195.0877,300,1\n203.0526,450,2\n",
+       {{195.0877, 1, 2}},
+       Window(4, 6),
+       PeakFormat::Table},
+      // MGF: the precursor of each block; parameters before the first block hold for all.
+      {"MGF",
+       "COM=sample 4\nMASS=Monoisotopic\n\nBEGIN IONS\nTITLE=a\nPEPMASS=195.0877 12000\nCHARGE=1+\nRTINSECONDS=300\n"
+       "50.1 3\n80.2 5\nEND IONS\n# next\nBEGIN IONS\npepmass=203.0526\nRTINSECONDS=450\nEND IONS\n",
+       {{195.0877, 12000, 6}, {203.0526, -1, 14}},
+       {},
+       PeakFormat::Mgf},
+      {"MGF within retention times",
+       "BEGIN IONS\nPEPMASS=195.0877\nRTINSECONDS=300\nEND IONS\n"
+       "BEGIN IONS\nRTINSECONDS=450\nPEPMASS=203.0526\nEND IONS\n",
+       {{195.0877, -1, 2}},
+       Window(4, 6),
+       PeakFormat::Mgf},
+      {"MGF of CR LF lines and comments",
+       "BEGIN IONS\r\n; a\r\nPEPMASS=195.0877\t3\r\n! b\r\n/ c\r\nEND IONS\r\n",
+       {{195.0877, 3, 3}},
+       {},
+       PeakFormat::Mgf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CPeak> peaks;
     CPeakError error;
-    ASSERT_TRUE(ReadPeakText(c.text, peaks, error, c.options)) << mstext::PeakErrorText("x", error);
+    PeakFormat format = PeakFormat::MzXML;
+    ASSERT_TRUE(ReadPeakText(c.text, peaks, error, c.options, &format)) << mstext::PeakErrorText("x", error);
+    EXPECT_EQ(format, c.format);
     ASSERT_EQ(peaks.size(), c.peaks.size());
     for (size_t i = 0; i < peaks.size(); ++i) {
       EXPECT_EQ(peaks[i].mz, c.peaks[i].mz);
@@ -123,6 +204,80 @@ TEST(ReadPeakText, RefusesFaultyListsNamingTheLine) {
        "f.txt, line 1: m/z \"-5\" is not above zero"},
       {"long value quoted in part", "100\n1" + std::string(49, 'x') + "\n", PeakProblem::NotNumber, 2,
        "f.txt, line 2: \"1xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number"},
+      // Tables.
+      {"a CSV without an m/z column", "rt,area\n5.2,1000\n", PeakProblem::NoMzColumn, 1,
+       "f.txt, line 1: the header \"rt,area\" names no m/z column (m/z, mz or row m/z)"},
+      {"a table naming nothing", "# export\nname\tmass\theight\nGly\t75\t3\n", PeakProblem::NoMzColumn, 2,
+       "f.txt, line 2: the header \"name\\x09mass\\x09height\" names no m/z column (m/z, mz or row m/z)"},
+      {"an empty m/z", "mz,rt,area\n195.1,,5\n,5.2,1\n", PeakProblem::MissingValue, 3,
+       "f.txt, line 3: no value in the column \"mz\""},
+      {"a short row", "rt;Row m/z;area\n5.2\n", PeakProblem::MissingValue, 2,
+       "f.txt, line 2: no value in the column \"Row m/z\""},
+      {"an empty retention time", "mz,rt,area\n195.1,,5\n", PeakProblem::MissingValue, 2,
+       "f.txt, line 2: no value in the column \"rt\"", Window(1, 2)},
+      {"more values than columns", "m/z\tintensity\trt\n195.1\t5\t3\t9\n", PeakProblem::ExtraValue, 2,
+       "f.txt, line 2: \"9\" is beyond the columns of the header"},
+      {"text after a quote", "m/z,intensity,rt\n\"195.1\"x,5,3\n", PeakProblem::NotNumber, 2,
+       "f.txt, line 2: \"\"195.1\"x,5,3\" is not a number"},
+      {"an unclosed quote", "m/z,intensity,rt\n\"195.1,5,3\n", PeakProblem::NotNumber, 2,
+       "f.txt, line 2: \"\"195.1,5,3\" is not a number"},
+      {"a decimal comma in a table", "m/z;intensity;rt\n195,0877;5;3\n", PeakProblem::DecimalComma, 2,
+       "f.txt, line 2: \"195,0877\" looks like a decimal comma (every m/z is a whole number): read commas as decimal "
+       "marks with --decimal-comma, or separate m/z and intensity by a blank or a tab"},
+      {"decimal commas in a comma table", "m/z,intensity,rt\n160,10834,5,3\n", PeakProblem::DecimalComma, 2,
+       "f.txt, line 2: \"160,10834\" looks like a decimal comma (every m/z is a whole number): read commas as decimal "
+       "marks with --decimal-comma, or separate m/z and intensity by a blank or a tab"},
+      {"whole m/z values in a comma table", "m/z,intensity,rt\n160,10834,5\n175,2,6\n", PeakProblem::DecimalComma, 2,
+       "f.txt, line 2: \"160,10834\" looks like a decimal comma (every m/z is a whole number): read commas as decimal "
+       "marks with --decimal-comma, or separate m/z and intensity by a blank or a tab"},
+      {"a table below zero", "rt\tmz\n1\t-5\n", PeakProblem::NotPositive, 2,
+       "f.txt, line 2: m/z \"-5\" is not above zero"},
+      {"a table's intensity", "rt\tmz\tarea\n1\t5\tmuch\n", PeakProblem::NotNumber, 2,
+       "f.txt, line 2: \"much\" is not a number"},
+      {"a table's retention time", "rt\tmz\n1e999\t5\n", PeakProblem::NotFinite, 2,
+       "f.txt, line 2: \"1e999\" is not a finite number", Window(1, 2)},
+      {"a table without rows", "rt\tmz\n# none\n", PeakProblem::NoPeaks, 0, "f.txt: no rows under the header"},
+      {"no retention-time column", "mz,area,name\n195.1,3,x\n", PeakProblem::NoRetentionTime, 1,
+       "f.txt, line 1: no retention times for --rt (a table with an rt column, MGF with RTINSECONDS, mzML or mzXML)",
+       Window(1, 2)},
+      {"a list has no retention times", "195.1\n", PeakProblem::NoRetentionTime, 0,
+       "f.txt: no retention times for --rt (a table with an rt column, MGF with RTINSECONDS, mzML or mzXML)",
+       Window(1, 2)},
+      {"nothing within the window", "mz\trt\n195.1\t3\n203.1\t6.5\n", PeakProblem::NothingInWindow, 0,
+       "f.txt: nothing with a retention time within 4-6 min", Window(4, 6)},
+      {"a scan of a list", "195.1\n", PeakProblem::NotForFormat, 0, "f.txt: --scan is for mzML and mzXML files",
+       Scan(3)},
+      // MGF.
+      {"a block without PEPMASS", "BEGIN IONS\nPEPMASS=195.1\nEND IONS\nBEGIN IONS\nTITLE=x\n100 5\nEND IONS\n",
+       PeakProblem::NoPrecursor, 4, "f.txt, line 4: the block has no PEPMASS (the precursor's m/z)"},
+      {"a file cut short", "BEGIN IONS\nPEPMASS=195.1\nEND IONS\nBEGIN IONS\nPEPMASS=203.1\n100 5\n10",
+       PeakProblem::Unclosed, 4, "f.txt, line 4: BEGIN IONS without END IONS (is the file cut short?)"},
+      {"a block in a block", "BEGIN IONS\nPEPMASS=195.1\nBEGIN IONS\nPEPMASS=203.1\nEND IONS\n", PeakProblem::Unclosed,
+       1, "f.txt, line 1: BEGIN IONS without END IONS (is the file cut short?)"},
+      {"text outside a block", "COM=x\nhello\nBEGIN IONS\nPEPMASS=195.1\nEND IONS\n", PeakProblem::OutsideBlock, 2,
+       "f.txt, line 2: \"hello\" is outside a BEGIN IONS ... END IONS block"},
+      {"END IONS alone", "COM=x\n END IONS\n", PeakProblem::OutsideBlock, 2,
+       "f.txt, line 2: \"END IONS\" is outside a BEGIN IONS ... END IONS block"},
+      {"PEPMASS of text", "BEGIN IONS\nPEPMASS=abc\nEND IONS\n", PeakProblem::NotNumber, 2,
+       "f.txt, line 2: \"abc\" is not a number"},
+      {"PEPMASS empty", "BEGIN IONS\nPEPMASS=\nEND IONS\n", PeakProblem::NotNumber, 2,
+       "f.txt, line 2: \"\" is not a number"},
+      {"PEPMASS of zero", "BEGIN IONS\nPEPMASS=0 5\nEND IONS\n", PeakProblem::NotPositive, 2,
+       "f.txt, line 2: m/z \"0\" is not above zero"},
+      {"PEPMASS intensity", "BEGIN IONS\nPEPMASS=195.1 inf\nEND IONS\n", PeakProblem::NotFinite, 2,
+       "f.txt, line 2: \"inf\" is not a finite number"},
+      {"PEPMASS of three values", "BEGIN IONS\nPEPMASS=195.1 5 2+\nEND IONS\n", PeakProblem::TooManyValues, 2,
+       "f.txt, line 2: a third value \"2+\" (one m/z and one intensity per line)"},
+      {"RTINSECONDS of text", "BEGIN IONS\nPEPMASS=195.1\nRTINSECONDS=late\nEND IONS\n", PeakProblem::NotNumber, 3,
+       "f.txt, line 3: \"late\" is not a number", Window(1, 2)},
+      {"a block without RTINSECONDS",
+       "BEGIN IONS\nPEPMASS=195.1\nRTINSECONDS=90\nEND IONS\nBEGIN IONS\nPEPMASS=2\nEND IONS\n",
+       PeakProblem::NoRetentionTime, 5, "f.txt, line 5: the block has no RTINSECONDS for --rt", Window(1, 2)},
+      {"no block", "COM=only parameters\n", PeakProblem::NoPeaks, 0, "f.txt: no BEGIN IONS ... END IONS block"},
+      {"a long line in a block", "BEGIN IONS\n" + std::string(5000, '1') + "\nEND IONS\n", PeakProblem::LineTooLong, 2,
+       "f.txt, line 2: line longer than 4096 bytes"},
+      {"a block of the wrong window", "BEGIN IONS\nPEPMASS=195.1\nRTINSECONDS=30\nEND IONS\n",
+       PeakProblem::NothingInWindow, 0, "f.txt: nothing with a retention time within 1-2 min", Window(1, 2)},
       {"a line one byte too long", "100\n200" + std::string(kMaxPeakLineBytes - 2, ' ') + "\n",
        PeakProblem::LineTooLong, 2, "f.txt, line 2: line longer than 4096 bytes"},
       {"missing value", "100,,5\n", PeakProblem::NotNumber, 1, "f.txt, line 1: \"100,,5\" is not a number"},
@@ -140,6 +295,117 @@ TEST(ReadPeakText, RefusesFaultyListsNamingTheLine) {
     EXPECT_EQ(mstext::PeakErrorText("f.txt", error), c.message);
     ASSERT_EQ(peaks.size(), 1u);  // untouched
     EXPECT_EQ(peaks[0].line, 9u);
+  }
+}
+
+TEST(MergeCentroids, JoinsCentroidsWithinTheToleranceOfThePeakBeingFormed) {
+  struct Case {
+    std::string_view name;
+    std::vector<CCentroid> centroids;
+    bool hasIntensity;
+    double tolerance;
+    bool ppm;
+    std::vector<CPeak> peaks;  // line 0 throughout
+  } cases[] = {
+      {"nothing", {}, true, 5, true, {}},
+      {"4 ppm apart: one peak at the weighted mean",
+       {{100.0004, 3}, {100, 1}},
+       true,
+       5,
+       true,
+       {{100.0003, 4, true, 0}}},
+      {"6 ppm apart: two peaks", {{100.0006, 3}, {100, 1}}, true, 5, true, {{100, 1, true, 0}, {100.0006, 3, true, 0}}},
+      // The third lies within 5 ppm of the second but not of the peak's mean.
+      {"measured from the mean",
+       {{100, 1}, {100.0004, 1}, {100.0008, 1}},
+       true,
+       5,
+       true,
+       {{100.0002, 2, true, 0}, {100.0008, 1, true, 0}}},
+      {"in u",
+       {{200.02, 1}, {200, 1}, {200.005, 1}},
+       true,
+       0.01,
+       false,
+       {{200.0025, 2, true, 0}, {200.02, 1, true, 0}}},
+      {"no intensities: the plain mean", {{300, 0}, {300.001, 0}}, false, 5, true, {{300.0005, 0, false, 0}}},
+      {"a zero intensity weighs nothing", {{300, 0}, {300.001, 2}}, true, 5, true, {{300.001, 2, true, 0}}},
+      // Intensities near the largest double: the sum overflows, the m/z stays a number.
+      {"huge intensities",
+       {{100, 1e308}, {100.0001, 1e308}},
+       true,
+       5,
+       true,
+       {{100, std::numeric_limits<double>::infinity(), true, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<CPeak> peaks = MergeCentroids(c.centroids, c.hasIntensity, c.tolerance, c.ppm);
+    ASSERT_EQ(peaks.size(), c.peaks.size());
+    for (size_t i = 0; i < peaks.size(); ++i) {
+      EXPECT_NEAR(peaks[i].mz, c.peaks[i].mz, 1e-9);
+      EXPECT_DOUBLE_EQ(peaks[i].intensity, c.peaks[i].intensity);
+      EXPECT_EQ(peaks[i].hasIntensity, c.peaks[i].hasIntensity);
+      EXPECT_EQ(peaks[i].line, 0u);
+    }
+  }
+}
+
+TEST(ReadRtWindow, ReadsFromToInMinutes) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+    double from;
+    double to;
+  } cases[] = {
+      {"5-6.5", true, 5, 6.5}, {"0-0", true, 0, 0},    {"1e-1-2", true, 0.1, 2}, {"+1-2e1", true, 1, 20},
+      {"6-5", false, 0, 0},    {"-1-5", false, 0, 0},  {"5", false, 0, 0},       {"5-", false, 0, 0},
+      {"-5", false, 0, 0},     {"a-b", false, 0, 0},   {"5-6-7", false, 0, 0},   {"5 - 6", false, 0, 0},
+      {"nan-5", false, 0, 0},  {"1-inf", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CRtWindow window{-1, -1};
+    EXPECT_EQ(ReadRtWindow(c.text, window), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(window.from, c.from);
+      EXPECT_EQ(window.to, c.to);
+      CRtWindow again;
+      ASSERT_TRUE(ReadRtWindow(RtWindowText(window), again));
+      EXPECT_EQ(again.from, window.from);
+      EXPECT_EQ(again.to, window.to);
+    } else {
+      EXPECT_EQ(window.from, -1);  // untouched
+    }
+  }
+  EXPECT_EQ(RtWindowText(CRtWindow{5, 6.5}), "5-6.5");
+  EXPECT_TRUE((CRtWindow{5, 6}).Holds(5));
+  EXPECT_TRUE((CRtWindow{5, 6}).Holds(6));
+  EXPECT_FALSE((CRtWindow{5, 6}).Holds(6.000001));
+}
+
+TEST(SpectrumFormatOf, TellsMzMLAndMzXMLByTheirFirstElement) {
+  struct Case {
+    std::string_view head;
+    std::optional<SpectrumFormat> format;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<indexedmzML xmlns=\"http://psi.hupo.org/ms/mzml\">",
+       SpectrumFormat::MzML},
+      {"\xEF\xBB\xBF<mzML>", SpectrumFormat::MzML},
+      {"<!-- exported -->\r\n<!DOCTYPE x>\n<mzML/>", SpectrumFormat::MzML},
+      {"<?xml version=\"1.0\"?>\n<mzXML\n xmlns=\"http://sashimi.sourceforge.net/schema_revision/mzXML_3.2\">",
+       SpectrumFormat::MzXML},
+      {"<mzXML", SpectrumFormat::MzXML},
+      {"<mzMLx>", std::nullopt},
+      {"<?xml version=\"1.0\"?><html>", std::nullopt},
+      {"<?xml version=\"1.0\"", std::nullopt},
+      {"195.0877\n<mzML>", std::nullopt},
+      {"m/z,intensity\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(SpectrumFormatOf(c.head), c.format);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "ms/exactmass.h"
 #include "ms/matchtable.h"
 #include "run/report.h"
+#include "tests/support/spectrumwriter.h"
 #include "tests/ui/modalanswerer.h"
 #include "ui/controlids.h"
 #include "ui/gbkstring.h"
@@ -91,6 +92,9 @@ class MatchWindowTest : public QObject {
   void largePeakFileIsHeldAside();
   void peakFilesAreReadAsTheyCome_data();
   void peakFilesAreReadAsTheyCome();
+  void spectrumFilesAreMergedAndReadAgainWhenTheChoiceChanges();
+  void faultySpectrumFilesAndChoicesAreTold_data();
+  void faultySpectrumFilesAndChoicesAreTold();
 
  private:
   CMatchWindow* Open();
@@ -303,6 +307,14 @@ void MatchWindowTest::faultyPeaksAreToldAndChangeNothing_data() {
                                        << "峰列表“%1”第 1 行：“160,10834”像是用逗号作小数点（所有 m/z "
                                           "都是整数）：请勾选“小数逗号”，或用空格或制表符分隔 "
                                           "m/z 和强度";
+  QTest::newRow("file MGF without PEPMASS") << "BEGIN IONS\nTITLE=x\n100.1 5\nEND IONS\n"
+                                            << true << "峰列表“%1”第 1 行：谱块没有 PEPMASS（母离子的 m/z）";
+  QTest::newRow("file MGF cut short") << "BEGIN IONS\nPEPMASS=195.1\n100.1 5\n"
+                                      << true << "峰列表“%1”第 1 行：BEGIN IONS 没有对应的 END IONS（文件不完整？）";
+  QTest::newRow("file CSV without m/z")
+      << "id,rt,area\n1,5.2,1000\n"
+      << true << "峰列表“%1”第 1 行：表头“id,rt,area”中没有 m/z 列（列名为 m/z、mz 或 row m/z）";
+  QTest::newRow("pasted table row short") << "rt\tmz\n5.2\n" << false << "峰列表“%1”第 2 行：“mz”列没有值";
   // Read as nothing is written: the name of a file that is not there, and a folder.
   QTest::newRow("file missing") << "<missing>" << true << "无法读取峰列表“%1”：文件或文件夹不存在";
   QTest::newRow("folder") << "<folder>" << true << "无法读取峰列表“%1”：这是一个文件夹，不是文件";
@@ -411,19 +423,33 @@ void MatchWindowTest::largePeakFileIsHeldAside() {
 void MatchWindowTest::peakFilesAreReadAsTheyCome_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<bool>("decimalComma");
+  QTest::addColumn<QString>("shown");  // in the text field
   const QByteArray plain = Spectrum().toUtf8();
   QByteArray utf16("\xFF\xFE");
   for (const char c : plain) utf16.append(c).append('\0');
   QByteArray commas = plain;
   commas.replace('.', ',');
-  QTest::newRow("UTF-16") << utf16 << false;
-  QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF") + plain << false;
-  QTest::newRow("decimal commas") << commas << true;
+  QTest::newRow("UTF-16") << utf16 << false << Spectrum();
+  QTest::newRow("UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF") + plain << false << Spectrum();
+  QTest::newRow("decimal commas") << commas << true << QString::fromUtf8(commas);
+  QByteArray table = "row ID,row m/z,row retention time,area\n";
+  QByteArray mgf;
+  int id = 0;
+  for (const QByteArray& line : plain.split('\n')) {
+    const QList<QByteArray> values = line.split('\t');
+    if (line.isEmpty() || line.startsWith("m/z")) continue;
+    const QByteArray intensity = values.size() > 1 ? values[1] : QByteArray();
+    table += QByteArray::number(++id) + "," + values[0] + ",5.0," + intensity + "\n";
+    mgf += "BEGIN IONS\nPEPMASS=" + values[0] + " " + intensity + "\n50.1 3\nEND IONS\n";
+  }
+  QTest::newRow("table") << table << false << QString::fromUtf8(table);
+  QTest::newRow("MGF") << mgf << false << QString::fromUtf8(mgf);
 }
 
 void MatchWindowTest::peakFilesAreReadAsTheyCome() {
   QFETCH(QByteArray, bytes);
   QFETCH(bool, decimalComma);
+  QFETCH(QString, shown);
   QVERIFY(Open());
   m_window->findChild<QCheckBox*>(QStringLiteral("decimalComma"))->setChecked(decimalComma);
   const QString path = m_dir.filePath(QStringLiteral("spectrum.txt"));
@@ -432,14 +458,131 @@ void MatchWindowTest::peakFilesAreReadAsTheyCome() {
   file.write(bytes);
   file.close();
   QVERIFY(m_window->LoadPeaks(path));
-  QString shown = Spectrum();
-  if (decimalComma) shown.replace('.', ',');
   QCOMPARE(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText(), shown);
   QVERIFY(m_window->OnMatch());
   const CMatchReport& report = m_window->MatchModel()->Report();
   QCOMPARE(report.peaks.size(), size_t{5});
   QCOMPARE(report.matches.size(), size_t{3});
   for (size_t i = 0; i < 3; ++i) QCOMPARE(report.matches[i].row, kChosen[i].row);
+}
+
+// An mzML file is held aside with its scans merged; a changed choice of scans
+// or retention times reads it again at 匹配.
+void MatchWindowTest::spectrumFilesAreMergedAndReadAgainWhenTheChoiceChanges() {
+  QVERIFY(Open());
+  std::vector<double> mz;
+  for (const Chosen& c : kChosen) mz.push_back(ChosenMz(c));
+  std::vector<double> late = {150.5, ChosenMz(kChosen[0])};
+  const std::vector<test::CTestScan> scans = {
+      {1, 1, 1.0, false, mz, {10, 20, 30}}, {2, 1, 1.2, false, mz, {10, 20, 30}}, {3, 1, 8.0, false, late, {5, 5}}};
+  const QString path = m_dir.filePath(QStringLiteral("run.mzML"));
+  std::string error;
+  QVERIFY2(
+      test::WriteTestSpectrumFile(QFile::encodeName(path).toStdString(), scans, test::TestSpectrumFormat::MzML, error),
+      error.c_str());
+  QVERIFY(m_window->LoadPeaks(path));
+  QVERIFY(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText().isEmpty());
+  bool labelled = false;
+  for (QLabel* label : m_window->findChildren<QLabel*>()) {
+    labelled = labelled || label->text() == QStringLiteral("已载入“run.mzML”：3 个 MS1 扫描合并为 4 个峰");
+  }
+  QVERIFY(labelled);
+  QVERIFY(m_window->OnMatch());
+  const CMatchReport* report = &m_window->MatchModel()->Report();
+  QCOMPARE(report->peaks.size(), size_t{4});
+  QCOMPARE(report->peaks[0].intensity, 25.0);  // row 1's ion, the lowest m/z, in all three scans
+  QCOMPARE(report->matches.size(), size_t{3});
+  // The first two scans only: the late ones' 150.5 is gone.
+  m_window->findChild<QLineEdit*>(QStringLiteral("rt"))->setText(QStringLiteral("0-2"));
+  QVERIFY(m_window->OnMatch());
+  report = &m_window->MatchModel()->Report();
+  QCOMPARE(report->peaks.size(), size_t{3});
+  QCOMPARE(report->peaks[0].intensity, 20.0);
+  QCOMPARE(report->matches.size(), size_t{3});
+  m_window->findChild<QLineEdit*>(QStringLiteral("rt"))->clear();
+  m_window->findChild<QLineEdit*>(QStringLiteral("scan"))->setText(QStringLiteral("3"));
+  QVERIFY(m_window->OnMatch());
+  QCOMPARE(m_window->MatchModel()->Report().peaks.size(), size_t{2});
+  QCOMPARE(m_window->MatchModel()->Report().matches.size(), size_t{1});
+}
+
+void MatchWindowTest::faultySpectrumFilesAndChoicesAreTold_data() {
+  QTest::addColumn<QString>("file");  // written: profile.mzML, cut.mzML or list.txt
+  QTest::addColumn<QString>("scan");
+  QTest::addColumn<QString>("rt");
+  QTest::addColumn<QString>("message");  // %1: the file; its start
+  QTest::newRow("profile") << "profile.mzML"
+                           << ""
+                           << ""
+                           << "峰列表“%1”：扫描 4 是轮廓（profile）谱图：请先进行质心化（峰提取）";
+  QTest::newRow("cut short") << "cut.mzML"
+                             << ""
+                             << ""
+                             << "峰列表“%1”：不是可读的 mzML 文件（";
+  QTest::newRow("no such scan") << "profile.mzML"
+                                << "5"
+                                << ""
+                                << "峰列表“%1”：没有编号为 5 的 MS1 扫描";
+  QTest::newRow("nothing in the window") << "profile.mzML"
+                                         << ""
+                                         << "10-20"
+                                         << "峰列表“%1”：保留时间 10-20 分钟内没有峰或 MS1 扫描";
+  QTest::newRow("a scan of a list") << "list.txt"
+                                    << "4"
+                                    << ""
+                                    << "峰列表“%1”：扫描号只适用于 mzML 和 mzXML 文件";
+  QTest::newRow("a window of a list") << "list.txt"
+                                      << ""
+                                      << "1-2"
+                                      << "峰列表“%1”：没有保留时间，无法按保留时间选择（需要带 rt 列的表格";
+  QTest::newRow("a window typed wrong") << "list.txt"
+                                        << ""
+                                        << "2-1"
+                                        << "保留时间“2-1”应写作“从-到”（分钟），例如 5-6.5";
+  QTest::newRow("a scan typed wrong") << "list.txt"
+                                      << "4a"
+                                      << ""
+                                      << "扫描号“4a”不是整数";
+  QTest::newRow("both") << "list.txt"
+                        << "4"
+                        << "1-2"
+                        << "扫描号和保留时间只能选择其一";
+}
+
+void MatchWindowTest::faultySpectrumFilesAndChoicesAreTold() {
+  QFETCH(QString, file);
+  QFETCH(QString, scan);
+  QFETCH(QString, rt);
+  QFETCH(QString, message);
+  QVERIFY(Open());
+  std::string error;
+  const std::string good = QFile::encodeName(m_dir.filePath(QStringLiteral("good.mzML"))).toStdString();
+  QVERIFY(
+      test::WriteTestSpectrumFile(good, {{1, 1, 1.0, false, {195.0877}, {1}}}, test::TestSpectrumFormat::MzML, error));
+  QVERIFY(test::WriteTestSpectrumFile(QFile::encodeName(m_dir.filePath(QStringLiteral("profile.mzML"))).toStdString(),
+                                      {{4, 1, 1.0, true, {195.0, 195.01}, {1, 9}}}, test::TestSpectrumFormat::MzML,
+                                      error));
+  const QByteArray whole = ReadAll(QString::fromStdString(good));
+  QFile cut(m_dir.filePath(QStringLiteral("cut.mzML")));
+  QVERIFY(cut.open(QIODevice::WriteOnly));
+  cut.write(whole.left(whole.size() / 2));
+  cut.close();
+  QFile list(m_dir.filePath(QStringLiteral("list.txt")));
+  QVERIFY(list.open(QIODevice::WriteOnly));
+  list.write("195.0877\n");
+  list.close();
+
+  m_window->findChild<QLineEdit*>(QStringLiteral("scan"))->setText(scan);
+  m_window->findChild<QLineEdit*>(QStringLiteral("rt"))->setText(rt);
+  SeenBox seen;
+  CModalAnswerer answerer({AnswerBox(seen, QStringLiteral("确定"))});
+  const QString path = m_dir.filePath(file);
+  QVERIFY(!m_window->LoadPeaks(path));
+  QTRY_VERIFY(answerer.Done());
+  QVERIFY2(answerer.Failures().isEmpty(), qPrintable(answerer.Failures().join('\n')));
+  QVERIFY2(seen.text.startsWith(message.arg(QDir::toNativeSeparators(path))), qPrintable(seen.text));
+  QCOMPARE(seen.title, QStringLiteral("错误"));
+  QVERIFY(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText().isEmpty());
 }
 
 QTEST_MAIN(MatchWindowTest)
