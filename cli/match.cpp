@@ -208,7 +208,7 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   }
   std::vector<CPeak> peaks = std::move(source.peaks);
   int status = kExitOk;
-  const std::optional<CCombinationResult> result = ComputeRun(o, "match", err, status);
+  const std::optional<CCombinationResult> result = ComputeRun(o, "match", err, status, {m.peaks});
   if (!result) return status;
 
   const CLibraryMasses library(*result);

@@ -102,6 +102,36 @@ std::optional<std::string_view> OrderText(std::string_view name) {
   return std::nullopt;
 }
 
+// The options of the run that take a value.
+bool TakesValue(std::string_view option) {
+  for (const char* const kind : kKindOption) {
+    const std::string name = kind;
+    if (option == "--" + name || option == "--start-" + name || option == "--direction-" + name) return true;
+  }
+  for (const std::string_view each : {"--order", "--decimals", "--table", "--output", "--plot"}) {
+    if (option == each) return true;
+  }
+  return false;
+}
+
+// An option none of the run's: named, with the commands that take it when
+// another command does.
+std::string UnknownOption(std::string_view option) {
+  static constexpr std::pair<std::string_view, std::string_view> kElsewhere[] = {
+      {"--peaks", "combicalc match"},
+      {"--missing", "combicalc match"},
+      {"--ion", "combicalc match and combicalc isobars"},
+      {"--ppm", "combicalc match and combicalc isobars"},
+      {"--da", "combicalc match and combicalc isobars"},
+      {"--tsv", "combicalc weigh"},
+  };
+  std::string message = "unknown option " + Quoted(option);
+  for (const auto& [name, commands] : kElsewhere) {
+    if (option == name) message += " (an option of " + std::string(commands) + ")";
+  }
+  return message;
+}
+
 }  // namespace
 
 std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o, const ExtraOptionParser& extra) {
@@ -126,6 +156,7 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
       }
     }
     if (!a.starts_with("--")) return "unexpected argument " + Quoted(a);
+    if (!TakesValue(a)) return UnknownOption(a);
     if (i + 1 >= args.size()) return "option " + Quoted(a) + " needs a value";
     const std::string_view value = args[++i];
     // An empty name would be taken as no file at all: say so rather than
@@ -182,8 +213,6 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
         return "--plot needs the desktop build of combicalc; this one was built without it";
       }
       o.plot = value;
-    } else {
-      return "unknown option " + Quoted(a);
     }
   }
   if (o.files[0].empty()) return "--template FILE is required";
@@ -243,7 +272,18 @@ std::string_view RunHelp() {
 }
 
 std::optional<CCombinationResult> ComputeRun(const RunOptions& o, std::string_view command, std::ostream& err,
-                                             int& status) {
+                                             int& status, const std::vector<std::string>& otherInputs) {
+  // Writing would replace the input: refused before anything is written.
+  std::vector<std::string> inputs(std::begin(o.files), std::end(o.files));
+  inputs.insert(inputs.end(), otherInputs.begin(), otherInputs.end());
+  for (const std::string* output : {&o.output, &o.plot}) {
+    for (const std::string& input : inputs) {
+      if (output->empty() || input.empty() || !IsSameRegularFile(*output, input)) continue;
+      err << "combicalc " << command << ": the output would replace the input list " << Quoted(input) << '\n';
+      status = kExitUsage;
+      return std::nullopt;
+    }
+  }
   CCalcModel model;
   for (ListKind kind : kAllKinds) {
     CEntryList& list = model.List(kind);

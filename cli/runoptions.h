@@ -42,8 +42,10 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
 
 // Reads the list files and runs the combination; notes and the stop message go
 // to err. Returns nothing with status kExitUsage (a file that cannot be read,
-// told on err with command) or kExitFailed (the run stopped).
+// or an output or picture that is one of the lists or otherInputs by any
+// path, told on err with command before anything is read) or kExitFailed (the
+// run stopped).
 std::optional<CCombinationResult> ComputeRun(const RunOptions& o, std::string_view command, std::ostream& err,
-                                             int& status);
+                                             int& status, const std::vector<std::string>& otherInputs = {});
 
 }  // namespace combicalc

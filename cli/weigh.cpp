@@ -131,7 +131,7 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
     }
   }
   if (expressions.empty()) {
-    err << "combicalc weigh: no expression given\n\n" << WeighHelp();
+    err << "combicalc weigh: no expression given\nTry 'combicalc weigh --help'.\n";
     return kExitUsage;
   }
 

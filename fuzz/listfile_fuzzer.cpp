@@ -45,7 +45,8 @@ bool IsTrimmedByte(char ch) {
 
 // Checks the decoding of a file's bytes into GBK: it fails only with a text
 // fault that names a line, leaving the bytes as they were; text read as UTF-8
-// without a mark comes back unchanged when converted back; pure ASCII is kept.
+// without a mark comes back unchanged when converted back, but for bullets,
+// which GBK lacks and which read as middle dots; pure ASCII is kept.
 void CheckDecode(std::string_view bytes, const std::string& text, bool ok, const CFileFault& fault) {
   size_t mark = 0;
   const TextEncoding encoding = DetectTextEncoding(bytes, mark);
@@ -59,7 +60,11 @@ void CheckDecode(std::string_view bytes, const std::string& text, bool ok, const
   FUZZ_CHECK(text.find('\x1A') == std::string::npos);
   const std::string_view content = bytes.substr(0, bytes.find('\x1A'));
   if (encoding == TextEncoding::Gbk) FUZZ_CHECK(text == content);
-  if (encoding == TextEncoding::Utf8 && mark == 0) FUZZ_CHECK(GbkToUtf8(text) == content);
+  if (encoding == TextEncoding::Utf8 && mark == 0) {
+    std::string expected(content);
+    ReplaceBulletsUtf8(expected);
+    FUZZ_CHECK(GbkToUtf8(text) == expected);
+  }
 }
 
 // Checks that entries are the text's lines up to the first 0x1A, cut at each

@@ -344,10 +344,12 @@ bool CSafeFileWriter::Open(const std::string& path, PipeWait wait) {
   }
   m_slot = RegisterTemporaryFile(m_tempPath);
   if (target.exists) {
-    // Ownership first: changing it clears the set-user-ID bits that the mode
-    // then restores. An ordinary user may not give a file away; that is fine.
+    // An ordinary user may not give a file away; that is fine. The new
+    // contents take the permission bits, never set-user-ID, set-group-ID or
+    // sticky: they are no longer the program those were given to (the kernel
+    // clears the first two when anyone but the superuser writes a file).
     if (::fchown(m_fd, st.st_uid, st.st_gid) != 0) (void)!::fchown(m_fd, static_cast<uid_t>(-1), st.st_gid);
-    if (::fchmod(m_fd, st.st_mode & 07777) != 0) return Fail(errno);
+    if (::fchmod(m_fd, st.st_mode & 0777) != 0) return Fail(errno);
   }
   return true;
 }
@@ -392,6 +394,14 @@ bool WriteFileSafely(const std::string& path, std::string_view bytes, std::strin
   const bool ok = WriteFileSafely(path, bytes, fault);
   if (!ok) reason = fault.Reason();
   return ok;
+}
+
+bool IsSameRegularFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return S_ISREG(first.st_mode) && S_ISREG(second.st_mode) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 void InstallTemporaryFileCleanup() {

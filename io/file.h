@@ -69,7 +69,8 @@ enum class ReadSource {
 // whose target does not exist yet creates that target; a loop of links is an
 // error): a regular file, or a new name, is written to a temporary file with a
 // short name in the same folder, which then replaces it and takes the old
-// file's mode and, where the process may, its owner and group; a device, a
+// file's permission bits (read, write, execute; not set-user-ID, set-group-ID
+// or sticky) and, where the process may, its owner and group; a device, a
 // pipe or a socket, and a file a process holds open (/dev/stdout, /dev/fd/N),
 // is written in place, appended to and never truncated. A read-only target is
 // refused rather than replaced. Every call returns false with the fault when
@@ -109,6 +110,12 @@ class CSafeFileWriter {
 [[nodiscard]] bool WriteFileSafely(const std::string& path, std::string_view bytes, CFileFault& fault,
                                    PipeWait wait = PipeWait::Wait);
 [[nodiscard]] bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Whether two names stand for one regular file, whatever the path to it:
+// links followed, the same device and inode (a hard link is the same file).
+// False when either name leads to nothing or to no regular file (a terminal,
+// a pipe), which writing cannot replace.
+bool IsSameRegularFile(const std::string& a, const std::string& b);
 
 // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that remove the
 // temporary file of an unfinished safe write and then end the process by the

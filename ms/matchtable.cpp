@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "io/delimited.h"
 #include "io/file.h"
 #include "io/gbk.h"
 #include "run/tablewriter.h"

@@ -16,9 +16,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-zenhei fonts-dejavu-core
   # Qt's own texts (file dialogs, context menus) in Chinese
   qt6-translations-l10n
-  # spreadsheet tables (XLSX), the histogram's SVG pictures, and unzip for the tests
-  # that read the XLSX files back
-  libxlsxwriter-dev qt6-svg-dev unzip
+  # spreadsheet tables (XLSX: zlib deflates the workbook), the histogram's SVG pictures,
+  # unzip for the tests that read the XLSX files back, and LibreOffice for the test
+  # that opens the CSV as a spreadsheet program does
+  zlib1g-dev qt6-svg-dev unzip libreoffice-calc-nogui
+  # the locale definitions, from which a test makes a decimal-comma locale (de_DE.UTF-8)
+  locales
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # source checks: .clang-tidy (run by the test command) and .clang-format

@@ -14,14 +14,11 @@ class CTableText;
 inline constexpr std::size_t kReportHeadLines = 3;
 inline constexpr std::size_t kReportHeadLine = 1;
 
-// Appends to `table` one row per line firstLine..lastLine (both included) of
-// the plain report of `result` that holds fields:
-//   the head line: the heads of the columns below;
-//   a product: its row number; when numbered, the number of each part and the
-//     product's number; the text of each part and of the product as the report
-//     shows them (symbols or formulas); the value with the run's decimals, or
-//     the not-weighed marker.
-// The rules give no row. Parts are in the run's order.
+// Appends to `table` the rows of the products on lines firstLine..lastLine
+// (both included) of the plain report of `result`, as the CSV table writes
+// them (run/tablewriter.h): the CSV's header row first, then per product the
+// CSV's columns in its order. Nothing when the lines hold neither the head
+// line nor a product (the rules alone).
 void AppendReportFields(const CCombinationResult& result, std::size_t firstLine, std::size_t lastLine,
                         CTableText& table);
 

@@ -88,14 +88,6 @@ inline constexpr std::string_view kCopy = "复制";
 inline constexpr std::string_view kSaveAs = "另存为...";
 // The report view's context menu: 复制, 复制为表格 and 全选.
 inline constexpr std::string_view kCopyAsTable = "复制为表格";
-// Heads of the table "复制为表格" puts on the clipboard, beside the list names
-// and the report's own heads: the row, the numbers of the parts and the
-// product, and the product's text.
-inline constexpr std::string_view kTableRow = "序号";
-inline constexpr std::string_view kTableNumberOf = "%1编号";
-inline constexpr std::string_view kTableProduct = "组合分子";
-inline constexpr std::string_view kTableWeight = "组合分子重量";
-inline constexpr std::string_view kTableMass = "组合分子质量";
 // Stops a table that is being written in the background.
 inline constexpr std::string_view kCancelSave = "取消";
 // A report that cannot be saved: %1 the file, %2 the reason.
@@ -268,11 +260,6 @@ inline constexpr std::array kAll = {
     kCopy,
     kSaveAs,
     kCopyAsTable,
-    kTableRow,
-    kTableNumberOf,
-    kTableProduct,
-    kTableWeight,
-    kTableMass,
     kCannotSave,
     kErrorCaption,
     kUnknownFault,

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "io/delimited.h"
 #include "io/gbk.h"
 #include "io/textsink.h"
 
@@ -13,18 +14,20 @@ constexpr std::string_view kHtmlEnd = "</table></body></html>\r\n";
 constexpr std::string_view kCellStart = "<td>";
 constexpr std::string_view kCellEnd = "</td>";
 
-// Bytes a field cannot be copied with as it is: non-ASCII (GBK to convert),
-// the TSV's separators and HTML's markup characters.
-constexpr std::array<bool, 256> kSpecial = [] {
+// Bytes a field cannot be copied with as it is: what makes a TSV field quoted
+// and HTML's markup characters, and in GBK the non-ASCII bytes to convert.
+constexpr std::array<bool, 256> Special(bool gbk) {
   std::array<bool, 256> special{};
-  for (std::size_t c = 0x80; c < 0x100; ++c) special[c] = true;
-  for (const char c : std::string_view("\t\r\n&<>")) special[static_cast<unsigned char>(c)] = true;
+  for (std::size_t c = 0x80; c < 0x100; ++c) special[c] = gbk;
+  for (const char c : std::string_view("\t\r\n\"&<>")) special[static_cast<unsigned char>(c)] = true;
   return special;
-}();
+}
+constexpr std::array<bool, 256> kSpecialGbk = Special(true);
+constexpr std::array<bool, 256> kSpecialUtf8 = Special(false);
 
-bool IsPlain(std::string_view text) {
+bool IsPlain(std::string_view text, const std::array<bool, 256>& special) {
   for (const char c : text) {
-    if (kSpecial[static_cast<unsigned char>(c)]) return false;
+    if (special[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -37,7 +40,7 @@ void CTableText::Reserve(std::size_t rows, std::size_t fields, std::size_t field
                  kHtmlEnd.size());
 }
 
-void CTableText::Field(std::string_view gbk) {
+void CTableText::StartField() {
   if (m_html.empty()) m_html = kHtmlStart;
   if (m_fieldsInRow == 0) {
     m_html += "<tr>";
@@ -45,20 +48,39 @@ void CTableText::Field(std::string_view gbk) {
     m_tsv += '\t';
   }
   ++m_fieldsInRow;
-  m_html += kCellStart;
-  if (IsPlain(gbk)) {
-    m_tsv += gbk;
-    m_html += gbk;
-  } else {
-    m_utf8 = GbkToUtf8(gbk);
-    AppendEscaped(m_utf8);
+}
+
+void CTableText::Field(std::string_view gbk) {
+  if (IsPlain(gbk, kSpecialGbk)) {
+    AppendPlain(gbk);
+    return;
   }
+  m_utf8 = GbkToUtf8(gbk);
+  AppendUtf8(m_utf8);
+}
+
+void CTableText::FieldUtf8(std::string_view utf8) {
+  if (IsPlain(utf8, kSpecialUtf8)) {
+    AppendPlain(utf8);
+  } else {
+    AppendUtf8(utf8);
+  }
+}
+
+void CTableText::AppendPlain(std::string_view text) {
+  StartField();
+  m_tsv += text;
+  m_html += kCellStart;
+  m_html += text;
   m_html += kCellEnd;
 }
 
-void CTableText::AppendEscaped(std::string_view utf8) {
-  for (const char c : utf8) m_tsv += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+void CTableText::AppendUtf8(std::string_view utf8) {
+  StartField();
+  AppendDelimitedField(m_tsv, utf8, '\t');
+  m_html += kCellStart;
   AppendHtmlEscaped(m_html, utf8);
+  m_html += kCellEnd;
 }
 
 void CTableText::EndRow() {

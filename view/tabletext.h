@@ -1,7 +1,7 @@
 #pragma once
-// Rows of fields written twice for the clipboard: as tab-separated text and as
-// an HTML table, both UTF-8, so that a paste into a spreadsheet gives one cell
-// per field.
+// Rows of fields written twice for the clipboard: as tab-separated text (the
+// delimited tables' rule, io/delimited.h) and as an HTML table, both UTF-8, so
+// that a paste into a spreadsheet gives one cell per field.
 
 #include <string>
 #include <string_view>
@@ -13,10 +13,12 @@ class CTableText {
   // Makes room for about `rows` rows of `fields` fields of `fieldBytes` bytes
   // each, so that a large table is not copied while it grows.
   void Reserve(std::size_t rows, std::size_t fields, std::size_t fieldBytes);
-  // Appends a field (GBK) to the current row. In the tab-separated text a TAB,
-  // CR or LF inside the field becomes a blank, so the table keeps its shape; in
-  // the HTML table &, < and > are escaped.
+  // Appends a field (GBK) to the current row. In the tab-separated text a
+  // field holding a TAB, a double quote, CR or LF is quoted, so the table keeps
+  // its shape and the field its text; in the HTML table &, < and > are escaped.
   void Field(std::string_view gbk);
+  // The same for a field in UTF-8.
+  void FieldUtf8(std::string_view utf8);
   // Ends the current row (a row without fields is left out).
   void EndRow();
 
@@ -30,7 +32,10 @@ class CTableText {
   std::string TakeHtml();
 
  private:
-  void AppendEscaped(std::string_view utf8);
+  void StartField();
+  // A field that needs neither quoting, escaping nor converting.
+  void AppendPlain(std::string_view text);
+  void AppendUtf8(std::string_view utf8);
 
   std::string m_tsv;
   std::string m_html;  // the document's head and the rows so far

@@ -51,7 +51,7 @@ TEST_F(ExportCommand, SpreadsheetNamesAndPlots) {
        "",
        "lib.csv",
        "\xEF\xBB\xBF序号,组合分子编号,模板分子编号,构件单元一编号,模板分子,构件单元一,组合分子式,组合分子重量,"
-       "组合分子重量（保留4位小数）,备注\r\n1,11,1,1,CH,C,C2H-1,,,无法计算\r\n"},
+       "组合分子重量（保留4位小数）,备注\r\n1,\"=\"\"11\"\"\",\"=\"\"1\"\"\",\"=\"\"1\"\"\",CH,C,,,,无法计算\r\n"},
       {"tsv, mass, two decimals",
        {"--output", "lib.TSV", "--mass", "--decimals", "2"},
        kExitOk,

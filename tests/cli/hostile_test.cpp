@@ -9,15 +9,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -32,6 +35,9 @@ namespace combicalc {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The note of a run whose lists have no start numbers.
+const std::string kUnnumberedNote = "提示: 分子模板和构建单元没有编号，输出结果中将缺少编号！\n";
 
 // A list file at the read limit: its bytes alone pass a tight memory limit.
 constexpr size_t kListBytes = kMaxFileBytes;
@@ -189,17 +195,32 @@ class Hostile : public ::testing::Test {
   }
 
   void RunRows(const std::vector<Row>& rows) {
+    const char* saved = std::getenv("TMPDIR");
+    const std::string keptTmpdir = saved != nullptr ? saved : "";
     for (const Row& row : rows) {
       SCOPED_TRACE(row.what);
       Prepare(row);
+      // A temporary folder of the row's own, so that what is left there is seen.
+      fs::create_directory(dir / "tmp");
+      ::setenv("TMPDIR", Path("tmp").c_str(), 1);
       if (row.setUp) row.setUp();
       if (!row.childOnly) Check(row, InProcess(row), "in process");
       Check(row, Child(row), "child process");
       if (row.checkDisk) row.checkDisk();
-      // A failed or finished save leaves no temporary file behind.
+      // A failed or finished save leaves no temporary file behind, in the
+      // output's folder or in the temporary folder; the lists are whole.
       for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
       }
+      EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+      EXPECT_EQ(ReadAll(Path("t.txt")), "H2O\r\nCH4\r\n");
+      EXPECT_EQ(ReadAll(Path("b1.txt")), "NH3\r\n");
+      EXPECT_EQ(ReadAll(Path("b2.txt")), "Gly\r\n");
+    }
+    if (saved != nullptr) {
+      ::setenv("TMPDIR", keptTmpdir.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
     }
   }
 
@@ -431,6 +452,11 @@ TEST_F(Hostile, FilesThatCannotBeReadOrWrittenLoseNothing) {
        .status = kExitUsage,
        .err = "combicalc run: cannot write " + Path("missing/r.txt") + ": No such file or directory\n",
        .checkDisk = [this] { EXPECT_FALSE(fs::exists(Path("missing"))); }},
+      {.what = "a workbook in a missing folder",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("missing/r.xlsx")}),
+       .status = kExitUsage,
+       .err = "combicalc run: cannot write " + Path("missing/r.xlsx") + ": No such file or directory\n",
+       .checkDisk = [this] { EXPECT_FALSE(fs::exists(Path("missing"))); }},
       {"a folder as the output",
        {},
        RunArgs("t.txt", "b1.txt", {"--output", Path(".")}),
@@ -529,6 +555,15 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
        .childOnly = true,
        .wrap = UnderLimit("-f 4"),
        .checkDisk = oldKept},
+      {.what = "a file size limit and a large workbook",
+       .files = {{"r.xlsx", old}, {"x.txt", Lines(99, "CH4")}, {"y.txt", Lines(99, "NH3")}},
+       .args = {"run", "--template", Path("x.txt"), "--block1", Path("y.txt"), "--block2", Path("x.txt"), "--output",
+                Path("r.xlsx")},
+       .status = kExitUsage,
+       .err = kUnnumberedNote + "combicalc run: cannot write " + Path("r.xlsx") + ": File too large\n",
+       .childOnly = true,
+       .wrap = UnderLimit("-f 200"),
+       .checkDisk = [this, old] { EXPECT_EQ(ReadAll(Path("r.xlsx")), old); }},
       {.what = "a regular file named through /dev is replaced, not written over",
        .files = {{"r.txt", old}, {"x.txt", sixty}},
        .args = RunArgs("x.txt", "b1.txt", {"--output", "/dev/.." + Path("r.txt")}),
@@ -616,8 +651,8 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
            [this] {
              EXPECT_EQ(fs::read_symlink(Path("a")), "b");
              EXPECT_EQ(fs::read_symlink(Path("b")), "a");
-             // Nothing beside the three lists and the two links.
-             EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+             // Nothing beside the three lists, the two links and the temporary folder.
+             EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
            }},
       {.what = "/dev/stdout appends to a log that standard output appends to",
        .args = RunArgs("t.txt", "b1.txt", {"--output", "/dev/stdout"}),
@@ -633,73 +668,346 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
            }},
   };
   if (kAddressLimitWorks) {
-    rows.push_back(
-        {.what = "memory runs out reading a list",
-         .files = {{"r.txt", old}},
-         .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
-         .status = kExitUsage,
-         .err = "combicalc: out of memory\n",
-         .childOnly = true,
-         // Room to start (the desktop layer's libraries take some of it) but not
-         // to hold the list.
-         .wrap = InLittleMemory(COMBICALC_BINARY_WITH_GUI ? "120000" : "50000"),
-         .setUp = [this] { fs::resize_file(Path("t.txt"), kListBytes), fs::rename(Path("t.txt"), Path("x.txt")); },
-         .checkDisk = oldKept});
+    rows.push_back({.what = "memory runs out reading a list",
+                    .files = {{"r.txt", old}},
+                    .args = RunArgs("x.txt", "b1.txt", {"--output", Path("r.txt")}),
+                    .status = kExitUsage,
+                    .err = "combicalc: out of memory\n",
+                    .childOnly = true,
+                    // Room to start (the desktop layer's libraries take some of it) but not
+                    // to hold the list.
+                    .wrap = InLittleMemory(COMBICALC_BINARY_WITH_GUI ? "120000" : "50000"),
+                    .setUp = [this] { Put("x.txt", ""), fs::resize_file(Path("x.txt"), kListBytes); },
+                    .checkDisk = oldKept});
   }
   RunRows(rows);
 }
 
-// A signal that ends the program while it writes a large report removes the
-// temporary file; the old report stays whole.
+// An output that names one of the inputs, by whatever path, would replace
+// it: refused before anything is read or written.
+TEST_F(Hostile, AnOutputThatIsAnInputIsRefused) {
+  const auto refused = [this](const std::string& command, const std::string& list) {
+    return "combicalc " + command + ": the output would replace the input list " + Path(list) + "\n";
+  };
+  std::vector<Row> rows = {
+      {.what = "the report over the template list",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("t.txt")}),
+       .status = kExitUsage,
+       .err = refused("run", "t.txt")},
+      {.what = "a table over a list through a symbolic link",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("link.csv")}),
+       .status = kExitUsage,
+       .err = refused("run", "b1.txt"),
+       .setUp = [this] { fs::create_symlink("b1.txt", Path("link.csv")); }},
+      {.what = "a workbook over a list through a hard link",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("hard.xlsx")}),
+       .status = kExitUsage,
+       .err = refused("run", "b2.txt"),
+       .setUp = [this] { fs::create_hard_link(Path("b2.txt"), Path("hard.xlsx")); }},
+      {.what = "a list named by another path",
+       .args = RunArgs("t.txt", "b1.txt", {"--output", Path("..") + "/" + dir.filename().string() + "/./t.txt"}),
+       .status = kExitUsage,
+       .err = refused("run", "t.txt")},
+      {.what = "match's table over its peak list",
+       .files = {{"p.txt", "160.10834\r\n"}},
+       .args = {"match", "--peaks", Path("p.txt"), "--template", Path("t.txt"), "--block1", Path("b1.txt"), "--output",
+                Path("p.txt")},
+       .status = kExitUsage,
+       .err = refused("match", "p.txt"),
+       .checkDisk = [this] { EXPECT_EQ(ReadAll(Path("p.txt")), "160.10834\r\n"); }},
+      {.what = "isobars' table over a list",
+       .args = {"isobars", "--template", Path("t.txt"), "--block1", Path("b1.txt"), "--output", Path("b1.txt")},
+       .status = kExitUsage,
+       .err = refused("isobars", "b1.txt")},
+  };
+  if (COMBICALC_BINARY_WITH_GUI) {
+    // Only the desktop build draws: the program run as a child.
+    rows.push_back({.what = "the picture over a list",
+                    .files = {{"l.svg", "H2O\r\n"}},
+                    .args = RunArgs("l.svg", "b1.txt", {"--plot", Path("l.svg")}),
+                    .status = kExitUsage,
+                    .err = refused("run", "l.svg"),
+                    .childOnly = true,
+                    .checkDisk = [this] { EXPECT_EQ(ReadAll(Path("l.svg")), "H2O\r\n"); }});
+  }
+  RunRows(rows);
+}
+
+// Slips of the keyboard get one line and where to find the help.
+TEST_F(Hostile, SlipsOfTheKeyboardGetOneLine) {
+  RunRows({
+      {.what = "an option no command has",
+       .args = RunArgs("t.txt", "b1.txt", {"--bogus"}),
+       .status = kExitUsage,
+       .err = "combicalc run: unknown option --bogus\nTry 'combicalc run --help'.\n"},
+      {.what = "an unknown option before a value",
+       .args = RunArgs("t.txt", "b1.txt", {"--bogus", Path("r.txt")}),
+       .status = kExitUsage,
+       .err = "combicalc run: unknown option --bogus\nTry 'combicalc run --help'.\n",
+       .checkDisk = [this] { EXPECT_FALSE(fs::exists(Path("r.txt"))); }},
+      {.what = "an option of match given to isobars",
+       .args = {"isobars", "--template", Path("t.txt"), "--block1", Path("b1.txt"), "--missing"},
+       .status = kExitUsage,
+       .err = "combicalc isobars: unknown option --missing (an option of combicalc match)\n"
+              "Try 'combicalc isobars --help'.\n"},
+      {.what = "weigh without an expression",
+       .args = {"weigh"},
+       .status = kExitUsage,
+       .err = "combicalc weigh: no expression given\nTry 'combicalc weigh --help'.\n"},
+  });
+}
+
+// A file system of a given size, mounted for the test (root only).
+class CSmallDisk {
+ public:
+  CSmallDisk(fs::path at, const std::string& size) : m_at(std::move(at)) {
+    fs::create_directories(m_at);
+    const std::string options = "size=" + size;
+    if (::mount("tmpfs", m_at.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      m_mounted = true;
+    } else {
+      m_error = std::strerror(errno);
+    }
+  }
+  ~CSmallDisk() {
+    if (m_mounted) ::umount2(m_at.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove(m_at, ignored);
+  }
+  CSmallDisk(const CSmallDisk&) = delete;
+  CSmallDisk& operator=(const CSmallDisk&) = delete;
+
+  bool Mounted() const { return m_mounted; }
+  const std::string& Error() const { return m_error; }
+  std::string Path(const std::string& name) const { return (m_at / name).string(); }
+  std::string Folder() const { return m_at.string(); }
+
+ private:
+  fs::path m_at;
+  bool m_mounted = false;
+  std::string m_error;
+};
+
+// The workbook is whole: unzip finds no fault and its sheet ends with the
+// last product's row.
+void ExpectWholeWorkbook(const std::string& path, int32_t lastRow) {
+  const std::string test = "unzip -tq '" + path + "' > /dev/null";
+  EXPECT_EQ(std::system(test.c_str()), 0) << test;
+  const std::string tail = "unzip -p '" + path + "' xl/worksheets/sheet1.xml | tail -c 2000";
+  FILE* pipe = ::popen(tail.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string end;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) end.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_NE(end.find("<row r=\"" + std::to_string(lastRow) + "\">"), std::string::npos) << end;
+  EXPECT_NE(end.find("</row></sheetData>"), std::string::npos) << end;
+  EXPECT_TRUE(end.ends_with("</worksheet>")) << end;
+}
+
+// The largest library (99 x 99 x 99 = 970,299 products) written to small
+// disks: a workbook that does not fit is an error, with the old file whole
+// and nothing left behind; one that fits is whole to its last row, whatever
+// the size of the temporary folder.
+TEST_F(Hostile, LargeTablesOnSmallDisks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; the small disks are not tried";
+  const fs::path base = fs::temp_directory_path() / ("combicalc-disks-" + std::to_string(::getpid()));
+  // Removed after the disks below are unmounted.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removeBase(&base, [](const fs::path* folder) {
+    std::error_code ignored;
+    fs::remove(*folder, ignored);
+  });
+  const CSmallDisk small(base / "1m", "1m");
+  const CSmallDisk medium(base / "100m", "100m");
+  if (!small.Mounted() || !medium.Mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs (" << small.Error() << medium.Error() << "): the small disks are not tried";
+  }
+  std::string x, y, z;
+  for (int i = 1; i <= 99; ++i) {
+    x += "C" + std::to_string(i) + "H" + std::to_string(2 * i + 2) + "\r\n";
+    y += "C" + std::to_string(i) + "H" + std::to_string(2 * i + 3) + "N\r\n";
+    z += "C" + std::to_string(i) + "H" + std::to_string(2 * i + 2) + "O\r\n";
+  }
+  const std::vector<std::pair<std::string, std::string>> lists = {{"x.txt", x}, {"y.txt", y}, {"z.txt", z}};
+  const auto args = [this](const std::string& output) {
+    return std::vector<std::string>{"run",      "--template",  Path("x.txt"), "--block1", Path("y.txt"),
+                                    "--block2", Path("z.txt"), "--output",    output};
+  };
+  const std::string old = "the old table";
+  const auto full = [](const std::string& path) {
+    return kUnnumberedNote + "combicalc run: cannot write " + path + ": No space left on device\n";
+  };
+  // Only the old file is on the small disk after a failure.
+  const auto onlyTheOld = [&small, old](const std::string& name) {
+    return [&small, old, name] {
+      EXPECT_EQ(ReadAll(small.Path(name)), old);
+      EXPECT_EQ(std::distance(fs::directory_iterator(small.Folder()), fs::directory_iterator()), 1);
+      fs::remove(small.Path(name));
+    };
+  };
+  const auto putOld = [&small, old](const std::string& name) {
+    return [&small, old, name] { std::ofstream(small.Path(name), std::ios::binary) << old; };
+  };
+  const auto tmpdirOn = [](const CSmallDisk& disk) {
+    return [&disk] { ::setenv("TMPDIR", disk.Folder().c_str(), 1); };
+  };
+  RunRows({
+      {.what = "a workbook on a disk of 1 MB",
+       .files = lists,
+       .args = args(small.Path("big.xlsx")),
+       .status = kExitUsage,
+       .err = full(small.Path("big.xlsx")),
+       .setUp = putOld("big.xlsx"),
+       .checkDisk = onlyTheOld("big.xlsx")},
+      {.what = "a CSV on a disk of 1 MB",
+       .files = lists,
+       .args = args(small.Path("big.csv")),
+       .status = kExitUsage,
+       .err = full(small.Path("big.csv")),
+       .setUp = putOld("big.csv"),
+       .checkDisk = onlyTheOld("big.csv")},
+      {.what = "a report on a disk of 1 MB",
+       .files = lists,
+       .args = args(small.Path("big.txt")),
+       .status = kExitUsage,
+       .err = full(small.Path("big.txt")),
+       .setUp = putOld("big.txt"),
+       .checkDisk = onlyTheOld("big.txt")},
+      {.what = "a workbook with a temporary folder of 1 MB",
+       .files = lists,
+       .args = args(Path("big.xlsx")),
+       .status = kExitOk,
+       .err = kUnnumberedNote,
+       .setUp = tmpdirOn(small),
+       .checkDisk =
+           [this, &small] {
+             EXPECT_TRUE(fs::is_empty(small.Folder()));
+             ExpectWholeWorkbook(Path("big.xlsx"), 970300);
+           }},
+      {.what = "a workbook on a disk of 100 MB that is the temporary folder too",
+       .files = lists,
+       .args = args(medium.Path("big.xlsx")),
+       .status = kExitOk,
+       .err = kUnnumberedNote,
+       .setUp = tmpdirOn(medium),
+       .checkDisk =
+           [&medium] {
+             ExpectWholeWorkbook(medium.Path("big.xlsx"), 970300);
+             EXPECT_EQ(std::distance(fs::directory_iterator(medium.Folder()), fs::directory_iterator()), 1);
+             fs::remove(medium.Path("big.xlsx"));
+           }},
+  });
+}
+
+// A signal that ends the program while it writes a large report or workbook
+// removes the temporary file; the old file stays whole, and nothing is left
+// in the temporary folder either.
 TEST_F(Hostile, SignalsDuringALargeOutputLeaveNoTemporaryFile) {
   Row row;
   row.files = {{"x.txt", Lines(99, "CH4")}, {"y.txt", Lines(99, "NH3")}, {"z.txt", Lines(99, "H2O")}};
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE(strsignal(signal));
-    Prepare(row);
-    Put("r.txt", "old report\r\n");
-    std::vector<std::string> argv = {COMBICALC_BINARY, "run",      "--template",  Path("x.txt"), "--block1",
-                                     Path("y.txt"),    "--block2", Path("z.txt"), "--output",    Path("r.txt")};
-    std::vector<char*> argp;
-    for (std::string& a : argv) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, signal);  // the test ignores SIGPIPE; the program must not inherit that
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("child.err").c_str(), O_WRONLY | O_CREAT, 0644);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argp[0], &actions, &attr, argp.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string keptTmpdir = saved != nullptr ? saved : "";
+  for (const char* output : {"r.txt", "r.xlsx"}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      SCOPED_TRACE(std::string(output) + ", " + strsignal(signal));
+      Prepare(row);
+      Put(output, "old report\r\n");
+      fs::create_directory(dir / "tmp");
+      ::setenv("TMPDIR", Path("tmp").c_str(), 1);
+      std::vector<std::string> argv = {COMBICALC_BINARY, "run",      "--template",  Path("x.txt"), "--block1",
+                                       Path("y.txt"),    "--block2", Path("z.txt"), "--output",    Path(output)};
+      std::vector<char*> argp;
+      for (std::string& a : argv) argp.push_back(a.data());
+      argp.push_back(nullptr);
+      posix_spawnattr_t attr;
+      posix_spawnattr_init(&attr);
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      sigaddset(&defaults, signal);  // the test ignores SIGPIPE; the program must not inherit that
+      posix_spawnattr_setsigdefault(&attr, &defaults);
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("child.err").c_str(), O_WRONLY | O_CREAT, 0644);
+      pid_t pid = -1;
+      ASSERT_EQ(posix_spawn(&pid, argp[0], &actions, &attr, argp.data(), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attr);
 
-    // Once the temporary file has grown a little, the signal comes mid-write.
-    std::optional<fs::path> temp;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(dir)) {
-        std::error_code ec;
-        if (entry.path().extension() == ".tmp" && fs::file_size(entry.path(), ec) > 1000000) temp = entry.path();
+      // Once the temporary file has grown a little, the signal comes mid-write.
+      std::optional<fs::path> temp;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+          std::error_code ec;
+          if (entry.path().extension() == ".tmp" && fs::file_size(entry.path(), ec) > 1000000) temp = entry.path();
+        }
+        if (temp) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      if (temp) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(temp.has_value()) << "no temporary file grew";
+      ASSERT_EQ(::kill(pid, signal), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_FALSE(fs::exists(*temp));
+      for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().extension(), ".tmp");
+      EXPECT_EQ(ReadAll(Path(output)), "old report\r\n");
+      EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+      // The run's own note only: the signal ended it without a word.
+      EXPECT_EQ(ReadAll(Path("child.err")), kUnnumberedNote);
     }
-    ASSERT_TRUE(temp.has_value()) << "no temporary file grew";
-    ASSERT_EQ(::kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_FALSE(fs::exists(*temp));
-    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().extension(), ".tmp");
-    EXPECT_EQ(ReadAll(Path("r.txt")), "old report\r\n");
-    // The run's own note only: the signal ended it without a word.
-    EXPECT_EQ(ReadAll(Path("child.err")), "提示: 分子模板和构建单元没有编号，输出结果中将缺少编号！\n");
   }
+  if (saved != nullptr) {
+    ::setenv("TMPDIR", keptTmpdir.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+// A program started with SIGHUP ignored (nohup) keeps it ignored: the hangup
+// of its terminal does not end the write.
+TEST_F(Hostile, AnIgnoredHangupDoesNotEndTheWrite) {
+  Row row;
+  row.files = {{"x.txt", Lines(99, "CH4")}, {"y.txt", Lines(99, "NH3")}, {"z.txt", Lines(99, "H2O")}};
+  Prepare(row);
+  Put("r.txt", "old report\r\n");
+  std::vector<std::string> argv = {COMBICALC_BINARY, "run",      "--template",  Path("x.txt"), "--block1",
+                                   Path("y.txt"),    "--block2", Path("z.txt"), "--output",    Path("r.txt")};
+  std::vector<char*> argp;
+  for (std::string& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("child.err").c_str(), O_WRONLY | O_CREAT, 0644);
+  // An ignored signal stays ignored in the child, as nohup leaves it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ);
+  ::sigaction(SIGHUP, &before, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+
+  bool grown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!grown && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      std::error_code ec;
+      grown = grown || (entry.path().extension() == ".tmp" && fs::file_size(entry.path(), ec) > 1000000);
+    }
+    if (!grown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(grown) << "no temporary file grew";
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
+  EXPECT_TRUE(ReadAll(Path("r.txt")).ends_with(TextGbk("━") + "\r\n"));
+  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().extension(), ".tmp");
 }
 
 // Peak lists as other machines write them: another encoding is read as the

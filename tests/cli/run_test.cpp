@@ -156,7 +156,8 @@ TEST_F(RunCommand, UsageAndFileErrors) {
        "combicalc run: --start-block1: at most 7 bytes in GBK; a Chinese character takes 2"},
       {{"--template", t, "--block1", b1, "--direction-template", "up"},
        "combicalc run: --direction-template: increase"},
-      {{"--template", t, "--block1", b1, "--colour"}, "combicalc run: option --colour needs a value"},
+      {{"--template", t, "--block1", b1, "--colour"}, "combicalc run: unknown option --colour"},
+      {{"--template", t, "--block1", b1, "--output"}, "combicalc run: option --output needs a value"},
       {{"--template", t, "--block1", b1, "extra"}, "combicalc run: unexpected argument extra"},
       {{"--template", Path("missing.txt"), "--block1", b1},
        "combicalc run: cannot read " + Path("missing.txt") + ": No such file or directory"},
@@ -190,6 +191,11 @@ TEST_F(RunCommand, UsageErrorsAreOneLineWithTheHelpPointer) {
       {{"--template", t, "--block1", b1, "--start-template", "中中中中"},
        "--start-template: at most 7 bytes in GBK; a Chinese character takes 2"},
       {{"--template", t, "--block1", b1, "--bogus\x1b[2J", "1"}, "unknown option --bogus\\x1b[2J"},
+      // An option of another command is not taken as one that needs a value.
+      {{"--template", t, "--block1", b1, "--missing"}, "unknown option --missing (an option of combicalc match)"},
+      {{"--template", t, "--block1", b1, "--ion", "M+H"},
+       "unknown option --ion (an option of combicalc match and combicalc isobars)"},
+      {{"--template", t, "--block1", b1, "--tsv"}, "unknown option --tsv (an option of combicalc weigh)"},
       {{"--template", t, "--block1", b1, "--order", "T\r+B1"},
        "--order: one of T+B1+B2, B1+T+B2, B1+B2+T, T+B1, B1+T, not T\\x0d+B1"},
   };

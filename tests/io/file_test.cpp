@@ -153,6 +153,11 @@ TEST_F(Files, ChineseReasonsForTheCommonErrors) {
       {ENAMETOOLONG, "文件名太长"},
       {ENOMEM, "内存不足"},
       {kNotRegularFile, "不是普通文件（例如管道或设备）"},
+      {EPERM, "没有访问权限"},
+      {EDQUOT, "磁盘已满"},
+      {ENOTDIR, "路径中的一项不是文件夹"},
+      {ELOOP, "符号链接形成了循环"},
+      {kNoReader, "没有程序从该管道读取"},
       {EIO, "读写设备时出错"},
       {ENXIO, "设备不存在或无法打开（例如套接字）"},
       {EXDEV, "不能跨文件系统移动文件"},
@@ -171,6 +176,41 @@ TEST_F(Files, ChineseReasonsForTheCommonErrors) {
 
 // Reading for the desktop takes regular files only, and never waits for a
 // pipe's writer; reading for the command line takes pipes and devices.
+// A text that cannot be read names its line, and the character GBK has not.
+TEST_F(Files, TextFaultsNameTheirLine) {
+  const struct {
+    CFileFault fault;
+    const char* english;
+    const char* chinese;
+  } kCases[] = {
+      {{kNotInGbk, false, 3, U'\U0001F600'},
+       "line 3: the character U+1F600 cannot be written in GBK",
+       "第 3 行：字符 U+1F600 无法用 GBK 表示"},
+      {{kNotInGbk, false, 12, U'\u20A9'},
+       "line 12: the character U+20A9 cannot be written in GBK",
+       "第 12 行：字符 U+20A9 无法用 GBK 表示"},
+      {{kBadUtf8, false, 2}, "line 2: not valid UTF-8 text", "第 2 行：不是有效的 UTF-8 文本"},
+      {{kBadUtf16, false, 7}, "line 7: not valid UTF-16 text", "第 7 行：不是有效的 UTF-16 文本"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.english);
+    EXPECT_EQ(c.fault.Reason(), c.english);
+    EXPECT_EQ(GbkToUtf8(c.fault.ReasonGbk()), c.chinese);
+  }
+}
+
+// A name without a folder is written in the current folder.
+TEST_F(Files, SafeWriteOfANameWithoutAFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  std::string reason;
+  EXPECT_TRUE(WriteFileSafely("report.txt", "first", reason)) << reason;
+  EXPECT_TRUE(WriteFileSafely("report.txt", "second", reason)) << reason;
+  fs::current_path(before);
+  EXPECT_EQ(Contents(Path("report.txt")), "second");
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
 TEST_F(Files, RegularOnlyReadsRefuseAnythingElseAtOnce) {
   const std::string fifo = Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -224,6 +264,30 @@ TEST_F(Files, SafeWriteTakesTheLongestNames) {
     EXPECT_EQ(Contents(Path(name.c_str())), "newer");
   }
   EXPECT_EQ(FilesInDir(), 2u);
+}
+
+// A replaced file keeps its permission bits, but new contents are not the
+// program set-user-ID or set-group-ID was given to: those bits go, as the
+// kernel clears them when a file is written.
+TEST_F(Files, SafeWriteDropsSetIdBits) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } kCases[] = {{0640, 0640}, {0755, 0755}, {04755, 0755}, {02755, 0755}, {06750, 0750}, {01644, 0644}, {02604, 0604}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before);
+    const std::string path = Put(Path("program"), "old");
+    ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 07777, c.before);
+    std::string reason;
+    ASSERT_TRUE(WriteFileSafely(path, "new", reason)) << reason;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_EQ(Contents(path), "new");
+    fs::remove(path);
+  }
 }
 
 TEST_F(Files, SafeWriteKeepsOwnerGroupAndMode) {
@@ -285,6 +349,35 @@ TEST_F(Files, SafeWriteDecidesByWhatTheNameIs) {
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(FilesInDir(), 3u);  // log, r.txt, fifo
+}
+
+// An output that names an input by another path would replace it: the same
+// file is found by device and inode, whatever the name.
+TEST_F(Files, SameRegularFileByAnyPath) {
+  Put(Path("list.txt"), "H2O\r\n");
+  Put(Path("copy.txt"), "H2O\r\n");
+  fs::create_symlink("list.txt", Path("link"));
+  fs::create_hard_link(Path("list.txt"), Path("hard"));
+  fs::create_symlink("missing.txt", Path("dangling"));
+  const struct {
+    std::string a, b;
+    bool same;
+  } kCases[] = {
+      {Path("list.txt"), Path("list.txt"), true},
+      {Path("list.txt"), (dir / "." / ".." / dir.filename() / "list.txt").string(), true},
+      {Path("link"), Path("list.txt"), true},
+      {Path("hard"), Path("list.txt"), true},
+      {Path("copy.txt"), Path("list.txt"), false},
+      {Path("missing.txt"), Path("list.txt"), false},
+      {Path("dangling"), Path("missing.txt"), false},
+      {dir.string(), dir.string(), false},  // a folder is not written over
+      {"/dev/null", "/dev/null", false},    // nor is a device replaced
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.a + " and " + c.b);
+    EXPECT_EQ(IsSameRegularFile(c.a, c.b), c.same);
+    EXPECT_EQ(IsSameRegularFile(c.b, c.a), c.same);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "model/calcmodel.h"
 #include "run/combination.h"
 #include "run/report.h"
+#include "run/tablewriter.h"
 #include "tests/support/fakedialog.h"
 #include "tests/ui/modalanswerer.h"
 #include "ui/captionprogressctrl.h"
@@ -178,26 +179,6 @@ QList<QStringList> HtmlCells(const QString& html) {
     rows << cells;
   }
   return rows;
-}
-
-// Empty when a line of the plain report is exactly `fields`, in order, with
-// only the report's blanks, "+" and "—>" around and between them; otherwise
-// what does not fit.
-QString LineMismatch(const QString& line, const QStringList& fields) {
-  const QString separators = QStringLiteral(" +—>");
-  qsizetype at = 0;
-  const auto skip = [&] {
-    while (at < line.size() && separators.contains(line[at])) ++at;
-  };
-  for (const QString& field : fields) {
-    skip();
-    if (field.isEmpty() || line.mid(at, field.size()) != field) {
-      return QStringLiteral("field \"%1\" not at %2 of \"%3\"").arg(field).arg(at).arg(line);
-    }
-    at += field.size();
-  }
-  skip();
-  return at == line.size() ? QString() : QStringLiteral("\"%1\" left over in \"%2\"").arg(line.mid(at), line);
 }
 
 }  // namespace
@@ -799,32 +780,27 @@ void ResultDlgTest::copyAsTableRoundTrips_data() {
   QTest::addColumn<bool>("all");
   QTest::addColumn<ReportPos>("from");
   QTest::addColumn<ReportPos>("to");
-  QTest::addColumn<QStringList>("heads");  // empty: no head row expected
-  QTest::addColumn<QList<int>>("rows");    // the product rows expected
+  QTest::addColumn<QList<int>>("rows");  // the product rows expected under the header row
 
-  const QStringList numberedHeads = {QStringLiteral("序号"),           QStringLiteral("模板分子编号"),
-                                     QStringLiteral("构件单元一编号"), QStringLiteral("构件单元二编号"),
-                                     QStringLiteral("组合分子编号"),   QStringLiteral("模板分子"),
-                                     QStringLiteral("构件单元一"),     QStringLiteral("构件单元二"),
-                                     QStringLiteral("组合分子"),       QStringLiteral("组合分子重量")};
-  const QStringList unnumberedHeads = {QStringLiteral("序号"), QStringLiteral("模板分子"), QStringLiteral("构件单元一"),
-                                       QStringLiteral("组合分子"), QStringLiteral("组合分子重量")};
   QTest::newRow("numbered, three parts, everything")
-      << 0 << true << ReportPos{} << ReportPos{} << numberedHeads << QList<int>{1, 2, 3, 4};
+      << 0 << true << ReportPos{} << ReportPos{} << QList<int>{1, 2, 3, 4};
   QTest::newRow("numbered, part of two product lines")
-      << 0 << false << ReportPos{4, 30} << ReportPos{5, 3} << QStringList() << QList<int>{2, 3};
+      << 0 << false << ReportPos{4, 30} << ReportPos{5, 3} << QList<int>{2, 3};
   QTest::newRow("numbered, from the top rule into the first product")
-      << 0 << false << ReportPos{0, 0} << ReportPos{3, 1} << numberedHeads << QList<int>{1};
+      << 0 << false << ReportPos{0, 0} << ReportPos{3, 1} << QList<int>{1};
+  QTest::newRow("numbered, the head line alone") << 0 << false << ReportPos{1, 0} << ReportPos{1, 5} << QList<int>{};
   QTest::newRow("unnumbered, two parts, one not weighed, everything")
-      << 1 << true << ReportPos{} << ReportPos{} << unnumberedHeads << QList<int>{1, 2, 3, 4};
+      << 1 << true << ReportPos{} << ReportPos{} << QList<int>{1, 2, 3, 4};
+  QTest::newRow("unnumbered, the last product") << 1 << false << ReportPos{6, 2} << ReportPos{6, 4} << QList<int>{4};
 }
 
+// 复制为表格 gives the rows of the selected products as the table files hold
+// them: the header row, whatever is selected, and the columns in their order.
 void ResultDlgTest::copyAsTableRoundTrips() {
   QFETCH(int, run);
   QFETCH(bool, all);
   QFETCH(ReportPos, from);
   QFETCH(ReportPos, to);
-  QFETCH(QStringList, heads);
   QFETCH(QList<int>, rows);
 
   std::optional<SmallRun> small;
@@ -836,6 +812,16 @@ void ResultDlgTest::copyAsTableRoundTrips() {
   }
   QVERIFY(small->result.has_value());
   QCOMPARE(small->result->RowCount(), 4);
+  // The library as a TSV file: the header line, then product n on line n.
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const std::string tsvPath = QFile::encodeName(folder.filePath(QStringLiteral("t.tsv"))).toStdString();
+  combicalc::CFileFault fault;
+  QVERIFY(combicalc::WriteTableFile(*small->result, combicalc::TableFormat::Tsv, tsvPath, fault));
+  QFile tsvFile(QString::fromStdString(tsvPath));
+  QVERIFY(tsvFile.open(QIODevice::ReadOnly));
+  const QStringList tsvLines = QString::fromUtf8(tsvFile.readAll()).split(QStringLiteral("\r\n"));
+
   CResultDlg dlg;
   dlg.SetResult(&*small->result);
   dlg.SetReportText(small->texts.plain);
@@ -852,24 +838,11 @@ void ResultDlgTest::copyAsTableRoundTrips() {
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   QVERIFY(copied != nullptr);
   QVERIFY(copied->hasHtml());
-  const QList<QStringList> table = SplitTsv(copied->text());
-  QCOMPARE(table.size(), rows.size() + (heads.isEmpty() ? 0 : 1));
+  QString expected = tsvLines[0] + QStringLiteral("\r\n");
+  for (const int row : rows) expected += tsvLines[row] + QStringLiteral("\r\n");
+  QCOMPARE(copied->text(), expected);
   // The HTML table holds the same cells.
-  QCOMPARE(HtmlCells(copied->html()), table);
-  qsizetype next = 0;
-  if (!heads.isEmpty()) QCOMPARE(table[next++], heads);
-  // Each product's fields are exactly the pieces of its report line.
-  const QStringList plainLines = combicalc::GbkToQString(small->texts.plain).split(QStringLiteral("\r\n"));
-  bool sawMarker = false;
-  for (const int row : rows) {
-    const QStringList& fields = table[next++];
-    QCOMPARE(fields.size(), heads.isEmpty() ? table[0].size() : heads.size());
-    QCOMPARE(fields[0], QString::number(row));
-    const QString mismatch = LineMismatch(plainLines[row + 2], fields);
-    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    sawMarker = sawMarker || fields.last() == QStringLiteral("无法计算");
-  }
-  QCOMPARE(sawMarker, run == 1);
+  QCOMPARE(HtmlCells(copied->html()), SplitTsv(copied->text()));
 }
 
 QTEST_MAIN(ResultDlgTest)

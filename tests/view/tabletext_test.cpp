@@ -44,28 +44,40 @@ TEST(TableText, AnEmptyTableIsAnEmptyDocument) {
   EXPECT_EQ(table.TakeHtml(), "<html><head><meta charset=\"utf-8\"></head><body><table></table></body></html>\r\n");
 }
 
+// A field keeps its text and the table its shape: the tab-separated text
+// quotes as every delimited table does, the HTML table escapes its markup.
 TEST(TableText, KeepsTheTableShapeWhateverAFieldHolds) {
   struct Case {
     const char* name;
-    std::string field;
+    std::string gbk;
     std::string tsv;
     std::string html;
   };
   const Case cases[] = {
-      {"tab, CR and LF", "a\tb\r\nc", "a b  c", "a\tb\r\nc"},
+      {"tab, CR and LF", "a\tb\r\nc", "\"a\tb\r\nc\"", "a\tb\r\nc"},
+      {"a lone CR", "a\rb", "\"a\rb\"", "a\rb"},
+      {"quotes", "a\"1", "\"a\"\"1\"", "a\"1"},
+      {"a comma", "a,1", "a,1", "a,1"},
       {"markup", "<b>&amp;</b>", "<b>&amp;</b>", "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
       {"Chinese with markup", TextGbk("中<文>"), "中<文>", "中&lt;文&gt;"},
+      {"Chinese with a tab", TextGbk("中\t文"), "\"中\t文\"", "中\t文"},
       {"a byte that is no GBK character", "a\xFF", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CTableText table;
-    table.Field("x");
-    table.Field(c.field);
-    table.EndRow();
-    EXPECT_EQ(table.Tsv(), "x\t" + c.tsv + "\r\n");
-    const std::string html = table.Html();
-    EXPECT_NE(html.find("<tr><td>x</td><td>" + c.html + "</td></tr>"), std::string::npos) << html;
+    for (const bool utf8 : {false, true}) {
+      CTableText table;
+      table.Field("x");
+      if (utf8) {
+        table.FieldUtf8(GbkToUtf8(c.gbk));
+      } else {
+        table.Field(c.gbk);
+      }
+      table.EndRow();
+      EXPECT_EQ(table.Tsv(), "x\t" + c.tsv + "\r\n");
+      const std::string html = table.Html();
+      EXPECT_NE(html.find("<tr><td>x</td><td>" + c.html + "</td></tr>"), std::string::npos) << html;
+    }
   }
 }
 
