@@ -139,10 +139,12 @@ int main(int argc, char** argv) {
               build.cpu, products, static_cast<double>(indexBytes) / static_cast<double>(products));
   std::printf("match 10,000 peaks x 3 ions  %6.1f / %6.1f ms  (%zu matches, %zu peaks unmatched)\n", match.wall,
               match.cpu, matches, unmatched);
-  std::printf("isobars at 5 ppm             %6.1f / %6.1f ms  (%lld formulas, %lld share, %lld groups of %lld)\n",
-              isobars.wall, isobars.cpu, static_cast<long long>(summary.distinctFormulas),
-              static_cast<long long>(summary.sharingFormula), static_cast<long long>(summary.groups),
-              static_cast<long long>(summary.inGroups));
+  std::printf(
+      "isobars at 5 ppm             %6.1f / %6.1f ms  (%lld formulas, %lld apart, %lld products share %lld;"
+      " widest span %.2f ppm)\n",
+      isobars.wall, isobars.cpu, static_cast<long long>(summary.distinctFormulas),
+      static_cast<long long>(summary.apart), static_cast<long long>(summary.sharingFormula),
+      static_cast<long long>(summary.isomerGroups), summary.largestSpan);
   std::printf("read 1,000,000-line peaks    %6.1f / %6.1f ms  (%zu peaks)\n", read.wall, read.cpu, peaksRead);
   std::printf("peak memory                  %.0f MB\n", bench::StatusMegabytes("VmHWM:"));
   return 0;

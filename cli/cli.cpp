@@ -11,6 +11,7 @@ std::string_view MainHelp() {
          "  or:  combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
          "  or:  combicalc match --peaks FILE [OPTION]... RUN-OPTIONS...\n"
          "  or:  combicalc isobars [OPTION]... RUN-OPTIONS...\n"
+         "  or:  combicalc pattern [--ion ION]... EXPRESSION...\n"
          "  or:  combicalc --help | --version\n"
          "Calculates combinatorial chemistry libraries: combines every template molecule\n"
          "with every entry of building block one (and two), takes one water off per bond,\n"
@@ -29,6 +30,7 @@ std::string_view MainHelp() {
          "               (combicalc match --help)\n"
          "  isobars      products that a mass spectrum cannot tell apart\n"
          "               (combicalc isobars --help)\n"
+         "  pattern      isotope patterns of molecules' ions (combicalc pattern --help)\n"
          "\n"
          "Options:\n"
          "  --help       show this help\n"
@@ -53,6 +55,7 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   if (args[0] == "run") return RunRun(rest, out, err);
   if (args[0] == "match") return RunMatch(rest, out, err);
   if (args[0] == "isobars") return RunIsobars(rest, out, err);
+  if (args[0] == "pattern") return RunPattern(rest, out, err);
   err << "combicalc: unknown command " << args[0] << "\nTry 'combicalc --help'.\n";
   return kExitUsage;
 }

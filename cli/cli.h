@@ -30,6 +30,7 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
 int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+int RunPattern(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 
 // Draws the picture of a run's histogram into a PNG or SVG file, chosen by the
 // name's ending; returns false with the reason in words. The command-line tool
@@ -44,5 +45,6 @@ std::string_view WeighHelp();
 std::string_view RunHelp();
 std::string_view MatchHelp();
 std::string_view IsobarsHelp();
+std::string_view PatternHelp();
 
 }  // namespace combicalc

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,6 +49,12 @@ double WeighCountsExact(const ElementCounts& counts, ResultQuantity quantity);
 // text holds anything else: a symbol that is not an element or an isotope, a
 // lower-case start, a negative count or a count beyond 32 bits.
 [[nodiscard]] bool ReadElementFormula(std::string_view formula, ElementCounts& counts);
+
+// The counts written in Hill order: carbon, hydrogen, then the other elements
+// by symbol (with no carbon, every element by symbol); an isotope atom follows
+// its element (D and T after H, [13C] after C); a count of 1 is left out and a
+// zero count is skipped: "C6H13N3O2".
+std::string HillFormula(const ElementCounts& counts);
 
 // The formula weighed with the current table in double precision; nothing when
 // ReadElementFormula refuses it.

@@ -39,7 +39,12 @@ int64_t CountOf(const ElementCounts& counts, int element) {
 }  // namespace
 
 CLibraryMasses::CLibraryMasses(const CCombinationResult& result)
-    : m_result(result), m_parts(result.Parts()), m_rows(result.RowCount()), m_waters(result.Parts() - 1) {
+    : m_result(result),
+      m_parts(result.Parts()),
+      m_rows(result.RowCount()),
+      m_waters(result.Parts() - 1),
+      m_water(static_cast<double>(m_waters) * (2 * CurrentElementValue(kHydrogen, ResultQuantity::Mass) +
+                                               CurrentElementValue(kOxygen, ResultQuantity::Mass))) {
   for (int p = 0; p < m_parts; ++p) {
     const auto& list = result.Prepared(result.PartKinds()[static_cast<size_t>(p)]);
     m_lists[static_cast<size_t>(p)] = &list;
@@ -133,16 +138,18 @@ double CLibraryMasses::ReportValue(int32_t row, ResultQuantity quantity) const {
   return WeighCountsExact(counts, quantity);
 }
 
+std::optional<double> CLibraryMasses::Weighed(double summed, int64_t hydrogen, int64_t oxygen) const {
+  if (hydrogen < 2 * m_waters || oxygen < m_waters) return std::nullopt;
+  return summed - m_water;
+}
+
 std::optional<double> CLibraryMasses::Mass(int32_t row) const {
   const Indices at = Split(row);
   if (!Simple(at)) {
-    ElementCounts counts = LiteralCounts(row, nullptr);
-    if (counts.empty() || CountOf(counts, kHydrogen) < 2 * m_waters || CountOf(counts, kOxygen) < m_waters) {
-      return std::nullopt;
-    }
-    return WeighCountsExact(counts, ResultQuantity::Mass) -
-           static_cast<double>(m_waters) * (2 * CurrentElementValue(kHydrogen, ResultQuantity::Mass) +
-                                            CurrentElementValue(kOxygen, ResultQuantity::Mass));
+    const ElementCounts counts = LiteralCounts(row, nullptr);
+    if (counts.empty()) return std::nullopt;
+    return Weighed(WeighCountsExact(counts, ResultQuantity::Mass), CountOf(counts, kHydrogen),
+                   CountOf(counts, kOxygen));
   }
   double mass = 0;
   int64_t hydrogen = 0, oxygen = 0;
@@ -152,14 +159,10 @@ std::optional<double> CLibraryMasses::Mass(int32_t row) const {
     hydrogen += d.hydrogen;
     oxygen += d.oxygen;
   }
-  if (hydrogen < 2 * m_waters || oxygen < m_waters) return std::nullopt;
-  return mass - static_cast<double>(m_waters) * (2 * CurrentElementValue(kHydrogen, ResultQuantity::Mass) +
-                                                 CurrentElementValue(kOxygen, ResultQuantity::Mass));
+  return Weighed(mass, hydrogen, oxygen);
 }
 
 void CLibraryMasses::AppendAllMasses(std::vector<double>& masses, std::vector<int32_t>& rows) const {
-  const double water = static_cast<double>(m_waters) * (2 * CurrentElementValue(kHydrogen, ResultQuantity::Mass) +
-                                                        CurrentElementValue(kOxygen, ResultQuantity::Mass));
   // Two parts run as three with a middle list of one empty entry.
   static const std::vector<EntryData> kNothing(1, EntryData{0, 0, 0, 0, 0, true});
   const std::vector<EntryData>& first = m_data[0];
@@ -168,22 +171,18 @@ void CLibraryMasses::AppendAllMasses(std::vector<double>& masses, std::vector<in
   int32_t row = 0;
   for (const EntryData& a : first) {
     for (const EntryData& b : second) {
+      // Summed in the order Mass() sums, so that both give the same double.
       const double ab = a.mass + b.mass;
       const int64_t hydrogen = a.hydrogen + b.hydrogen, oxygen = a.oxygen + b.oxygen;
       const bool simple = a.simple && b.simple;
       for (const EntryData& c : third) {
         ++row;
-        if (!simple || !c.simple) {
-          if (const std::optional<double> mass = Mass(row)) {
-            masses.push_back(*mass);
-            rows.push_back(row);
-          }
-          continue;
+        const std::optional<double> mass =
+            simple && c.simple ? Weighed(ab + c.mass, hydrogen + c.hydrogen, oxygen + c.oxygen) : Mass(row);
+        if (mass) {
+          masses.push_back(*mass);
+          rows.push_back(row);
         }
-        if (hydrogen + c.hydrogen < 2 * m_waters || oxygen + c.oxygen < m_waters) continue;
-        // Summed in the order Mass() sums, so that both give the same double.
-        masses.push_back(ab + c.mass - water);
-        rows.push_back(row);
       }
     }
   }
@@ -211,6 +210,8 @@ std::string CLibraryMasses::Formula(int32_t row) const {
   }
   return formula;
 }
+
+std::string CLibraryMasses::HillFormula(int32_t row) const { return combicalc::HillFormula(Counts(row)); }
 
 ElementCounts CLibraryMasses::Counts(int32_t row) const {
   const Indices at = Split(row);

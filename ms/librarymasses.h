@@ -42,6 +42,8 @@ class CLibraryMasses {
   // The product's element formula (GBK): elements in the order they first occur
   // in the parts, count 1 left out, as the report writes it.
   std::string Formula(int32_t row) const;
+  // The product's formula in Hill order (HillFormula of Counts).
+  std::string HillFormula(int32_t row) const;
   // The product's element counts, sorted by element position; with Formula,
   // this is what makes two products the same molecule.
   ElementCounts Counts(int32_t row) const;
@@ -68,6 +70,9 @@ class CLibraryMasses {
   };
 
   Indices Split(int32_t row) const;
+  // The mass of a product whose parts sum to summed and hold this hydrogen and
+  // oxygen: the water its bonds take off, or nothing when they cannot.
+  std::optional<double> Weighed(double summed, int64_t hydrogen, int64_t oxygen) const;
   bool Simple(const Indices& at) const;
   // Counts of a product by the steps the report follows, for products that are
   // not simple (unusual symbols, counts near the 32-bit limit).
@@ -78,6 +83,7 @@ class CLibraryMasses {
   int m_parts = 2;
   int32_t m_rows = 0;
   int64_t m_waters = 1;
+  double m_water = 0;  // the mass of the m_waters waters
   std::array<const std::vector<CPreparedEntry>*, 3> m_lists{};
   std::array<std::vector<EntryData>, 3> m_data;
   std::array<size_t, 3> m_sizes{1, 1, 1};

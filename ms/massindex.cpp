@@ -60,18 +60,13 @@ std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CToler
 
 void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& out) {
-  const double ppm = tolerance.value * 1e-6;
   for (size_t k = 0; k < ions.size(); ++k) {
     const size_t first = out.size();
     const CIon& ion = *ions[k];
-    // Mz() with its constants taken out of the loop.
-    const double shift = ion.adduct - ion.charge * kElectronMass;
-    const double charges = std::abs(ion.charge);
     const auto [low, high] = NeutralWindow(ion, mz, tolerance);
     for (size_t i = index.LowerBound(low); i < index.Size() && index.MassAt(i) <= high; ++i) {
-      const double theoretical = (index.MassAt(i) + shift) / charges;
-      const double allowed = tolerance.ppm ? ppm * theoretical : tolerance.value;
-      if (std::abs(mz - theoretical) > allowed) continue;
+      const double theoretical = ion.Mz(index.MassAt(i));
+      if (!tolerance.Accepts(mz, theoretical)) continue;
       out.push_back(
           CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical, (mz - theoretical) / theoretical * 1e6});
     }
@@ -200,37 +195,77 @@ CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance&
   const size_t n = index.Size();
   s.products = static_cast<int64_t>(n);
 
+  // The positions grouped by formula key, each group by row.
   std::vector<uint64_t> keys(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = library.CountsKey(index.RowAt(i));
-  RadixSort(keys, nullptr);
+  std::vector<int32_t> positions(n);
+  for (size_t i = 0; i < n; ++i) {
+    keys[i] = library.CountsKey(index.RowAt(i));
+    positions[i] = static_cast<int32_t>(i);
+  }
+  RadixSort(keys, &positions);
+  std::vector<CIsobarFormula> formulas;
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
     while (j < n && keys[j] == keys[i]) ++j;
-    ++s.distinctFormulas;
-    if (j - i > 1) s.sharingFormula += static_cast<int64_t>(j - i);
+    const auto first = positions.begin() + static_cast<std::ptrdiff_t>(i);
+    const auto last = positions.begin() + static_cast<std::ptrdiff_t>(j);
+    if (j - i > 1) {
+      std::sort(first, last, [&](int32_t a, int32_t b) {
+        return index.RowAt(static_cast<size_t>(a)) < index.RowAt(static_cast<size_t>(b));
+      });
+      s.sharingFormula += static_cast<int64_t>(j - i);
+      ++s.isomerGroups;
+    }
+    CIsobarFormula f;
+    f.first = static_cast<uint32_t>(i);
+    f.products = static_cast<uint32_t>(j - i);
+    f.mz = ion.Mz(index.MassAt(static_cast<size_t>(*first)));
+    formulas.push_back(f);
     i = j;
   }
+  s.distinctFormulas = static_cast<int64_t>(formulas.size());
 
-  // The ion's m/z rises with the neutral mass, so the index order is the m/z order.
-  std::vector<std::pair<uint32_t, uint32_t>> spans;  // first position, size
-  size_t start = 0;
-  double previous = n > 0 ? ion.Mz(index.MassAt(0)) : 0;
-  for (size_t i = 1; i <= n; ++i) {
-    const double mz = i < n ? ion.Mz(index.MassAt(i)) : 0;
-    if (i == n || !tolerance.Accepts(mz, previous)) {
-      if (i - start > 1) spans.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(i - start));
-      start = i;
+  // Formulas by m/z, and their products in that order.
+  std::sort(formulas.begin(), formulas.end(), [&](const CIsobarFormula& a, const CIsobarFormula& b) {
+    if (a.mz != b.mz) return a.mz < b.mz;
+    return index.RowAt(static_cast<size_t>(positions[a.first])) < index.RowAt(static_cast<size_t>(positions[b.first]));
+  });
+  result.positions.reserve(n);
+  result.formulaOf.resize(n);
+  for (size_t k = 0; k < formulas.size(); ++k) {
+    CIsobarFormula& f = formulas[k];
+    const uint32_t first = static_cast<uint32_t>(result.positions.size());
+    for (uint32_t p = f.first; p < f.first + f.products; ++p) {
+      const auto position = static_cast<uint32_t>(positions[p]);
+      result.positions.push_back(position);
+      result.formulaOf[position] = static_cast<uint32_t>(k);
     }
-    previous = mz;
+    f.first = first;
   }
-  std::stable_sort(spans.begin(), spans.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
-  s.groups = static_cast<int64_t>(spans.size());
-  result.groups.starts.push_back(0);
-  for (const auto& [first, size] : spans) {
-    s.inGroups += size;
-    for (uint32_t k = 0; k < size; ++k) result.groups.positions.push_back(first + k);
-    result.groups.starts.push_back(static_cast<uint32_t>(result.groups.positions.size()));
+
+  // Each formula's neighbours: the run of formulas around it within the
+  // tolerance of its own m/z. The run's ends only move up as the m/z rises.
+  size_t low = 0, high = 0;
+  for (size_t k = 0; k < formulas.size(); ++k) {
+    CIsobarFormula& f = formulas[k];
+    while (low < k && !tolerance.Accepts(formulas[low].mz, f.mz)) ++low;
+    high = std::max(high, k);
+    while (high + 1 < formulas.size() && tolerance.Accepts(formulas[high + 1].mz, f.mz)) ++high;
+    f.neighbours = static_cast<uint32_t>(high - low);
+    if (f.neighbours == 0) {
+      ++s.apart;
+      continue;
+    }
+    const bool below = k > low;
+    const bool above = k < high;
+    const size_t nearest = below && (!above || f.mz - formulas[k - 1].mz <= formulas[k + 1].mz - f.mz) ? k - 1 : k + 1;
+    f.nearest = static_cast<uint32_t>(nearest);
+    f.nearestPpm = (formulas[nearest].mz - f.mz) / f.mz * 1e6;
+    f.spanPpm = (formulas[high].mz - formulas[low].mz) / f.mz * 1e6;
+    const double span = formulas[high].mz - formulas[low].mz;
+    s.largestSpan = std::max(s.largestSpan, tolerance.ppm ? f.spanPpm : span);
   }
+  result.formulas = std::move(formulas);
   return result;
 }
 

@@ -80,30 +80,37 @@ std::vector<uint32_t> UnmatchedPeaks(size_t peakCount, std::span<const CMatch> m
 // The rows of the index's products that no match names, in row order.
 std::vector<int32_t> MissingRows(const CMassIndex& index, std::span<const CMatch> matches);
 
-// What a run's products look like to a spectrum.
+// What a run's products look like to a spectrum, as one ion at a tolerance.
 struct CIsobarSummary {
   int64_t products = 0;          // products in the index
   int64_t distinctFormulas = 0;  // different element formulas among them
   int64_t sharingFormula = 0;    // products whose formula another product has too
-  int64_t groups = 0;            // groups of two or more within the tolerance
-  int64_t inGroups = 0;          // products in those groups
+  int64_t isomerGroups = 0;      // formulas of two or more products
+  int64_t apart = 0;             // formulas with no other formula within the tolerance
+  double largestSpan = 0;        // the widest span of a formula and its neighbours, in the tolerance's unit
 };
 
-// Groups of products whose ions lie within the tolerance of a neighbour in the
-// group: the products sorted by m/z, a new group starts where the gap to the
-// previous one exceeds the tolerance. Groups of one product are left out;
-// the largest group comes first (equal sizes by m/z). Group k holds the index
-// positions starts[k] to starts[k+1] − 1 of positions, by m/z.
+// One formula of the index's products, and the other formulas its ion cannot
+// be told from: those whose ions lie within the tolerance of its own ion's
+// m/z. Neighbours are counted for each formula from its own m/z, never through
+// a neighbour of a neighbour.
+struct CIsobarFormula {
+  uint32_t first = 0;     // its products: positions[first] to positions[first + products − 1], by row
+  uint32_t products = 0;  // products of this formula
+  double mz = 0;          // the ion's m/z (of its first product)
+  uint32_t neighbours = 0;
+  uint32_t nearest = 0;   // the formula (position in formulas) nearest in m/z, when neighbours > 0
+  double nearestPpm = 0;  // (its m/z − this m/z) / this m/z × 10⁶
+  double spanPpm = 0;     // (highest − lowest m/z of this formula and its neighbours) / this m/z × 10⁶
+};
+
 // Formulas are told apart by a 64-bit key of their counts (CountsKey).
-struct CIsobarGroups {
-  std::vector<uint32_t> positions;  // index positions
-  std::vector<uint32_t> starts;     // one more than there are groups
-  size_t Count() const { return starts.empty() ? 0 : starts.size() - 1; }
-};
-
 struct CIsobars {
   CIsobarSummary summary;
-  CIsobarGroups groups;
+  std::vector<uint32_t> positions;       // index positions, grouped by formula
+  std::vector<CIsobarFormula> formulas;  // by m/z (equal m/z by first row)
+  // The position in formulas of the formula of each index position.
+  std::vector<uint32_t> formulaOf;
 };
 CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance& tolerance);
 

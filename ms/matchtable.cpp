@@ -74,9 +74,15 @@ MatchTableFormat TableFormatFor(std::string_view path) {
 }
 
 std::string FormatFixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
+  // As printf's %.*f writes it (to_chars is bound to the same text), without
+  // its cost: the tables write a million of them.
+  char buffer[352];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+  }
+  return std::string(buffer, r.ptr);
 }
 
 std::string FormatShortest(double value) {
@@ -150,17 +156,30 @@ void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CI
   CTableWriter w(format, sink);
   for (std::string_view column : mstext::kIsobarColumns) w.Field(column);
   w.EndRow();
-  const CIsobarGroups& g = isobars.groups;
-  for (size_t k = 0; k < g.Count(); ++k) {
-    const std::string group = std::to_string(k + 1);
-    const std::string size = std::to_string(g.starts[k + 1] - g.starts[k]);
-    for (uint32_t i = g.starts[k]; i < g.starts[k + 1]; ++i) {
-      const size_t position = g.positions[i];
-      w.Field(group);
-      w.Field(size);
+  for (const CIsobarFormula& f : isobars.formulas) {
+    if (f.products < 2 && f.neighbours == 0) continue;
+    const std::string formula = library.HillFormula(index.RowAt(isobars.positions[f.first]));
+    const std::string mz = FormatFixed(f.mz, 6);
+    const std::string products = std::to_string(f.products);
+    const std::string neighbours = std::to_string(f.neighbours);
+    const std::string nearest =
+        f.neighbours > 0 ? library.HillFormula(index.RowAt(isobars.positions[isobars.formulas[f.nearest].first]))
+                         : std::string();
+    const std::string nearestPpm = f.neighbours > 0 ? FormatFixed(f.nearestPpm, 2) : std::string();
+    const std::string span = f.neighbours > 0 ? FormatFixed(f.spanPpm, 2) : std::string();
+    for (uint32_t i = f.first; i < f.first + f.products; ++i) {
+      const size_t position = isobars.positions[i];
+      w.Field(formula);
       w.Field(ion.name);
-      w.Field(FormatFixed(ion.Mz(index.MassAt(position)), 6));
-      ProductFields(w, library, index.RowAt(position), index.MassAt(position));
+      w.Field(mz);
+      w.Field(products);
+      w.Field(neighbours);
+      w.Field(nearest);
+      w.Field(nearestPpm);
+      w.Field(span);
+      w.Field(std::to_string(index.RowAt(position)));
+      w.Field(Utf8Of(library.ProductNumber(index.RowAt(position))));
+      w.Field(FormatFixed(index.MassAt(position), 6));
       w.EndRow();
     }
   }

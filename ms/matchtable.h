@@ -36,7 +36,9 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
 // row, product number, formula, monoisotopic mass (6), the parts' texts.
 void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink);
 
-// Writes the isobar groups, largest first, one row per product.
+// Writes the isobar table: the formulas by m/z that another product shares or
+// whose ion another formula's lies near, one row per product (by row within
+// a formula).
 void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink);
 

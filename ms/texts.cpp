@@ -117,11 +117,13 @@ std::string MergedScansLine(std::string_view source, const CPeakSource& read) {
 std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CIon& ion, const CTolerance& tolerance) {
   const CIsobarSummary& s = isobars.summary;
   std::string line = std::to_string(s.products) + " products, " + std::to_string(s.distinctFormulas) +
-                     " distinct formulas, " + std::to_string(s.sharingFormula) + " products share their formula; " +
-                     std::to_string(s.groups) + " groups of " + std::to_string(s.inGroups) + " products within " +
-                     FormatShortest(tolerance.value) + (tolerance.ppm ? " ppm" : " u") + " as " + std::string(ion.name);
-  if (!isobars.groups.starts.empty() && isobars.groups.Count() > 0) {
-    line += ", the largest of " + std::to_string(isobars.groups.starts[1]);
+                     " formulas, of which " + std::to_string(s.apart) + " can be told apart at " +
+                     FormatShortest(tolerance.value) + (tolerance.ppm ? " ppm" : " u") + " as " +
+                     std::string(ion.name) + "; " + std::to_string(s.sharingFormula) + " products share " +
+                     std::to_string(s.isomerGroups) + " formulas";
+  if (s.apart < s.distinctFormulas) {
+    line += "; a formula and its neighbours span at most " +
+            (tolerance.ppm ? FormatFixed(s.largestSpan, 2) + " ppm" : FormatFixed(s.largestSpan, 6) + " u");
   }
   if (leftOut > 0) line += "; " + std::to_string(leftOut) + " products cannot be made and are left out";
   return line;

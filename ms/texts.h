@@ -21,9 +21,11 @@ inline constexpr std::string_view kMatched = "match";
 inline constexpr std::string_view kUnmatched = "unmatched";
 inline constexpr std::string_view kMissing = "missing";
 
-// Columns of the isobar table.
-inline constexpr std::string_view kIsobarColumns[] = {"group", "size",    "ion",     "ion_mz",
-                                                      "row",   "product", "formula", "monoisotopic_mass"};
+// Columns of the isobar table: one row per product whose formula another
+// product has too or whose ion another formula's lies near.
+inline constexpr std::string_view kIsobarColumns[] = {
+    "formula",           "ion",      "ion_mz", "products", "neighbours",       "nearest_formula",
+    "nearest_delta_ppm", "span_ppm", "row",    "product",  "monoisotopic_mass"};
 
 // A peak list's problem as the command-line tool writes it, naming the file
 // (or "pasted peaks") and the line.

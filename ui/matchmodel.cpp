@@ -124,15 +124,30 @@ void CIsobarTableModel::SetGroups(const CMassIndex* index, const CIon* ion, CIso
   m_index = index;
   m_ion = ion;
   m_isobars = std::move(isobars);
-  m_groupOf.clear();
-  const CIsobarGroups& g = m_isobars.groups;
-  for (size_t k = 0; k < g.Count(); ++k)
-    m_groupOf.insert(m_groupOf.end(), g.starts[k + 1] - g.starts[k], static_cast<uint32_t>(k));
+  m_lines.clear();
+  m_formulaTexts.assign(m_isobars.formulas.size(), QString());
+  // As the command line's table: formulas another product shares or whose
+  // ion another formula's lies near, by m/z, their products by row.
+  for (size_t k = 0; k < m_isobars.formulas.size(); ++k) {
+    const CIsobarFormula& f = m_isobars.formulas[k];
+    if (f.products < 2 && f.neighbours == 0) continue;
+    for (uint32_t i = f.first; i < f.first + f.products; ++i)
+      m_lines.push_back({static_cast<uint32_t>(k), m_isobars.positions[i]});
+  }
   endResetModel();
 }
 
+QString CIsobarTableModel::FormulaText(uint32_t formula) const {
+  QString& text = m_formulaTexts[formula];
+  if (text.isEmpty()) {
+    const uint32_t position = m_isobars.positions[m_isobars.formulas[formula].first];
+    text = GbkToQString(m_index->Masses().HillFormula(m_index->RowAt(position)));
+  }
+  return text;
+}
+
 int CIsobarTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_groupOf.size());
+  return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
 }
 
 int CIsobarTableModel::columnCount(const QModelIndex& parent) const {
@@ -146,35 +161,42 @@ QVariant CIsobarTableModel::headerData(int section, Qt::Orientation orientation,
 }
 
 QVariant CIsobarTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(m_groupOf.size())) return {};
-  const size_t i = static_cast<size_t>(index.row());
-  const uint32_t group = m_groupOf[i];
-  const uint32_t position = m_isobars.groups.positions[i];
-  const int32_t row = m_index->RowAt(position);
-  const double mass = m_index->MassAt(position);
+  if (!index.isValid() || index.row() >= static_cast<int>(m_lines.size())) return {};
+  const Line& line = m_lines[static_cast<size_t>(index.row())];
+  const CIsobarFormula& f = m_isobars.formulas[line.formula];
+  const int32_t row = m_index->RowAt(line.position);
+  const double mass = m_index->MassAt(line.position);
   const CLibraryMasses& library = m_index->Masses();
   if (role == kProductRowRole) return row;
+  const int column = index.column();
   if (role == Qt::TextAlignmentRole) {
-    const bool text = index.column() == 4 || index.column() == 5;
+    const bool text = column == 0 || column == 4 || column == 8;
     return QVariant::fromValue(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
   const bool key = role == kSortRole;
-  switch (index.column()) {
+  const bool near = f.neighbours > 0;
+  switch (column) {
     case 0:
-      return key ? QVariant(group) : QVariant(QString::number(group + 1));
-    case 1: {
-      const uint32_t size = m_isobars.groups.starts[group + 1] - m_isobars.groups.starts[group];
-      return key ? QVariant(size) : QVariant(QString::number(size));
-    }
+      return FormulaText(line.formula);
+    case 1:
+      return key ? QVariant(f.mz) : QVariant(Fixed(f.mz, 6));
     case 2:
-      return key ? QVariant(m_ion->Mz(mass)) : QVariant(Fixed(m_ion->Mz(mass), 6));
+      return key ? QVariant(f.products) : QVariant(QString::number(f.products));
     case 3:
-      return key ? QVariant(row) : QVariant(QString::number(row));
+      return key ? QVariant(f.neighbours) : QVariant(QString::number(f.neighbours));
     case 4:
-      return GbkToQString(library.ProductNumber(row));
+      return near ? FormulaText(f.nearest) : QString();
     case 5:
-      return GbkToQString(library.Formula(row));
+      if (!near) return key ? QVariant(0.0) : QVariant();
+      return key ? QVariant(f.nearestPpm) : QVariant(Fixed(f.nearestPpm, 2));
+    case 6:
+      if (!near) return key ? QVariant(0.0) : QVariant();
+      return key ? QVariant(f.spanPpm) : QVariant(Fixed(f.spanPpm, 2));
+    case 7:
+      return key ? QVariant(row) : QVariant(QString::number(row));
+    case 8:
+      return GbkToQString(library.ProductNumber(row));
     default:
       return key ? QVariant(mass) : QVariant(Fixed(mass, 6));
   }

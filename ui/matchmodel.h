@@ -52,6 +52,11 @@ class CIsobarTableModel : public QAbstractTableModel {
 
   void SetGroups(const CMassIndex* index, const CIon* ion, CIsobars isobars);
   const CIsobars& Isobars() const { return m_isobars; }
+  // The formula (position in Isobars().formulas) and the index position of each row.
+  struct Line {
+    uint32_t formula;
+    uint32_t position;
+  };
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -62,7 +67,10 @@ class CIsobarTableModel : public QAbstractTableModel {
   const CMassIndex* m_index = nullptr;
   const CIon* m_ion = nullptr;
   CIsobars m_isobars;
-  std::vector<uint32_t> m_groupOf;  // group of each row
+  std::vector<Line> m_lines;
+  // Hill formulas made as rows are shown, by formula.
+  mutable std::vector<QString> m_formulaTexts;
+  QString FormulaText(uint32_t formula) const;
 };
 
 }  // namespace combicalc

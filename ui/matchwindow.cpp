@@ -511,13 +511,19 @@ void CMatchWindow::UpdateIsobars(const CIon& ion, const CTolerance& tolerance) {
   CIsobars isobars = FindIsobars(*m_index, ion, tolerance);
   const CIsobarSummary& s = isobars.summary;
   const QString within = QString::number(tolerance.value) + ' ' + UiText(tolerance.ppm ? uitext::kPpm : uitext::kDa);
-  m_isobarSummary->setText(UiText(uitext::kIsobarSummary)
-                               .arg(s.products)
-                               .arg(s.distinctFormulas)
-                               .arg(s.sharingFormula)
-                               .arg(s.groups)
-                               .arg(s.inGroups)
-                               .arg(within, IonName(ion)));
+  QString summary = UiText(uitext::kIsobarSummary)
+                        .arg(s.products)
+                        .arg(s.distinctFormulas)
+                        .arg(s.apart)
+                        .arg(within, IonName(ion))
+                        .arg(s.sharingFormula)
+                        .arg(s.isomerGroups);
+  if (s.apart < s.distinctFormulas) {
+    summary += UiText(uitext::kIsobarSpan)
+                   .arg(QString::number(s.largestSpan, 'f', tolerance.ppm ? 2 : 6) + ' ' +
+                        UiText(tolerance.ppm ? uitext::kPpm : uitext::kDa));
+  }
+  m_isobarSummary->setText(summary);
   m_isobarModel->SetGroups(m_index.get(), &ion, std::move(isobars));
 }
 

@@ -149,10 +149,12 @@ inline constexpr std::string_view kNoIonChosen = "请至少选择一种离子！
 inline constexpr std::string_view kMatchSummary = "%1 个峰：%2 个匹配，%3 个峰未匹配，%4 个产物未检出";
 // %1 the m/z typed, %2 its candidates.
 inline constexpr std::string_view kFindSummary = "m/z %1 的候选：%2 个";
-// %1 products, %2 formulas, %3 products sharing a formula, %4 groups, %5 their
-// products, %6 the tolerance, %7 the ion.
+// %1 products, %2 formulas, %3 formulas told apart, %4 the tolerance, %5 the
+// ion, %6 products sharing a formula, %7 the formulas they share.
 inline constexpr std::string_view kIsobarSummary =
-    "%1 个产物，%2 种分子式，%3 个产物与其他产物分子式相同；%6 内无法区分的 %7 离子：%4 组共 %5 个产物";
+    "%1 个产物，%2 种分子式，其中 %3 种在 %4 内可区分（%5 离子）；%6 个产物共用 %7 种分子式";
+// Appended when some formulas have neighbours: %1 the widest span with its unit.
+inline constexpr std::string_view kIsobarSpan = "；分子式与其近邻最多相差 %1";
 inline constexpr std::string_view kMatchColumns[] = {"状态",       "峰 m/z", "强度",     "离子",   "理论 m/z",
                                                      "误差 (ppm)", "序号",   "分子编号", "分子式", "单同位素质量"};
 // The parts' columns: %1 the part, 1 to 3.
@@ -160,8 +162,9 @@ inline constexpr std::string_view kPartColumn = "组分%1";
 inline constexpr std::string_view kStatusMatch = "匹配";
 inline constexpr std::string_view kStatusUnmatched = "未匹配";
 inline constexpr std::string_view kStatusMissing = "未检出";
-inline constexpr std::string_view kIsobarColumns[] = {"组",       "组大小", "离子 m/z",    "序号",
-                                                      "分子编号", "分子式", "单同位素质量"};
+inline constexpr std::string_view kIsobarColumns[] = {"分子式",       "离子 m/z",     "同式产物数", "近邻分子式数",
+                                                      "最近的分子式", "最近差 (ppm)", "跨度 (ppm)", "序号",
+                                                      "分子编号",     "单同位素质量"};
 inline constexpr std::string_view kPeakFilters[] = {
     "峰列表 (*.txt;*.csv;*.tsv;*.mgf;*.mzML;*.mzXML)|*.txt;*.csv;*.tsv;*.mgf;*.mzML;*.mzXML", "所有的文件 (*.*)|*.*"};
 inline constexpr std::string_view kMatchFilters[] = {"制表符分隔 (*.tsv)|*.tsv", "逗号分隔 (*.csv)|*.csv"};
@@ -320,8 +323,14 @@ inline constexpr std::array kAll = {
     kIsobarColumns[0],
     kIsobarColumns[1],
     kIsobarColumns[2],
+    kIsobarColumns[3],
     kIsobarColumns[4],
+    kIsobarColumns[5],
     kIsobarColumns[6],
+    kIsobarColumns[7],
+    kIsobarColumns[8],
+    kIsobarColumns[9],
+    kIsobarSpan,
     kPeakFilters[0],
     kMatchFilters[0],
     kMatchFilters[1],

@@ -265,21 +265,44 @@ TEST_F(MatchCommand, IsobarsSummaryAndGroups) {
   const Result r = Invoke("isobars", With({}));
   ASSERT_EQ(r.status, kExitOk) << r.err;
   EXPECT_EQ(r.err,
-            "12 products, 9 distinct formulas, 6 products share their formula; 3 groups of 6 products within 5 ppm "
-            "as [M+H]+, the largest of 2\n");
+            "12 products, 9 formulas, of which 9 can be told apart at 5 ppm as [M+H]+; 6 products share 3 formulas\n");
   const Table table = SplitTable(r.out, '\t');
   ASSERT_EQ(table.size(), 7u);
-  std::vector<std::pair<std::string, std::string>> members;  // group, product
-  for (size_t i = 1; i < table.size(); ++i) members.emplace_back(table[i][0], table[i][5]);
-  // Groups by m/z at equal size: T1+Gly+CH5N = T1+Ala+NH3, T1+Phe+NH3 = T2+Ala+CH5N, T2+Gly+CH5N = T2+Ala+NH3.
-  std::sort(members.begin(), members.end());
-  EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{
-                         {"1", "T11b"}, {"1", "T12a"}, {"2", "T21b"}, {"2", "T22a"}, {"3", "T13a"}, {"3", "T22b"}}));
+  EXPECT_EQ(table[0],
+            (std::vector<std::string>{"formula", "ion", "ion_mz", "products", "neighbours", "nearest_formula",
+                                      "nearest_delta_ppm", "span_ppm", "row", "product", "monoisotopic_mass"}));
+  // The isomers by m/z: T1+Gly+CH5N = T1+Ala+NH3, T2+Gly+CH5N = T2+Ala+NH3,
+  // T1+Phe+NH3 = T2+Ala+CH5N, each by row; no other formula within 5 ppm.
+  std::vector<std::vector<std::string>> rows;
+  for (size_t i = 1; i < table.size(); ++i) {
+    rows.push_back({table[i][0], table[i][1], table[i][3], table[i][4], table[i][5], table[i][9]});
+  }
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"C5H10N2O2", "[M+H]+", "2", "0", "", "T11b"},
+                                                         {"C5H10N2O2", "[M+H]+", "2", "0", "", "T12a"},
+                                                         {"C10H12N2O2", "[M+H]+", "2", "0", "", "T21b"},
+                                                         {"C10H12N2O2", "[M+H]+", "2", "0", "", "T22a"},
+                                                         {"C11H14N2O2", "[M+H]+", "2", "0", "", "T13a"},
+                                                         {"C11H14N2O2", "[M+H]+", "2", "0", "", "T22b"}}));
 
-  const Result wide = Invoke("isobars", With({"--da", "30", "--ion", "M+Na", "--output", Path("g.tsv")}));
+  // At 15 u the formulas a CH2 apart see each other, and a chain of them
+  // (Gly, Ala, and the amines) is never one group: a formula's neighbours lie
+  // within 15 u of it, 30 u at most from one another.
+  const Result wide = Invoke("isobars", With({"--da", "15", "--ion", "M+Na", "--output", Path("g.tsv")}));
   ASSERT_EQ(wide.status, kExitOk) << wide.err;
-  EXPECT_NE(wide.err.find("within 30 u as [M+Na]+"), std::string::npos) << wide.err;
-  EXPECT_EQ(SplitTable(Contents("g.tsv"), '\t')[1][2], "[M+Na]+");
+  EXPECT_NE(wide.err.find("at 15 u as [M+Na]+"), std::string::npos) << wide.err;
+  const Table g = SplitTable(Contents("g.tsv"), '\t');
+  ASSERT_GT(g.size(), 1u);
+  int near = 0;
+  for (size_t i = 1; i < g.size(); ++i) {
+    SCOPED_TRACE(g[i][9]);
+    EXPECT_EQ(g[i][1], "[M+Na]+");
+    if (g[i][4] == "0") continue;
+    ++near;
+    EXPECT_LE(std::stod(g[i][7]) * std::stod(g[i][2]) * 1e-6, 30 + 1e-6);
+    EXPECT_LE(std::abs(std::stod(g[i][6])) * std::stod(g[i][2]) * 1e-6, 15 + 1e-6);
+  }
+  EXPECT_GT(near, 0);
+  EXPECT_NE(wide.err.find("span at most 28.0"), std::string::npos) << wide.err;
   EXPECT_EQ(Invoke("isobars", With({"--ion", "M+H", "--ion", "M+Na"})).status, kExitUsage);
 }
 

@@ -244,9 +244,11 @@ TEST_F(SynthesisedSpectrum, ToleranceInDaltons) {
   }
 }
 
-TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
-  // Leu and Ile make the same formula; CO, N2 and C2H4 differ by about 0.011
-  // and 0.025 u.
+// Each formula's neighbours are the formulas within the tolerance of its own
+// ion: a chain of formulas each near the next is never one group.
+TEST(Isobars, IsomersAndNeighboursWithoutChaining) {
+  // Leu and Ile make the same formula; the CO, N2 and C2H4 products lie about
+  // 0.011 u (CO to N2) and 0.025 u (N2 to C2H4) apart: a chain at 0.03 u.
   const auto result = RunLibrary({{"C2H4O2"}, {"Leu", "Ile", "CO", "N2", "C2H4"}, {"NH3"}});
   ASSERT_TRUE(result.has_value());
   const CLibraryMasses library(*result);
@@ -258,14 +260,30 @@ TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
   ASSERT_EQ(same.size(), 2u);
   EXPECT_EQ(same[0].row, 1);
   EXPECT_EQ(same[1].row, 2);
+  struct Formula {
+    std::string hill;
+    std::vector<int32_t> rows;
+    uint32_t neighbours;
+    std::string nearest;  // empty without neighbours
+  };
   struct Case {
     CTolerance tolerance;
-    std::vector<std::vector<int32_t>> groups;  // rows by m/z, largest group first
+    std::vector<Formula> formulas;  // by m/z
   } cases[] = {
-      {{5, true}, {{1, 2}}},
-      {{0.02, false}, {{3, 4}, {1, 2}}},  // equal sizes: the lighter group first
-      {{0.04, false}, {{3, 4, 5}, {1, 2}}},
-      {{200, false}, {{3, 4, 5, 1, 2}}},
+      {{5, true},
+       {{"C3H3NO", {3}, 0, ""}, {"C2H3N3", {4}, 0, ""}, {"C4H7N", {5}, 0, ""}, {"C8H16N2O2", {1, 2}, 0, ""}}},
+      // CO–N2 within 0.02 u, N2–C2H4 not: no chain reaches C2H4.
+      {{0.02, false},
+       {{"C3H3NO", {3}, 1, "C2H3N3"},
+        {"C2H3N3", {4}, 1, "C3H3NO"},
+        {"C4H7N", {5}, 0, ""},
+        {"C8H16N2O2", {1, 2}, 0, ""}}},
+      // At 0.03 u N2 sees both; CO and C2H4 (0.036 u apart) see only N2.
+      {{0.03, false},
+       {{"C3H3NO", {3}, 1, "C2H3N3"},
+        {"C2H3N3", {4}, 2, "C3H3NO"},
+        {"C4H7N", {5}, 1, "C2H3N3"},
+        {"C8H16N2O2", {1, 2}, 0, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tolerance.value);
@@ -273,18 +291,35 @@ TEST(Isobars, SharedFormulasAndGroupsWithinTheTolerance) {
     EXPECT_EQ(isobars.summary.products, 5);
     EXPECT_EQ(isobars.summary.distinctFormulas, 4);
     EXPECT_EQ(isobars.summary.sharingFormula, 2);
-    std::vector<std::vector<int32_t>> groups;
-    int64_t inGroups = 0;
-    for (size_t k = 0; k < isobars.groups.Count(); ++k) {
-      groups.emplace_back();
-      for (uint32_t i = isobars.groups.starts[k]; i < isobars.groups.starts[k + 1]; ++i) {
-        groups.back().push_back(index.RowAt(isobars.groups.positions[i]));
+    EXPECT_EQ(isobars.summary.isomerGroups, 1);
+    ASSERT_EQ(isobars.formulas.size(), c.formulas.size());
+    int64_t apart = 0;
+    double widest = 0;  // in u
+    for (size_t k = 0; k < c.formulas.size(); ++k) {
+      const CIsobarFormula& f = isobars.formulas[k];
+      const Formula& want = c.formulas[k];
+      SCOPED_TRACE(want.hill);
+      std::vector<int32_t> rows;
+      for (uint32_t i = f.first; i < f.first + f.products; ++i) {
+        rows.push_back(index.RowAt(isobars.positions[i]));
+        EXPECT_EQ(isobars.formulaOf[isobars.positions[i]], k);
       }
-      inGroups += static_cast<int64_t>(groups.back().size());
+      EXPECT_EQ(library.HillFormula(rows.front()), want.hill);
+      EXPECT_EQ(rows, want.rows);
+      EXPECT_DOUBLE_EQ(f.mz, ion.Mz(*library.Mass(rows.front())));
+      EXPECT_EQ(f.neighbours, want.neighbours);
+      apart += f.neighbours == 0 ? 1 : 0;
+      if (want.neighbours == 0) continue;
+      const CIsobarFormula& nearest = isobars.formulas[f.nearest];
+      EXPECT_EQ(library.HillFormula(index.RowAt(isobars.positions[nearest.first])), want.nearest);
+      EXPECT_NEAR(f.nearestPpm, (nearest.mz - f.mz) / f.mz * 1e6, 1e-9);
+      // The span of a formula and its neighbours stays within twice the tolerance.
+      EXPECT_GT(f.spanPpm, 0);
+      EXPECT_LE(f.spanPpm * f.mz * 1e-6, 2 * c.tolerance.value + 1e-12);
+      widest = std::max(widest, f.spanPpm * f.mz * 1e-6);
     }
-    EXPECT_EQ(groups, c.groups);
-    EXPECT_EQ(isobars.summary.groups, static_cast<int64_t>(c.groups.size()));
-    EXPECT_EQ(isobars.summary.inGroups, inGroups);
+    EXPECT_EQ(isobars.summary.apart, apart);
+    EXPECT_NEAR(isobars.summary.largestSpan, widest, 1e-12);
   }
 }
 

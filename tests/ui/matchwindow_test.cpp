@@ -363,24 +363,31 @@ void MatchWindowTest::isobarSummaryAndGroups() {
   QVERIFY(Open());
   // Opened: [M+H]+ at 5 ppm. Rows 2 and 3, 5 and 10, 8 and 9 share their formulas.
   QCOMPARE(m_window->IsobarSummary(),
-           QStringLiteral(
-               "12 个产物，9 种分子式，6 个产物与其他产物分子式相同；5 ppm 内无法区分的 [M+H]+ 离子：3 组共 6 个产物"));
+           QStringLiteral("12 个产物，9 种分子式，其中 9 种在 5 ppm 内可区分（[M+H]+ 离子）；6 个产物共用 3 种分子式"));
   QAbstractItemModel* groups = m_window->IsobarView()->model();
   QCOMPARE(groups->rowCount(), 6);
   QSet<int> rows;
-  for (int i = 0; i < 6; ++i) rows << groups->index(i, 3).data().toInt();
+  for (int i = 0; i < 6; ++i) rows << groups->index(i, 7).data().toInt();
   QCOMPARE(rows, (QSet<int>{2, 3, 5, 10, 8, 9}));
-  // The first chosen ion and the tolerance of a match regroup them.
+  // The first chosen ion and the tolerance of a match: at 15 Da the formulas
+  // a CH2 apart are neighbours, each of its own, never a chain.
   m_window->SetPeakText(Spectrum());
   m_window->SetIons({FindIon("[M+Na]+")});
-  m_window->SetTolerance(200, false);
+  m_window->SetTolerance(15, false);
   QVERIFY(m_window->OnMatch());
-  QVERIFY2(m_window->IsobarSummary().endsWith(QStringLiteral("200 Da 内无法区分的 [M+Na]+ 离子：1 组共 12 个产物")),
+  QVERIFY2(m_window->IsobarSummary().contains(QStringLiteral("15 Da 内可区分（[M+Na]+ 离子）")),
            qPrintable(m_window->IsobarSummary()));
-  QCOMPARE(groups->rowCount(), 12);
+  QVERIFY2(m_window->IsobarSummary().endsWith(QStringLiteral("最多相差 28.031300 Da")),
+           qPrintable(m_window->IsobarSummary()));
+  QVERIFY(groups->rowCount() > 6);
+  for (int i = 0; i < groups->rowCount(); ++i) {
+    if (groups->index(i, 3).data().toInt() == 0) continue;
+    QVERIFY(groups->index(i, 6).data(kSortRole).toDouble() * groups->index(i, 1).data(kSortRole).toDouble() * 1e-6 <=
+            30);
+  }
   // Double-clicking a group member selects its row in the report too.
   QTableView* view = m_window->IsobarView();
-  const QModelIndex first = groups->index(0, 3);
+  const QModelIndex first = groups->index(0, 7);
   view->scrollTo(first);
   m_window->findChild<QTabWidget*>()->setCurrentWidget(view);
   DoubleClick(view, first);

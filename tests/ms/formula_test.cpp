@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "ms/exactmass.h"
+#include "ms/matchtable.h"
+
+namespace combicalc {
+namespace {
+
+TEST(HillFormula, CarbonHydrogenThenBySymbol) {
+  struct Case {
+    std::string_view typed;
+    std::string_view hill;
+  } cases[] = {
+      {"O2N4H10C8", "C8H10N4O2"},
+      {"C2H5Cl", "C2H5Cl"},
+      {"CaCO3", "CCaO3"},
+      {"NaCl", "ClNa"},  // no carbon: every element by symbol, H too
+      {"SO4H2", "H2O4S"},
+      {"C6H12O6C", "C7H12O6"},           // a symbol written twice adds up
+      {"C5[13C]H12O6", "C5[13C]H12O6"},  // a label after its element
+      {"CD3OH", "CHD3O"},
+      {"OTH", "HTO"},  // T is a hydrogen isotope, after H
+      {"C", "C"},
+      {"H", "H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ElementCounts counts;
+    ASSERT_TRUE(ReadElementFormula(c.typed, counts));
+    EXPECT_EQ(HillFormula(counts), c.hill);
+  }
+  // Counts of zero are left out.
+  EXPECT_EQ(HillFormula({{7, 0}, {5, 2}, {0, 6}}), "C2H6");
+  EXPECT_EQ(HillFormula({}), "");
+}
+
+// The tables' fixed decimals are printf's, ties and extremes included.
+TEST(FormatFixed, AsPrintfWritesIt) {
+  std::vector<double> values = {0.5,
+                                1.5,
+                                2.5,
+                                0.125,
+                                -0.125,
+                                1e-7,
+                                -0.0,
+                                195.0876524999999,
+                                1e300,
+                                -1e308,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::denorm_min()};
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(static_cast<double>(random() >> 11), -40) - 4096);
+  for (const double v : values) {
+    for (const int decimals : {0, 2, 6}) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+      EXPECT_EQ(FormatFixed(v, decimals), expected) << decimals;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace combicalc
