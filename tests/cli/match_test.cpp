@@ -357,5 +357,55 @@ TEST_F(MatchCommand, CurrentTableForRunAndWeigh) {
   EXPECT_EQ(Invoke("weigh", {"--table"}).status, kExitUsage);
 }
 
+Result InvokePattern(std::vector<std::string_view> args) {
+  args.insert(args.begin(), "pattern");
+  std::ostringstream out, err;
+  const int status = RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(PatternCommand, PrintsThePatternOfEachIon) {
+  const Result r = InvokePattern({"C8H10N4O2", "--ion", "[M+H]+", "--min", "0.5", "GlyAla"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.out,
+            "expression\tformula\tion\tpeak\tmz\trelative_percent\n"
+            "C8H10N4O2\tC8H10N4O2\t[M+H]+\tM\t195.087652\t100.00\n"
+            "C8H10N4O2\tC8H10N4O2\t[M+H]+\tM+1\t196.090141\t10.32\n"
+            "C8H10N4O2\tC8H10N4O2\t[M+H]+\tM+2\t197.092236\t0.89\n"
+            "GlyAla\tC5H10N2O3\t[M+H]+\tM\t147.076419\t100.00\n"
+            "GlyAla\tC5H10N2O3\t[M+H]+\tM+1\t148.079109\t6.38\n"
+            "GlyAla\tC5H10N2O3\t[M+H]+\tM+2\t149.080884\t0.79\n");
+  // Boron's lighter isotope comes before M; a doubly charged ion's peaks half a unit apart.
+  const Table boron = SplitTable(InvokePattern({"--ion", "M+Na", "BF3"}).out, '\t');
+  ASSERT_GE(boron.size(), 3u);
+  EXPECT_EQ(boron[1][3], "M-1");
+  EXPECT_EQ(boron[2][3], "M");
+  const Table twice = SplitTable(InvokePattern({"--ion", "M+2H", "GlyAla"}).out, '\t');
+  ASSERT_GE(twice.size(), 3u);
+  EXPECT_NEAR(std::stod(twice[2][4]) - std::stod(twice[1][4]), 1.00336 / 2, 0.001);
+
+  struct Case {
+    std::vector<std::string_view> args;
+    int status;
+    std::string_view err;
+  } cases[] = {
+      {{}, kExitUsage, "combicalc pattern: no expression given\n"},
+      {{"--ion", "[M+Li]+", "H2O"}, kExitUsage, "combicalc pattern: --ion: not an ion: [M+Li]+"},
+      {{"--min", "101", "H2O"}, kExitUsage, "combicalc pattern: --min: a percentage from 0 to 100, not 101"},
+      {{"--ion"}, kExitUsage, "combicalc pattern: option --ion needs a value"},
+      {{"--bogus", "H2O"}, kExitUsage, "combicalc pattern: unknown option --bogus"},
+      {{"Xq2", "H2O"}, kExitFailed, "combicalc pattern: cannot read the expression Xq2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Result bad = InvokePattern(c.args);
+    EXPECT_EQ(bad.status, c.status);
+    EXPECT_EQ(bad.err.substr(0, c.err.size()), c.err);
+  }
+  // The readable expression is still printed beside the one that is not.
+  EXPECT_NE(InvokePattern({"Xq2", "H2O"}).out.find("H2O\tH2O\t[M+H]+\tM\t"), std::string::npos);
+  EXPECT_EQ(InvokePattern({"--help"}).out, std::string(PatternHelp()));
+}
+
 }  // namespace
 }  // namespace combicalc
