@@ -62,6 +62,13 @@ struct CMatch {
   int32_t row = 0;
   double mz = 0;        // the ion's theoretical m/z
   double errorPpm = 0;  // (observed − theoretical) / theoretical × 10⁶
+  // Filled by MatchPeakList: the candidates of the peak (over every ion), this
+  // one's rank among them by |error|, then by isotope score (1 for the
+  // nearest), and how well the peaks at its M+1 and M+2 agree with its
+  // pattern (IsotopeScore; below 0 when the peak list has no intensities).
+  uint32_t candidates = 0;
+  uint32_t rank = 0;
+  float isotopeScore = -1;
 };
 
 // Every product of the index within the tolerance of every peak, for every ion,

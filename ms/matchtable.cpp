@@ -50,11 +50,11 @@ std::string Utf8Of(std::string_view gbk) {
   return std::string(gbk);
 }
 
-// The product's columns: row, product number, formula, mass.
+// The product's columns: row, product number, formula (Hill order), mass.
 void ProductFields(CTableWriter& w, const CLibraryMasses& library, int32_t row, double mass) {
   w.Field(std::to_string(row));
   w.Field(Utf8Of(library.ProductNumber(row)));
-  w.Field(Utf8Of(library.Formula(row)));
+  w.Field(Utf8Of(library.HillFormula(row)));
   w.Field(FormatFixed(mass, 6));
 }
 
@@ -100,18 +100,6 @@ void AppendField(std::string& line, std::string_view field, MatchTableFormat for
   AppendDelimitedField(line, field, ',');
 }
 
-CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,
-                           const CTolerance& tolerance, bool listMissing) {
-  CMatchReport report;
-  report.peaks = std::move(peaks);
-  report.ions = std::move(ions);
-  report.tolerance = tolerance;
-  MatchPeaks(index, report.peaks, report.ions, tolerance, report.matches);
-  report.unmatched = UnmatchedPeaks(report.peaks.size(), report.matches);
-  if (listMissing) report.missing = MissingRows(index, report.matches);
-  return report;
-}
-
 void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink) {
   const CLibraryMasses& library = index.Masses();
   CTableWriter w(format, sink);
@@ -119,10 +107,36 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
   for (int p = 1; p <= library.Result().Parts(); ++p) w.Field(std::string(mstext::kPartColumn) + std::to_string(p));
   w.EndRow();
 
+  const auto charge = [&](uint32_t p) {
+    return p < report.charges.size() && report.charges[p] != 0 ? std::to_string(report.charges[p]) : std::string();
+  };
+  // The ion's columns: ion, its m/z, the errors in ppm and mDa.
+  const auto ionFields = [&](uint32_t ion, double mz, double observed) {
+    w.Field(report.ions[ion]->name);
+    w.Field(FormatFixed(mz, 6));
+    w.Field(FormatFixed((observed - mz) / mz * 1e6, 2));
+    w.Field(FormatFixed((observed - mz) * 1e3, 3));
+  };
   size_t next = 0;
   for (uint32_t p = 0; p < report.peaks.size(); ++p) {
     const CPeak& peak = report.peaks[p];
+    const bool isotope = p < report.isotopes.size() && report.isotopes[p].shift != 0;
+    if (isotope) {
+      const CIsotopeLabel& label = report.isotopes[p];
+      w.Field(mstext::kIsotope);
+      PeakFields(w, peak);
+      ionFields(label.ion, label.mz, peak.mz);
+      w.Field({});
+      w.Field({});
+      w.Field("M" + std::string(label.shift > 0 ? "+" : "") + std::to_string(label.shift));
+      w.Field({});
+      w.Field(charge(p));
+      ProductFields(w, library, label.row, library.Mass(label.row).value_or(0));
+      PartFields(w, library, label.row);
+      w.EndRow();
+    }
     if (next == report.matches.size() || report.matches[next].peak != p) {
+      if (isotope) continue;
       w.Field(mstext::kUnmatched);
       PeakFields(w, peak);
       w.EndRow();
@@ -130,21 +144,34 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
     }
     for (; next < report.matches.size() && report.matches[next].peak == p; ++next) {
       const CMatch& m = report.matches[next];
-      const CIon& ion = *report.ions[m.ion];
       w.Field(mstext::kMatched);
       PeakFields(w, peak);
-      w.Field(ion.name);
-      w.Field(FormatFixed(m.mz, 6));
-      w.Field(FormatFixed(m.errorPpm, 2));
+      ionFields(m.ion, m.mz, peak.mz);
+      w.Field(std::to_string(m.candidates));
+      w.Field(std::to_string(m.rank));
+      w.Field("M");
+      w.Field(m.isotopeScore >= 0 ? FormatFixed(m.isotopeScore, 2) : std::string());
+      w.Field(charge(p));
       ProductFields(w, library, m.row, library.Mass(m.row).value_or(0));
       PartFields(w, library, m.row);
       w.EndRow();
     }
   }
+  const size_t before = std::size(mstext::kMatchColumns) - 4;  // the columns before the product's
   for (const int32_t row : report.missing) {
     w.Field(mstext::kMissing);
-    for (int k = 0; k < 5; ++k) w.Field({});
+    for (size_t k = 1; k < before; ++k) w.Field({});
     ProductFields(w, library, row, library.Mass(row).value_or(0));
+    PartFields(w, library, row);
+    w.EndRow();
+  }
+  for (const int32_t row : report.unmakeable) {
+    w.Field(mstext::kCannotMake);
+    for (size_t k = 1; k < before; ++k) w.Field({});
+    w.Field(std::to_string(row));
+    w.Field(Utf8Of(library.ProductNumber(row)));
+    w.Field(Utf8Of(library.Formula(row)));
+    w.Field({});
     PartFields(w, library, row);
     w.EndRow();
   }

@@ -16,24 +16,57 @@ enum class MatchTableFormat { Tsv, Csv };
 // Csv when the name, in lower case, ends in ".csv"; otherwise Tsv.
 MatchTableFormat TableFormatFor(std::string_view path);
 
+// A peak taken for an isotope peak of a product another peak matched.
+struct CIsotopeLabel {
+  int shift = 0;            // k of M+k; 0 for a peak that is none
+  uint32_t parent = 0;      // the peak of the monoisotopic ion
+  uint32_t ion = 0;         // position in the ion list
+  int32_t row = 0;          // the product
+  double mz = 0;            // the pattern's m/z of M+k
+  double errorPpm = 0;      // (observed − mz) / mz × 10⁶
+  double relative = 0;      // the pattern's intensity of M+k relative to M
+  bool matchedToo = false;  // far more intense than the pattern says: its own candidates are matched as well
+};
+
 // The outcome of matching one peak list.
 struct CMatchReport {
   std::vector<CPeak> peaks;
   std::vector<const CIon*> ions;
   CTolerance tolerance;
-  std::vector<CMatch> matches;      // by peak, then by ion and mass
-  std::vector<uint32_t> unmatched;  // peaks without a candidate
-  std::vector<int32_t> missing;     // rows no peak matched (filled when asked for)
+  std::vector<CMatch> matches;          // by peak, then by ion and mass
+  std::vector<uint32_t> unmatched;      // peaks without a candidate nor an isotope label
+  std::vector<CIsotopeLabel> isotopes;  // by peak (empty for a report of no peaks)
+  // By peak: the charge its isotope spacing shows (a peak 1.003/z above it),
+  // 0 when no such peak is in the list.
+  std::vector<int8_t> charges;
+  int64_t notSeen = 0;              // products of the index no match names
+  std::vector<int32_t> missing;     // those rows (filled when asked for)
+  std::vector<int32_t> unmakeable;  // rows that cannot be made (filled when asked for)
 };
 
-// Matches the peaks with the ions and the tolerance; fills missing when listMissing.
+// Matches the peaks with the ions and the tolerance; fills missing and
+// unmakeable when listMissing.
+//
+// The peaks are taken by falling intensity (by m/z without intensities). A
+// peak at the M+k of an ion already matched (within the tolerance of the
+// pattern's m/z) is labelled that isotope of that product and is not matched
+// to products of its own, unless it is more than twice as intense as the
+// pattern says.
 CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,
                            const CTolerance& tolerance, bool listMissing);
 
-// Writes the match table: one row per match and per unmatched peak, in peak
-// order, then one row per missing product. Columns: status, peak m/z,
-// intensity, ion, the ion's theoretical m/z (6 decimals), error in ppm (2),
-// row, product number, formula, monoisotopic mass (6), the parts' texts.
+// How well observed M+1 and M+2 agree with a pattern: 1 − Σ|oₖ − pₖ| / Σ max(oₖ, pₖ)
+// over k = 1, 2, where pₖ is the pattern's intensity relative to M and oₖ the
+// observed one (0 for no peak); from 0 (nothing agrees) to 1. Below 0 when
+// both are 0.
+double IsotopeScore(const double observed[2], const double predicted[2]);
+
+// Writes the match table (mstext::kMatchColumns): in peak order, a peak's
+// isotope label, then its matches, or the peak alone as unmatched; then one
+// row per missing product and per product that cannot be made. The ion's m/z
+// (of M+k for an isotope) with 6 decimals, the error in ppm (2) and mDa (3),
+// the isotope score (2), the formula in Hill order (as the report writes it
+// for a product that cannot be made), the monoisotopic mass (6), the parts.
 void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink);
 
 // Writes the isobar table: the formulas by m/z that another product shares or

@@ -13,13 +13,16 @@ namespace combicalc::mstext {
 
 // Columns of the match table; one part column follows per part of the run.
 inline constexpr std::string_view kMatchColumns[] = {
-    "status", "peak_mz", "intensity", "ion", "ion_mz", "error_ppm", "row", "product", "formula", "monoisotopic_mass"};
+    "status", "peak_mz", "intensity",     "ion",    "ion_mz", "error_ppm", "error_mda", "candidates",
+    "rank",   "isotope", "isotope_score", "charge", "row",    "product",   "formula",   "monoisotopic_mass"};
 inline constexpr std::string_view kPartColumn = "part";  // followed by 1, 2, 3
 
 // The status column.
 inline constexpr std::string_view kMatched = "match";
+inline constexpr std::string_view kIsotope = "isotope";
 inline constexpr std::string_view kUnmatched = "unmatched";
 inline constexpr std::string_view kMissing = "missing";
+inline constexpr std::string_view kCannotMake = "cannot-make";
 
 // Columns of the isobar table: one row per product whose formula another
 // product has too or whose ion another formula's lies near.

@@ -98,12 +98,13 @@ class MatchCommand : public ::testing::Test {
     int row;
     std::string product;
     std::string formula;
+    std::string hill;
     std::string_view ion;
     double ppm;
   };
-  const std::vector<Chosen> chosen = {{1, "T11a", "C4H8O2N2", "[M+H]+", 2.5},
-                                      {6, "T13b", "C12H16O2N2", "[M+Na]+", -3.5},
-                                      {7, "T21a", "C9H10O2N2", "[M+H]+", 1.0}};
+  const std::vector<Chosen> chosen = {{1, "T11a", "C4H8O2N2", "C4H8N2O2", "[M+H]+", 2.5},
+                                      {6, "T13b", "C12H16O2N2", "C12H16N2O2", "[M+Na]+", -3.5},
+                                      {7, "T21a", "C9H10O2N2", "C9H10N2O2", "[M+H]+", 1.0}};
   std::string Spectrum() const {
     std::string text = "# synthesised\nm/z;intensity\n";
     for (const Chosen& c : chosen) {
@@ -122,28 +123,38 @@ TEST_F(MatchCommand, FindsExactlyTheProductsOfASynthesisedSpectrum) {
   ASSERT_EQ(r.status, kExitOk) << r.err;
   const Table table = SplitTable(r.out, '\t');
   ASSERT_EQ(table.size(), 6u) << r.out;
-  EXPECT_EQ(table[0], (std::vector<std::string>{"status", "peak_mz", "intensity", "ion", "ion_mz", "error_ppm", "row",
-                                                "product", "formula", "monoisotopic_mass", "part1", "part2", "part3"}));
+  EXPECT_EQ(table[0],
+            (std::vector<std::string>{"status", "peak_mz", "intensity", "ion", "ion_mz", "error_ppm", "error_mda",
+                                      "candidates", "rank", "isotope", "isotope_score", "charge", "row", "product",
+                                      "formula", "monoisotopic_mass", "part1", "part2", "part3"}));
   for (size_t i = 0; i < chosen.size(); ++i) {
     const Chosen& c = chosen[i];
     SCOPED_TRACE(c.product);
     const std::vector<std::string>& row = table[i + 1];
-    ASSERT_EQ(row.size(), 13u);
+    ASSERT_EQ(row.size(), 19u);
     EXPECT_EQ(row[0], "match");
     EXPECT_EQ(row[2], std::to_string(c.row * 100));
     EXPECT_EQ(row[3], c.ion);
     EXPECT_NEAR(std::stod(row[5]), c.ppm, 0.01);
-    EXPECT_EQ(row[6], std::to_string(c.row));
-    EXPECT_EQ(row[7], c.product);
-    EXPECT_EQ(row[8], c.formula);
-    EXPECT_EQ(row[9], FormatFixed(*WeighFormulaExact(c.formula, ResultQuantity::Mass), 6));
+    const double mz = std::stod(row[4]);
+    EXPECT_NEAR(std::stod(row[6]), c.ppm * 1e-6 * mz * 1e3, 0.001);  // mDa
+    EXPECT_EQ(row[7], "1");                                          // one candidate, first
+    EXPECT_EQ(row[8], "1");
+    EXPECT_EQ(row[9], "M");
+    // No isotope peaks in the list: the pattern's M+1 and M+2 are not seen.
+    EXPECT_EQ(row[10], "0.00");
+    EXPECT_EQ(row[11], "");
+    EXPECT_EQ(row[12], std::to_string(c.row));
+    EXPECT_EQ(row[13], c.product);
+    EXPECT_EQ(row[14], c.hill);
+    EXPECT_EQ(row[15], FormatFixed(*WeighFormulaExact(c.formula, ResultQuantity::Mass), 6));
   }
-  EXPECT_EQ(table[1][10] + table[1][11] + table[1][12], "C2H4O2C2H5O2NNH3");
+  EXPECT_EQ(table[1][16] + table[1][17] + table[1][18], "C2H4O2C2H5O2NNH3");
   // With --symbols the parts read as the report shows them.
   const Table symbols = SplitTable(Invoke("match", With({"--peaks", Path("peaks.txt"), "--symbols"})).out, '\t');
   ASSERT_EQ(symbols.size(), 6u);
-  EXPECT_EQ(symbols[2][10] + "+" + symbols[2][11] + "+" + symbols[2][12], "C2H4O2+Phe+CH5N");
-  EXPECT_EQ(symbols[2][8], "C12H16O2N2");
+  EXPECT_EQ(symbols[2][16] + "+" + symbols[2][17] + "+" + symbols[2][18], "C2H4O2+Phe+CH5N");
+  EXPECT_EQ(symbols[2][14], "C12H16N2O2");
   EXPECT_EQ(table[4], (std::vector<std::string>{"unmatched", "150.5", ""}));
   EXPECT_EQ(table[5], (std::vector<std::string>{"unmatched", "777.777", "3"}));
 }
@@ -159,7 +170,7 @@ TEST_F(MatchCommand, MissingProductsAndTheCsvFile) {
   std::vector<std::string> missing;
   for (size_t i = 6; i < table.size(); ++i) {
     EXPECT_EQ(table[i][0], "missing");
-    missing.push_back(table[i][6]);
+    missing.push_back(table[i][12]);
   }
   EXPECT_EQ(missing, (std::vector<std::string>{"2", "3", "4", "5", "8", "9", "10", "11", "12"}));
 }
@@ -229,8 +240,17 @@ TEST_F(MatchCommand, LibraryOfImpossibleProducts) {
       "match", {"--template", Path("hcl.txt"), "--block1", Path("c.txt"), "--peaks", Path("peaks.txt"), "--missing"});
   ASSERT_EQ(r.status, kExitOk) << r.err;
   const Table table = SplitTable(r.out, '\t');
-  ASSERT_EQ(table.size(), 2u) << r.out;
+  // The products that cannot be made are listed with their own status, the
+  // formula as the report writes it and no mass.
+  ASSERT_EQ(table.size(), 4u) << r.out;
   EXPECT_EQ(table[1], (std::vector<std::string>{"unmatched", "190.5", "100"}));
+  for (size_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(table[i][0], "cannot-make");
+    EXPECT_EQ(table[i][12], std::to_string(i - 1));
+    EXPECT_EQ(table[i][15], "");
+  }
+  EXPECT_EQ(table[2][14], "H-1Cl1C1");
+  EXPECT_EQ(table[3][14], "H-1Cl2Na1");
 }
 
 TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {

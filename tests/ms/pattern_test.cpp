@@ -6,7 +6,9 @@
 #include <map>
 
 #include "chem/isotopes.h"
+#include "libraryfixture.h"
 #include "ms/isotopepattern.h"
+#include "ms/matchtable.h"
 
 namespace combicalc {
 namespace {
@@ -213,6 +215,111 @@ TEST(IonComposition, FromTheName) {
     std::erase_if(want, [](const auto& x) { return x.second == 0; });
     EXPECT_EQ(got, want);
   }
+}
+
+// Benzoyl and nicotinoyl amino acids lie 0.995 u apart: at 0.01 u the M+1 of
+// each benzoyl product is a candidate [M+H]+ of a nicotinoyl one. A spectrum
+// of the benzoyl products and 4-chlorobenzoylglycine with their isotope peaks
+// must take every isotope peak for what it is.
+TEST(IsotopeAwareMatching, IsotopePeaksAreNotOtherProducts) {
+  const auto result = test::RunLibrary({{"C7H6O2", "C6H5NO2", "ClC6H4COOH"}, {"Gly", "Ala", "Val"}, {}});
+  ASSERT_TRUE(result.has_value());
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  const CIon& ion = Ion("[M+H]+");
+  const CTolerance tolerance{0.01, false};
+  struct Parent {
+    int32_t row;
+    double intensity;
+  };
+  // Rows: T1 (benzoic) 1-3, T2 (nicotinic) 4-6, T3 (chlorobenzoic) 7-9.
+  const std::vector<Parent> parents = {{1, 9000}, {2, 6000}, {3, 3000}, {7, 5000}};
+  std::vector<CPeak> peaks;
+  struct Expected {
+    uint32_t peak;
+    int32_t row;
+    int shift;
+  };
+  std::vector<Expected> expected;
+  CIsotopeCalculator calculator;
+  for (const Parent& parent : parents) {
+    const uint32_t monoPeak = static_cast<uint32_t>(peaks.size());
+    for (const CIsotopePeak& isotope : calculator.Pattern(library.Counts(parent.row), ion)) {
+      if (isotope.shift > 2 || isotope.relative < 0.005) continue;
+      peaks.push_back(CPeak{isotope.mz, parent.intensity * isotope.relative, true, peaks.size() + 1});
+      expected.push_back({monoPeak, parent.row, isotope.shift});
+    }
+  }
+  // The scenario bites: the first isotope peak is a candidate of another product.
+  ASSERT_EQ(expected[1].shift, 1);
+  const std::vector<const CIon*> ions = {&ion};
+  const std::vector<CMatch> naive = FindCandidates(index, peaks[1].mz, ions, tolerance);
+  ASSERT_EQ(naive.size(), 1u);
+  EXPECT_EQ(naive[0].row, 4);
+
+  const CMatchReport report = MatchPeakList(index, peaks, ions, tolerance, false);
+  ASSERT_EQ(report.isotopes.size(), peaks.size());
+  std::vector<uint32_t> matchedPeaks;
+  for (const CMatch& m : report.matches) matchedPeaks.push_back(m.peak);
+  bool chlorineM2 = false;
+  for (size_t i = 0; i < peaks.size(); ++i) {
+    const Expected& want = expected[i];
+    SCOPED_TRACE(i);
+    const CIsotopeLabel& label = report.isotopes[i];
+    EXPECT_EQ(label.shift, want.shift);
+    EXPECT_EQ(std::count(matchedPeaks.begin(), matchedPeaks.end(), i), want.shift == 0 ? 1 : 0);
+    if (want.shift == 0) continue;
+    EXPECT_EQ(label.row, want.row);
+    EXPECT_EQ(label.parent, want.peak);
+    EXPECT_EQ(label.ion, 0u);
+    EXPECT_FALSE(label.matchedToo);
+    chlorineM2 = chlorineM2 || (want.row == 7 && want.shift == 2);
+    EXPECT_EQ(report.charges[want.peak], 1);
+  }
+  EXPECT_TRUE(chlorineM2);
+  EXPECT_TRUE(report.unmatched.empty());
+  for (const CMatch& m : report.matches) {
+    EXPECT_EQ(m.row, expected[m.peak].row);
+    EXPECT_EQ(m.candidates, 1u);
+    EXPECT_EQ(m.rank, 1u);
+    EXPECT_GT(m.isotopeScore, 0.99f);  // the peaks are the pattern
+  }
+
+  // Nicotinoylglycine present as well, five times as strong as benzoylglycine's
+  // M+1: the peak is its isotope and its own match.
+  std::vector<CPeak> both = peaks;
+  both[1].intensity *= 5;
+  const CMatchReport mixed = MatchPeakList(index, both, ions, tolerance, false);
+  EXPECT_EQ(mixed.isotopes[1].shift, 1);
+  EXPECT_TRUE(mixed.isotopes[1].matchedToo);
+  const auto found =
+      std::find_if(mixed.matches.begin(), mixed.matches.end(), [](const CMatch& m) { return m.peak == 1; });
+  ASSERT_NE(found, mixed.matches.end());
+  EXPECT_EQ(found->row, 4);
+  // Its isotope score is poor: the peaks above it are benzoylglycine's M+2 alone.
+  EXPECT_LT(found->isotopeScore, mixed.matches.front().isotopeScore);
+
+  // The same peaks in another order give the same labels: the most intense are taken first.
+  std::vector<CPeak> reversed(peaks.rbegin(), peaks.rend());
+  const CMatchReport back = MatchPeakList(index, reversed, ions, tolerance, false);
+  for (size_t i = 0; i < peaks.size(); ++i) {
+    EXPECT_EQ(back.isotopes[peaks.size() - 1 - i].shift, expected[i].shift) << i;
+  }
+}
+
+TEST(IsotopeAwareMatching, IsotopeScore) {
+  struct Case {
+    double observed[2];
+    double predicted[2];
+    double score;
+  } cases[] = {
+      {{0.10, 0.01}, {0.10, 0.01}, 1.0},
+      {{0, 0}, {0.10, 0.01}, 0.0},
+      {{0.05, 0.01}, {0.10, 0.01}, 1 - 0.05 / 0.11},
+      {{0.20, 0.00}, {0.10, 0.01}, 1 - 0.11 / 0.21},
+      {{0, 0}, {0, 0}, -1},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(IsotopeScore(c.observed, c.predicted), c.score, 1e-12);
 }
 
 }  // namespace

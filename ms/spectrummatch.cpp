@@ -1,0 +1,194 @@
+// Matching a peak list: candidates by falling intensity, isotope peaks told
+// apart from the products they would otherwise be taken for.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "isotopepattern.h"
+#include "matchtable.h"
+
+namespace combicalc {
+namespace {
+
+// The isotope peaks looked for above a match: M+1 to M+3.
+constexpr int kIsotopeShifts = 3;
+// The spacing of isotope peaks of charge 1: from ¹⁵N−¹⁴N to ¹³C−¹²C, a little widened.
+constexpr double kSpacingLow = 0.9960, kSpacingHigh = 1.0045;
+
+class CPeaksByMz {
+ public:
+  explicit CPeaksByMz(std::span<const CPeak> peaks) : m_peaks(peaks), m_order(peaks.size()) {
+    std::iota(m_order.begin(), m_order.end(), 0u);
+    std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) { return peaks[a].mz < peaks[b].mz; });
+    for (const uint32_t p : m_order) m_mz.push_back(peaks[p].mz);
+  }
+  // Calls each(peak) for every peak from low to high m/z.
+  template <typename Each>
+  void Between(double low, double high, Each each) const {
+    for (size_t i = static_cast<size_t>(std::lower_bound(m_mz.begin(), m_mz.end(), low) - m_mz.begin());
+         i < m_mz.size() && m_mz[i] <= high; ++i) {
+      each(m_order[i]);
+    }
+  }
+  // Calls each(peak) for every peak within the tolerance of mz.
+  template <typename Each>
+  void Near(double mz, const CTolerance& tolerance, Each each) const {
+    const double allowed = tolerance.ppm ? tolerance.value * 1e-6 * mz : tolerance.value;
+    Between(mz - allowed * (1 + 1e-9), mz + allowed * (1 + 1e-9), [&](uint32_t p) {
+      if (tolerance.Accepts(m_peaks[p].mz, mz)) each(p);
+    });
+  }
+
+ private:
+  std::span<const CPeak> m_peaks;
+  std::vector<uint32_t> m_order;
+  std::vector<double> m_mz;
+};
+
+}  // namespace
+
+double IsotopeScore(const double observed[2], const double predicted[2]) {
+  double differ = 0, scale = 0;
+  for (int k = 0; k < 2; ++k) {
+    differ += std::abs(observed[k] - predicted[k]);
+    scale += std::max(observed[k], predicted[k]);
+  }
+  return scale > 0 ? 1 - differ / scale : -1;
+}
+
+CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,
+                           const CTolerance& tolerance, bool listMissing) {
+  CMatchReport report;
+  report.peaks = std::move(peaks);
+  report.ions = std::move(ions);
+  report.tolerance = tolerance;
+  const std::vector<CPeak>& list = report.peaks;
+  const size_t n = list.size();
+  const CLibraryMasses& library = index.Masses();
+  report.isotopes.assign(n, CIsotopeLabel{});
+  report.charges.assign(n, 0);
+
+  // The most intense first; peaks without an intensity after them, by m/z.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const CPeak &x = list[a], &y = list[b];
+    if (x.hasIntensity != y.hasIntensity) return x.hasIntensity;
+    return x.hasIntensity ? x.intensity > y.intensity : x.mz < y.mz;
+  });
+  const CPeaksByMz byMz(list);
+
+  CIsotopeCalculator calculator;
+  std::unordered_map<uint64_t, std::vector<CIsotopePeak>> patterns;
+  const auto patternOf = [&](const CMatch& m) -> const std::vector<CIsotopePeak>& {
+    const uint64_t key = library.CountsKey(m.row) * 0x9E3779B97F4A7C15ull + m.ion;
+    auto found = patterns.find(key);
+    if (found == patterns.end()) {
+      found =
+          patterns.emplace(key, calculator.Pattern(library.Counts(m.row), *report.ions[m.ion], 1e-4, kIsotopeShifts))
+              .first;
+    }
+    return found->second;
+  };
+
+  std::vector<uint8_t> taken(n, 0);
+  std::vector<std::vector<CMatch>> byPeak(n);
+  for (const uint32_t p : order) {
+    taken[p] = 1;
+    CIsotopeLabel& label = report.isotopes[p];
+    if (label.shift != 0) {
+      const CPeak& parent = list[label.parent];
+      const bool stronger =
+          list[p].hasIntensity && parent.hasIntensity && list[p].intensity > 2 * label.relative * parent.intensity;
+      if (!stronger) continue;
+      label.matchedToo = true;
+    }
+    std::vector<CMatch>& matches = byPeak[p];
+    matches = FindCandidates(index, list[p].mz, report.ions, tolerance);
+    for (CMatch& m : matches) {
+      m.peak = p;
+      // The peaks not yet taken at this product's isotope positions are its
+      // isotope peaks (the nearest claim wins).
+      for (const CIsotopePeak& isotope : patternOf(m)) {
+        if (isotope.shift == 0) continue;
+        byMz.Near(isotope.mz, tolerance, [&](uint32_t q) {
+          if (taken[q]) return;
+          const double ppm = (list[q].mz - isotope.mz) / isotope.mz * 1e6;
+          CIsotopeLabel& other = report.isotopes[q];
+          if (other.shift != 0 && std::abs(other.errorPpm) <= std::abs(ppm)) return;
+          other = CIsotopeLabel{isotope.shift, p, m.ion, m.row, isotope.mz, ppm, isotope.relative, false};
+        });
+      }
+    }
+  }
+
+  // Scores and ranks of each peak's candidates.
+  for (uint32_t p = 0; p < n; ++p) {
+    std::vector<CMatch>& matches = byPeak[p];
+    if (matches.empty()) continue;
+    if (list[p].hasIntensity && list[p].intensity > 0) {
+      for (CMatch& m : matches) {
+        double observed[2] = {0, 0}, predicted[2] = {0, 0};
+        for (const CIsotopePeak& isotope : patternOf(m)) {
+          if (isotope.shift < 1 || isotope.shift > 2) continue;
+          predicted[isotope.shift - 1] = isotope.relative;
+          byMz.Near(isotope.mz, tolerance, [&](uint32_t q) {
+            if (list[q].hasIntensity)
+              observed[isotope.shift - 1] =
+                  std::max(observed[isotope.shift - 1], list[q].intensity / list[p].intensity);
+          });
+        }
+        m.isotopeScore = static_cast<float>(IsotopeScore(observed, predicted));
+      }
+    }
+    std::vector<uint32_t> byFit(matches.size());
+    std::iota(byFit.begin(), byFit.end(), 0u);
+    std::stable_sort(byFit.begin(), byFit.end(), [&](uint32_t a, uint32_t b) {
+      const double ea = std::abs(matches[a].errorPpm), eb = std::abs(matches[b].errorPpm);
+      if (ea != eb) return ea < eb;
+      return matches[a].isotopeScore > matches[b].isotopeScore;
+    });
+    for (size_t r = 0; r < byFit.size(); ++r) {
+      matches[byFit[r]].rank = static_cast<uint32_t>(r + 1);
+      matches[byFit[r]].candidates = static_cast<uint32_t>(matches.size());
+    }
+  }
+
+  // The charge each peak's isotope spacing shows: the highest z with a peak
+  // 1.003/z above it.
+  for (uint32_t p = 0; p < n; ++p) {
+    const double mz = list[p].mz;
+    const double allowed = tolerance.ppm ? tolerance.value * 1e-6 * mz : tolerance.value;
+    for (int z = 3; z >= 1; --z) {
+      bool seen = false;
+      byMz.Between(mz + kSpacingLow / z - allowed, mz + kSpacingHigh / z + allowed, [&](uint32_t) { seen = true; });
+      if (seen) {
+        report.charges[p] = static_cast<int8_t>(z);
+        break;
+      }
+    }
+  }
+
+  size_t total = 0;
+  for (const auto& matches : byPeak) total += matches.size();
+  report.matches.reserve(total);
+  for (uint32_t p = 0; p < n; ++p) {
+    report.matches.insert(report.matches.end(), byPeak[p].begin(), byPeak[p].end());
+    if (byPeak[p].empty() && report.isotopes[p].shift == 0) report.unmatched.push_back(p);
+  }
+  std::vector<int32_t> missing = MissingRows(index, report.matches);
+  report.notSeen = static_cast<int64_t>(missing.size());
+  if (listMissing) {
+    report.missing = std::move(missing);
+    std::vector<uint8_t> made(static_cast<size_t>(library.RowCount()) + 1, 0);
+    for (size_t i = 0; i < index.Size(); ++i) made[static_cast<size_t>(index.RowAt(i))] = 1;
+    for (int32_t row = 1; row <= library.RowCount(); ++row) {
+      if (!made[static_cast<size_t>(row)]) report.unmakeable.push_back(row);
+    }
+  }
+  return report;
+}
+
+}  // namespace combicalc
