@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <string>
@@ -19,6 +20,8 @@ struct MsOptions {
   CTolerance tolerance;
   bool toleranceGiven = false;
   bool missing = false;
+  bool byProduct = false;
+  std::optional<double> minIntensity;
 };
 
 // The options match and isobars add to the run's. isobars takes one ion and
@@ -28,6 +31,19 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
     const std::string_view a = args[i];
     if (forMatch && a == "--missing") {
       m.missing = true;
+      return std::string();
+    }
+    if (forMatch && a == "--by-product") {
+      m.byProduct = true;
+      return std::string();
+    }
+    if (forMatch && a == "--min-intensity") {
+      if (i + 1 >= args.size()) return "option " + std::string(a) + " needs a value";
+      const std::string_view value = args[++i];
+      double x = 0;
+      if (!ReadPeakValue(value, x) || x < 0)
+        return "--min-intensity: a number, zero or above, not " + std::string(value);
+      m.minIntensity = x;
       return std::string();
     }
     if (forMatch && a == "--decimal-comma") {
@@ -117,7 +133,8 @@ int WriteTable(const std::string& path, std::string_view command, std::ostream& 
 
 std::string_view MatchHelp() {
   return "Usage: combicalc match --peaks FILE [--decimal-comma] [--scan N]... [--rt FROM-TO]\n"
-         "                      [--ion ION]... [--ppm X | --da X] [--missing]\n"
+         "                      [--ion ION]... [--ppm X | --da X] [--missing] [--by-product]\n"
+         "                      [--min-intensity X]\n"
          "                      --template FILE --block1 FILE [--block2 FILE] [RUN-OPTION]...\n"
          "\n"
          "Computes the library as \"combicalc run\" does and finds the products of every\n"
@@ -149,16 +166,39 @@ std::string_view MatchHelp() {
          "                 brackets and charge: M+H, M-H, ...)\n"
          "  --ppm X        tolerance in parts per million of the ion's m/z (default 5)\n"
          "  --da X         tolerance in u instead\n"
-         "  --missing      list the products that no peak matched as well\n"
+         "  --missing      list the products that no peak matched as well, and those the\n"
+         "                 run cannot make (status cannot-make)\n"
+         "  --min-intensity X  leave out the peaks weaker than X (peaks without an\n"
+         "                 intensity stay)\n"
+         "  --by-product   one row per product instead (coverage): status seen-unique\n"
+         "                 (a peak matched it and no other formula), seen-shared (other\n"
+         "                 formulas fit its peaks too), not-seen or cannot-make; the ions\n"
+         "                 seen, the best |error| in ppm, the summed intensity of its\n"
+         "                 peaks, the other products of its formula and the other\n"
+         "                 formulas within the tolerance as the first ion\n"
          "  --output FILE  write the table to FILE (comma-separated when the name ends\n"
          "                 in .csv, otherwise tab-separated); without it the table goes\n"
          "                 to standard output\n"
          "  RUN-OPTIONS    the lists, numbering, order and --symbols of combicalc run\n"
          "                 (combicalc run --help)\n"
          "\n"
-         "The table is UTF-8 with a header line; its columns: status (match, unmatched,\n"
-         "missing), peak_mz, intensity, ion, ion_mz, error_ppm, row, product, formula,\n"
-         "monoisotopic_mass, and the parts' texts.\n"
+         "Peaks are taken by falling intensity (by m/z when the list has none). A peak\n"
+         "at the M+1, M+2 or M+3 of a product already matched (the isotope pattern of\n"
+         "combicalc pattern, within the tolerance) is labelled isotope with that\n"
+         "product and is not matched to others, unless it is more than twice as\n"
+         "intense as the pattern says.\n"
+         "\n"
+         "The table is UTF-8 with a header line; its columns: status (match, isotope,\n"
+         "unmatched, missing, cannot-make), peak_mz, intensity, ion, ion_mz (of M+k for\n"
+         "an isotope), error_ppm, error_mda, candidates (of the peak), rank (by |error|,\n"
+         "then isotope score), isotope (M, or M+k), isotope_score, charge (read from the\n"
+         "spacing of the peaks above), row, product, formula (Hill order),\n"
+         "monoisotopic_mass, and the parts' texts. The isotope score is\n"
+         "1 - sum|o-p| / sum max(o,p) over M+1 and M+2, o and p the observed and the\n"
+         "pattern's intensities relative to M: 1 when they agree, 0 when no isotope\n"
+         "peak is seen; empty without intensities.\n"
+         "With --by-product standard error gets the summary: N of M products seen\n"
+         "(K unambiguously); F formulas, of which G can be told apart at the tolerance.\n"
          "Exit status: 0 on success, 2 when the run stops, 1 on a usage error or a file\n"
          "that cannot be read or written (a faulty peak list names its line).\n";
 }
@@ -168,14 +208,18 @@ std::string_view IsobarsHelp() {
          "                        --template FILE --block1 FILE [--block2 FILE] [RUN-OPTION]...\n"
          "\n"
          "Computes the library as \"combicalc run\" does and tells which products a mass\n"
-         "spectrum cannot tell apart: on standard error, how many distinct formulas\n"
-         "there are and how many products share theirs with another; as a table, the\n"
-         "groups of products whose ions (default [M+H]+) lie within the tolerance\n"
-         "(default 5 ppm) of a neighbour in the group, the largest group first.\n"
+         "spectrum cannot tell apart, as one ion (default [M+H]+) at a tolerance\n"
+         "(default 5 ppm): products of the same formula (isomers), and for each formula\n"
+         "its neighbours, the other formulas whose ions lie within the tolerance of its\n"
+         "own. Neighbours are never chained: a formula and its neighbours span at most\n"
+         "twice the tolerance. The summary goes to standard error.\n"
          "\n"
          "Options: --ion, --ppm, --da and --output as for combicalc match, and the\n"
          "options of combicalc run.\n"
-         "The table's columns: group, size, ion, ion_mz, row, product, formula,\n"
+         "The table has one row per product whose formula another product has too or\n"
+         "whose ion another formula's lies near, by m/z; its columns: formula (Hill\n"
+         "order), ion, ion_mz, products (of the formula), neighbours, nearest_formula,\n"
+         "nearest_delta_ppm, span_ppm (of the formula and its neighbours), row, product,\n"
          "monoisotopic_mass.\n"
          "Exit status: 0 on success, 2 when the run stops, 1 on a usage error or a file\n"
          "that cannot be written.\n";
@@ -211,12 +255,28 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const std::optional<CCombinationResult> result = ComputeRun(o, "match", err, status, {m.peaks});
   if (!result) return status;
 
+  if (m.minIntensity) {
+    if (std::none_of(peaks.begin(), peaks.end(), [](const CPeak& p) { return p.hasIntensity; })) {
+      err << "combicalc match: --min-intensity: " << m.peaks << " has no intensities\n";
+      return kExitUsage;
+    }
+    std::erase_if(peaks, [&](const CPeak& p) { return p.hasIntensity && p.intensity < *m.minIntensity; });
+  }
+
   const CLibraryMasses library(*result);
   const CMassIndex index(library);
-  const CMatchReport report =
-      MatchPeakList(index, std::move(peaks), m.ions.empty() ? DefaultIons() : m.ions, m.tolerance, m.missing);
-  return WriteTable(o.output, "match", out, err,
-                    [&](MatchTableFormat format, IReportSink& sink) { WriteMatchTable(index, report, format, sink); });
+  const std::vector<const CIon*> ions = m.ions.empty() ? DefaultIons() : m.ions;
+  const CMatchReport report = MatchPeakList(index, std::move(peaks), ions, m.tolerance, m.missing || m.byProduct);
+  if (!m.byProduct) {
+    return WriteTable(o.output, "match", out, err, [&](MatchTableFormat format, IReportSink& sink) {
+      WriteMatchTable(index, report, format, sink);
+    });
+  }
+  const CCoverage coverage = MakeCoverage(index, report, FindIsobars(index, *ions[0], m.tolerance));
+  err << mstext::CoverageSummaryLine(coverage, m.tolerance) << '\n';
+  return WriteTable(o.output, "match", out, err, [&](MatchTableFormat format, IReportSink& sink) {
+    WriteCoverageTable(index, report, coverage, format, sink);
+  });
 }
 
 int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {

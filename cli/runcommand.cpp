@@ -120,6 +120,8 @@ std::string UnknownOption(std::string_view option) {
   static constexpr std::pair<std::string_view, std::string_view> kElsewhere[] = {
       {"--peaks", "combicalc match"},
       {"--missing", "combicalc match"},
+      {"--by-product", "combicalc match"},
+      {"--min-intensity", "combicalc match"},
       {"--ion", "combicalc match and combicalc isobars"},
       {"--ppm", "combicalc match and combicalc isobars"},
       {"--da", "combicalc match and combicalc isobars"},

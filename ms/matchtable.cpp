@@ -177,6 +177,36 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
   }
 }
 
+void WriteCoverageTable(const CMassIndex& index, const CMatchReport& report, const CCoverage& coverage,
+                        MatchTableFormat format, IReportSink& sink) {
+  const CLibraryMasses& library = index.Masses();
+  CTableWriter w(format, sink);
+  for (std::string_view column : mstext::kCoverageColumns) w.Field(column);
+  for (int p = 1; p <= library.Result().Parts(); ++p) w.Field(std::string(mstext::kPartColumn) + std::to_string(p));
+  w.EndRow();
+  for (int32_t row = 1; row <= library.RowCount(); ++row) {
+    const CCoverageRow& c = coverage.rows[static_cast<size_t>(row - 1)];
+    const bool made = c.status != CoverageStatus::CannotMake;
+    const bool seen = c.status == CoverageStatus::SeenUnique || c.status == CoverageStatus::SeenShared;
+    w.Field(mstext::CoverageStatusText(c.status));
+    w.Field(std::to_string(row));
+    w.Field(Utf8Of(library.ProductNumber(row)));
+    w.Field(Utf8Of(made ? library.HillFormula(row) : library.Formula(row)));
+    w.Field(made ? FormatFixed(library.Mass(row).value_or(0), 6) : std::string());
+    std::string ions;
+    for (size_t i = 0; i < report.ions.size() && i < 32; ++i) {
+      if (c.ions & (1u << i)) ions += (ions.empty() ? "" : " ") + std::string(report.ions[i]->name);
+    }
+    w.Field(ions);
+    w.Field(seen ? FormatFixed(c.bestPpm, 2) : std::string());
+    w.Field(seen ? FormatShortest(c.intensity) : std::string());
+    w.Field(made ? std::to_string(c.sameFormula) : std::string());
+    w.Field(made ? std::to_string(c.neighbours) : std::string());
+    PartFields(w, library, row);
+    w.EndRow();
+  }
+}
+
 void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink) {
   const CLibraryMasses& library = index.Masses();

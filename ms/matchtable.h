@@ -61,6 +61,43 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
 // both are 0.
 double IsotopeScore(const double observed[2], const double predicted[2]);
 
+// What a spectrum says of each product of the run.
+enum class CoverageStatus : uint8_t {
+  SeenUnique,  // a peak matched it and no product of another formula
+  SeenShared,  // matched, but every peak that matched it fits other formulas too
+  NotSeen,     // no peak matched it
+  CannotMake,  // the run cannot make it (its water cannot come off)
+};
+
+struct CCoverageRow {
+  CoverageStatus status = CoverageStatus::NotSeen;
+  uint32_t ions = 0;         // bit i: seen as ion i of the report
+  double bestPpm = 0;        // the smallest |error| of its matches
+  double intensity = 0;      // the summed intensity of the peaks that matched it
+  uint32_t sameFormula = 0;  // other products of its formula
+  uint32_t neighbours = 0;   // other formulas within the tolerance (first ion)
+};
+
+struct CCoverage {
+  std::vector<CCoverageRow> rows;  // by row: rows[0] for row 1
+  int64_t products = 0;            // every row of the run
+  int64_t seen = 0;
+  int64_t unique = 0;
+  int64_t formulas = 0;  // of the products that can be made
+  int64_t apart = 0;     // formulas with no other within the tolerance
+};
+
+// The coverage of the run's products by report; isobars must be FindIsobars
+// of the same index for the report's first ion and tolerance.
+CCoverage MakeCoverage(const CMassIndex& index, const CMatchReport& report, const CIsobars& isobars);
+
+// Writes the coverage table: one row per product of the run, by row, with its
+// status (seen-unique, seen-shared, not-seen, cannot-make), the ions seen
+// (blank-separated), the best |error| in ppm, the summed intensity, the other
+// products of its formula, the other formulas within the tolerance, the parts.
+void WriteCoverageTable(const CMassIndex& index, const CMatchReport& report, const CCoverage& coverage,
+                        MatchTableFormat format, IReportSink& sink);
+
 // Writes the match table (mstext::kMatchColumns): in peak order, a peak's
 // isotope label, then its matches, or the peak alone as unmatched; then one
 // row per missing product and per product that cannot be made. The ion's m/z

@@ -2,7 +2,9 @@
 // apart from the products they would otherwise be taken for.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <unordered_map>
 
@@ -189,6 +191,63 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
     }
   }
   return report;
+}
+
+CCoverage MakeCoverage(const CMassIndex& index, const CMatchReport& report, const CIsobars& isobars) {
+  const CLibraryMasses& library = index.Masses();
+  CCoverage coverage;
+  coverage.products = library.RowCount();
+  coverage.rows.assign(static_cast<size_t>(library.RowCount()), CCoverageRow{});
+  std::vector<uint32_t> positionOf(static_cast<size_t>(library.RowCount()) + 1, UINT32_MAX);
+  for (size_t i = 0; i < index.Size(); ++i) positionOf[static_cast<size_t>(index.RowAt(i))] = static_cast<uint32_t>(i);
+  for (int32_t row = 1; row <= library.RowCount(); ++row) {
+    CCoverageRow& c = coverage.rows[static_cast<size_t>(row - 1)];
+    const uint32_t position = positionOf[static_cast<size_t>(row)];
+    if (position == UINT32_MAX) {
+      c.status = CoverageStatus::CannotMake;
+      continue;
+    }
+    const CIsobarFormula& f = isobars.formulas[isobars.formulaOf[position]];
+    c.sameFormula = f.products - 1;
+    c.neighbours = f.neighbours;
+  }
+  coverage.formulas = isobars.summary.distinctFormulas;
+  coverage.apart = isobars.summary.apart;
+
+  // Each peak's matches: unambiguous when they all share one formula.
+  const auto formulaOf = [&](int32_t row) { return isobars.formulaOf[positionOf[static_cast<size_t>(row)]]; };
+  for (size_t i = 0; i < report.matches.size();) {
+    size_t j = i;
+    bool oneFormula = true;
+    while (j < report.matches.size() && report.matches[j].peak == report.matches[i].peak) {
+      oneFormula = oneFormula && formulaOf(report.matches[j].row) == formulaOf(report.matches[i].row);
+      ++j;
+    }
+    const CPeak& peak = report.peaks[report.matches[i].peak];
+    for (size_t k = i; k < j; ++k) {
+      const CMatch& m = report.matches[k];
+      CCoverageRow& c = coverage.rows[static_cast<size_t>(m.row - 1)];
+      const bool first = c.ions == 0;
+      // A peak adds its intensity once, whatever ions it matched the product as.
+      const bool samePeak = k > i && std::any_of(report.matches.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 report.matches.begin() + static_cast<std::ptrdiff_t>(k),
+                                                 [&](const CMatch& x) { return x.row == m.row; });
+      c.ions |= 1u << std::min<uint32_t>(m.ion, 31);
+      c.bestPpm = first ? std::abs(m.errorPpm) : std::min(c.bestPpm, std::abs(m.errorPpm));
+      if (!samePeak && peak.hasIntensity) c.intensity += peak.intensity;
+      if (oneFormula) {
+        c.status = CoverageStatus::SeenUnique;
+      } else if (c.status != CoverageStatus::SeenUnique) {
+        c.status = CoverageStatus::SeenShared;
+      }
+    }
+    i = j;
+  }
+  for (const CCoverageRow& c : coverage.rows) {
+    coverage.seen += c.status == CoverageStatus::SeenUnique || c.status == CoverageStatus::SeenShared ? 1 : 0;
+    coverage.unique += c.status == CoverageStatus::SeenUnique ? 1 : 0;
+  }
+  return coverage;
 }
 
 }  // namespace combicalc

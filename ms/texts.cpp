@@ -129,4 +129,25 @@ std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CI
   return line;
 }
 
+std::string_view CoverageStatusText(CoverageStatus status) {
+  switch (status) {
+    case CoverageStatus::SeenUnique:
+      return "seen-unique";
+    case CoverageStatus::SeenShared:
+      return "seen-shared";
+    case CoverageStatus::NotSeen:
+      return "not-seen";
+    case CoverageStatus::CannotMake:
+      return "cannot-make";
+  }
+  return {};
+}
+
+std::string CoverageSummaryLine(const CCoverage& coverage, const CTolerance& tolerance) {
+  return std::to_string(coverage.seen) + " of " + std::to_string(coverage.products) + " products seen (" +
+         std::to_string(coverage.unique) + " unambiguously); " + std::to_string(coverage.formulas) +
+         " formulas, of which " + std::to_string(coverage.apart) + " can be told apart at " +
+         FormatShortest(tolerance.value) + (tolerance.ppm ? " ppm" : " u");
+}
+
 }  // namespace combicalc::mstext

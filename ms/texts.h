@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "massindex.h"
+#include "matchtable.h"
 #include "peaks.h"
 
 namespace combicalc::mstext {
@@ -23,6 +24,17 @@ inline constexpr std::string_view kIsotope = "isotope";
 inline constexpr std::string_view kUnmatched = "unmatched";
 inline constexpr std::string_view kMissing = "missing";
 inline constexpr std::string_view kCannotMake = "cannot-make";
+
+// Columns of the coverage table (match --by-product); one part column follows per part.
+inline constexpr std::string_view kCoverageColumns[] = {
+    "status", "row",      "product",   "formula",      "monoisotopic_mass",
+    "ions",   "best_ppm", "intensity", "same_formula", "neighbour_formulas"};
+// The status column of the coverage table.
+std::string_view CoverageStatusText(CoverageStatus status);
+
+// "N of M products seen (K unambiguously); F formulas, of which G can be told
+// apart at X ppm".
+std::string CoverageSummaryLine(const CCoverage& coverage, const CTolerance& tolerance);
 
 // Columns of the isobar table: one row per product whose formula another
 // product has too or whose ion another formula's lies near.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -173,6 +174,82 @@ TEST_F(MatchCommand, MissingProductsAndTheCsvFile) {
     missing.push_back(table[i][12]);
   }
   EXPECT_EQ(missing, (std::vector<std::string>{"2", "3", "4", "5", "8", "9", "10", "11", "12"}));
+}
+
+// One row per product: its status, the ions seen, the products of its formula.
+TEST_F(MatchCommand, CoverageByProduct) {
+  const double row2 = FindIon("[M+H]+")->Mz(*WeighFormulaExact("C5H10N2O2", ResultQuantity::Mass));
+  Put("peaks.txt", Spectrum() + FormatShortest(row2) + " 50\n");
+  const Result r = Invoke("match", With({"--peaks", Path("peaks.txt"), "--by-product"}));
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  // Rows 2 and 3 share the formula of the added peak: seen, and unambiguously so.
+  EXPECT_EQ(r.err, "5 of 12 products seen (5 unambiguously); 9 formulas, of which 9 can be told apart at 5 ppm\n");
+  const Table table = SplitTable(r.out, '\t');
+  ASSERT_EQ(table.size(), 13u);
+  EXPECT_EQ(table[0],
+            (std::vector<std::string>{"status", "row", "product", "formula", "monoisotopic_mass", "ions", "best_ppm",
+                                      "intensity", "same_formula", "neighbour_formulas", "part1", "part2", "part3"}));
+  struct Want {
+    size_t row;
+    std::vector<std::string>
+        fields;  // status, row, product, formula, mass, ions, best_ppm, intensity, same, neighbours
+  } wants[] = {
+      {1, {"seen-unique", "1", "T11a", "C4H8N2O2", "116.058577", "[M+H]+", "2.50", "100", "0", "0"}},
+      {2, {"seen-unique", "2", "T11b", "C5H10N2O2", "130.074228", "[M+H]+", "0.00", "50", "1", "0"}},
+      {3, {"seen-unique", "3", "T12a", "C5H10N2O2", "130.074228", "[M+H]+", "0.00", "50", "1", "0"}},
+      {4, {"not-seen", "4", "T12b", "C6H12N2O2", "144.089878", "", "", "", "0", "0"}},
+      {6, {"seen-unique", "6", "T13b", "C12H16N2O2", "220.121178", "[M+Na]+", "3.50", "600", "0", "0"}},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.row);
+    EXPECT_EQ(std::vector<std::string>(table[w.row].begin(), table[w.row].begin() + 10), w.fields);
+  }
+
+  // At 15 u a peak fits several formulas: seen, but not told apart.
+  const Result wide = Invoke("match", With({"--peaks", Path("peaks.txt"), "--by-product", "--da", "15"}));
+  ASSERT_EQ(wide.status, kExitOk) << wide.err;
+  std::map<std::string, int> statuses;
+  for (const auto& line : SplitTable(wide.out, '\t')) ++statuses[line[0]];
+  EXPECT_GT(statuses["seen-shared"], 0);
+  EXPECT_EQ(wide.err.substr(0, wide.err.find(';')), std::to_string(statuses["seen-shared"] + statuses["seen-unique"]) +
+                                                        " of 12 products seen (" +
+                                                        std::to_string(statuses["seen-unique"]) + " unambiguously)");
+
+  // Products that cannot be made have their own status.
+  Put("hcl.txt", "HCl\nC2H4O2\n");
+  Put("c.txt", "C\nGly\n");
+  const Result made = Invoke("match", {"--template", Path("hcl.txt"), "--block1", Path("c.txt"), "--peaks",
+                                       Path("peaks.txt"), "--by-product"});
+  ASSERT_EQ(made.status, kExitOk) << made.err;
+  std::vector<std::string> madeStatuses;
+  for (const auto& line : SplitTable(made.out, '\t')) madeStatuses.push_back(line[0]);
+  // HCl + C has no oxygen for the water.
+  EXPECT_EQ(madeStatuses, (std::vector<std::string>{"status", "cannot-make", "not-seen", "not-seen", "not-seen"}));
+  EXPECT_NE(
+      made.err.find("\n0 of 4 products seen (0 unambiguously); 3 formulas, of which 3 can be told apart at 5 ppm\n"),
+      std::string::npos)
+      << made.err;
+}
+
+TEST_F(MatchCommand, MinimumIntensity) {
+  Put("peaks.txt", Spectrum());
+  const Result r = Invoke("match", With({"--peaks", Path("peaks.txt"), "--min-intensity", "650"}));
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const Table table = SplitTable(r.out, '\t');
+  ASSERT_EQ(table.size(), 3u) << r.out;
+  EXPECT_EQ(table[1][0], "match");  // row 7 at intensity 700
+  EXPECT_EQ(table[1][12], "7");
+  EXPECT_EQ(table[2], (std::vector<std::string>{"unmatched", "150.5", ""}));  // no intensity: kept
+  // At its own intensity a peak stays.
+  EXPECT_EQ(
+      SplitTable(Invoke("match", With({"--peaks", Path("peaks.txt"), "--min-intensity", "700"})).out, '\t').size(), 3u);
+  Put("bare.txt", "195.1\n");
+  const Result bare = Invoke("match", With({"--peaks", Path("bare.txt"), "--min-intensity", "5"}));
+  EXPECT_EQ(bare.status, kExitUsage);
+  EXPECT_EQ(bare.err, "combicalc match: --min-intensity: " + Path("bare.txt") + " has no intensities\n");
+  const Result negative = Invoke("match", With({"--peaks", Path("peaks.txt"), "--min-intensity", "-1"}));
+  EXPECT_EQ(negative.status, kExitUsage);
+  EXPECT_NE(negative.err.find("--min-intensity: a number, zero or above, not -1"), std::string::npos);
 }
 
 TEST_F(MatchCommand, IonsAndToleranceChooseTheCandidates) {

@@ -109,7 +109,7 @@ class PeakSources : public ::testing::Test {
       std::istringstream cells(line);
       std::string cell;
       while (std::getline(cells, cell, '\t')) fields.push_back(cell);
-      rows.push_back(fields[0] == "match" ? fields[6] : "-");
+      rows.push_back(fields[0] == "match" ? fields[12] : "-");
     }
     return rows;
   }
