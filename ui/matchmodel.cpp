@@ -19,12 +19,16 @@ void CMatchTableModel::SetReport(const CMassIndex* index, CMatchReport report) {
   m_index = index;
   m_report = std::move(report);
   m_lines.clear();
-  m_lines.reserve(m_report.matches.size() + m_report.unmatched.size() + m_report.missing.size());
-  // In peak order: a peak's matches, or the peak alone when it has none.
+  m_lines.reserve(m_report.matches.size() + m_report.unmatched.size() + m_report.missing.size() +
+                  m_report.unmakeable.size());
+  // In peak order as the command line's table: a peak's isotope label, its
+  // matches, or the peak alone when it has neither.
   size_t next = 0;
   for (uint32_t p = 0; p < m_report.peaks.size(); ++p) {
+    const bool isotope = p < m_report.isotopes.size() && m_report.isotopes[p].shift != 0;
+    if (isotope) m_lines.push_back({Kind::Isotope, p});
     if (next == m_report.matches.size() || m_report.matches[next].peak != p) {
-      m_lines.push_back({Kind::Unmatched, p});
+      if (!isotope) m_lines.push_back({Kind::Unmatched, p});
       continue;
     }
     for (; next < m_report.matches.size() && m_report.matches[next].peak == p; ++next) {
@@ -32,6 +36,7 @@ void CMatchTableModel::SetReport(const CMassIndex* index, CMatchReport report) {
     }
   }
   for (uint32_t i = 0; i < m_report.missing.size(); ++i) m_lines.push_back({Kind::Missing, i});
+  for (uint32_t i = 0; i < m_report.unmakeable.size(); ++i) m_lines.push_back({Kind::CannotMake, i});
   endResetModel();
 }
 
@@ -51,18 +56,30 @@ QVariant CMatchTableModel::headerData(int section, Qt::Orientation orientation, 
   return UiText(uitext::kPartColumn).arg(section - kFixedMatchColumns + 1);
 }
 
+int32_t CMatchTableModel::RowOf(const Line& line) const {
+  switch (line.kind) {
+    case Kind::Match:
+      return m_report.matches[line.at].row;
+    case Kind::Isotope:
+      return m_report.isotopes[line.at].row;
+    case Kind::Missing:
+      return m_report.missing[line.at];
+    case Kind::CannotMake:
+      return m_report.unmakeable[line.at];
+    case Kind::Unmatched:
+      break;
+  }
+  return 0;
+}
+
 QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(m_lines.size())) return {};
   const Line& line = m_lines[static_cast<size_t>(index.row())];
-  if (role == kProductRowRole) {
-    if (line.kind == Kind::Match) return m_report.matches[line.at].row;
-    if (line.kind == Kind::Missing) return m_report.missing[line.at];
-    return 0;
-  }
+  if (role == kProductRowRole) return RowOf(line);
   if (role == Qt::TextAlignmentRole) {
     const int c = index.column();
-    const bool number = c == 1 || c == 2 || c == 4 || c == 5 || c == 6 || c == 9;
-    return QVariant::fromValue(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    const bool text = c == 0 || c == 3 || c == 9 || c == 13 || c == 14 || c >= kFixedMatchColumns;
+    return QVariant::fromValue(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
   return Cell(line, index.column(), role == kSortRole);
@@ -71,46 +88,81 @@ QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
 QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) const {
   const CLibraryMasses& library = m_index->Masses();
   const CMatch* match = line.kind == Kind::Match ? &m_report.matches[line.at] : nullptr;
-  const CPeak* peak = line.kind == Kind::Match       ? &m_report.peaks[match->peak]
-                      : line.kind == Kind::Unmatched ? &m_report.peaks[line.at]
-                                                     : nullptr;
-  const int32_t row = match ? match->row : line.kind == Kind::Missing ? m_report.missing[line.at] : 0;
+  const CIsotopeLabel* label = line.kind == Kind::Isotope ? &m_report.isotopes[line.at] : nullptr;
+  const uint32_t peakAt = match ? match->peak : line.at;
+  const CPeak* peak = match || label || line.kind == Kind::Unmatched ? &m_report.peaks[peakAt] : nullptr;
+  const int32_t row = RowOf(line);
   const auto number = [sortKey](double value, int decimals) -> QVariant {
     return sortKey ? QVariant(value) : QVariant(Fixed(value, decimals));
   };
+  const auto none = [sortKey](double key) { return sortKey ? QVariant(key) : QVariant(); };
+  const CIon* ion = match ? m_report.ions[match->ion] : label ? m_report.ions[label->ion] : nullptr;
+  const double theoretical = match ? match->mz : label ? label->mz : 0;
   switch (column) {
     case 0:
-      return UiText(line.kind == Kind::Match       ? uitext::kStatusMatch
-                    : line.kind == Kind::Unmatched ? uitext::kStatusUnmatched
-                                                   : uitext::kStatusMissing);
+      switch (line.kind) {
+        case Kind::Match:
+          return UiText(uitext::kStatusMatch);
+        case Kind::Isotope:
+          return UiText(uitext::kStatusIsotope);
+        case Kind::Unmatched:
+          return UiText(uitext::kStatusUnmatched);
+        case Kind::Missing:
+          return UiText(uitext::kStatusMissing);
+        case Kind::CannotMake:
+          return UiText(uitext::kStatusCannotMake);
+      }
+      return {};
     case 1:
-      if (!peak) return sortKey ? QVariant(0.0) : QVariant();
+      if (!peak) return none(0.0);
       return sortKey ? QVariant(peak->mz) : QVariant(QString::fromStdString(FormatShortest(peak->mz)));
     case 2:
-      if (!peak || !peak->hasIntensity) return sortKey ? QVariant(-1.0) : QVariant();
+      if (!peak || !peak->hasIntensity) return none(-1.0);
       return sortKey ? QVariant(peak->intensity) : QVariant(QString::fromStdString(FormatShortest(peak->intensity)));
     case 3:
-      return match ? QString::fromUtf8(m_report.ions[match->ion]->name.data(),
-                                       static_cast<qsizetype>(m_report.ions[match->ion]->name.size()))
-                   : QString();
+      return ion ? QString::fromUtf8(ion->name.data(), static_cast<qsizetype>(ion->name.size())) : QString();
     case 4:
-      if (!match) return sortKey ? QVariant(0.0) : QVariant();
-      return number(match->mz, 6);
+      if (!ion) return none(0.0);
+      return number(theoretical, 6);
     case 5:
-      if (!match) return sortKey ? QVariant(0.0) : QVariant();
-      return number(match->errorPpm, 2);
+      if (!ion) return none(0.0);
+      return number((peak->mz - theoretical) / theoretical * 1e6, 2);
+    case 6:
+      if (!ion) return none(0.0);
+      return number((peak->mz - theoretical) * 1e3, 3);
+    case 7:
+      if (!match) return none(0.0);
+      return sortKey ? QVariant(match->candidates) : QVariant(QString::number(match->candidates));
+    case 8:
+      if (!match) return none(0.0);
+      return sortKey ? QVariant(match->rank) : QVariant(QString::number(match->rank));
+    case 9:
+      if (match) return QStringLiteral("M");
+      if (label)
+        return QStringLiteral("M%1%2").arg(label->shift > 0 ? QStringLiteral("+") : QString()).arg(label->shift);
+      return QString();
+    case 10:
+      if (!match || match->isotopeScore < 0) return none(-1.0);
+      return number(match->isotopeScore, 2);
+    case 11: {
+      const int charge = peak && peakAt < m_report.charges.size() ? m_report.charges[peakAt] : 0;
+      if (charge == 0) return none(0.0);
+      return sortKey ? QVariant(charge) : QVariant(QString::number(charge));
+    }
     default:
       break;
   }
   if (row == 0) return sortKey ? QVariant(QString()) : QVariant();
+  const bool made = line.kind != Kind::CannotMake;
   switch (column) {
-    case 6:
+    case 12:
       return sortKey ? QVariant(row) : QVariant(QString::number(row));
-    case 7:
+    case 13:
       return GbkToQString(library.ProductNumber(row));
-    case 8:
-      return GbkToQString(library.Formula(row));
-    case 9:
+    case 14:
+      return GbkToQString(made ? library.HillFormula(row) : library.Formula(row));
+    case 15:
+      if (!made) return none(0.0);
       return number(library.Mass(row).value_or(0), 6);
     default:
       return GbkToQString(library.PartText(row, column - kFixedMatchColumns));
@@ -199,6 +251,96 @@ QVariant CIsobarTableModel::data(const QModelIndex& index, int role) const {
       return GbkToQString(library.ProductNumber(row));
     default:
       return key ? QVariant(mass) : QVariant(Fixed(mass, 6));
+  }
+}
+
+CCoverageTableModel::CCoverageTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void CCoverageTableModel::SetCoverage(const CMassIndex* index, std::vector<const CIon*> ions, CCoverage coverage) {
+  beginResetModel();
+  m_index = index;
+  m_ions = std::move(ions);
+  m_coverage = std::move(coverage);
+  endResetModel();
+}
+
+int CCoverageTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_coverage.rows.size());
+}
+
+int CCoverageTableModel::columnCount(const QModelIndex& parent) const {
+  const int fixed = static_cast<int>(std::size(uitext::kCoverageColumns));
+  if (parent.isValid()) return 0;
+  return m_index ? fixed + m_index->Masses().Result().Parts() : fixed;
+}
+
+QVariant CCoverageTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  const int fixed = static_cast<int>(std::size(uitext::kCoverageColumns));
+  if (section < fixed) return UiText(uitext::kCoverageColumns[section]);
+  return UiText(uitext::kPartColumn).arg(section - fixed + 1);
+}
+
+QVariant CCoverageTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(m_coverage.rows.size())) return {};
+  const int32_t row = index.row() + 1;
+  const CCoverageRow& c = m_coverage.rows[static_cast<size_t>(index.row())];
+  const int column = index.column();
+  if (role == kProductRowRole) return row;
+  if (role == Qt::TextAlignmentRole) {
+    const bool text = column == 0 || column == 2 || column == 3 || column == 5 || column >= 10;
+    return QVariant::fromValue(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole && role != kSortRole) return {};
+  const bool key = role == kSortRole;
+  const bool made = c.status != CoverageStatus::CannotMake;
+  const bool seen = c.status == CoverageStatus::SeenUnique || c.status == CoverageStatus::SeenShared;
+  const CLibraryMasses& library = m_index->Masses();
+  switch (column) {
+    case 0:
+      switch (c.status) {
+        case CoverageStatus::SeenUnique:
+          return key ? QVariant(0) : QVariant(UiText(uitext::kStatusSeenUnique));
+        case CoverageStatus::SeenShared:
+          return key ? QVariant(1) : QVariant(UiText(uitext::kStatusSeenShared));
+        case CoverageStatus::NotSeen:
+          return key ? QVariant(2) : QVariant(UiText(uitext::kStatusNotSeen));
+        case CoverageStatus::CannotMake:
+          return key ? QVariant(3) : QVariant(UiText(uitext::kStatusCannotMake));
+      }
+      return {};
+    case 1:
+      return key ? QVariant(row) : QVariant(QString::number(row));
+    case 2:
+      return GbkToQString(library.ProductNumber(row));
+    case 3:
+      return GbkToQString(made ? library.HillFormula(row) : library.Formula(row));
+    case 4:
+      if (!made) return key ? QVariant(0.0) : QVariant();
+      return key ? QVariant(library.Mass(row).value_or(0)) : QVariant(Fixed(library.Mass(row).value_or(0), 6));
+    case 5: {
+      QStringList ions;
+      for (size_t i = 0; i < m_ions.size() && i < 32; ++i) {
+        if (c.ions & (1u << i))
+          ions << QString::fromUtf8(m_ions[i]->name.data(), static_cast<qsizetype>(m_ions[i]->name.size()));
+      }
+      return ions.join(' ');
+    }
+    case 6:
+      if (!seen) return key ? QVariant(-1.0) : QVariant();
+      return key ? QVariant(c.bestPpm) : QVariant(Fixed(c.bestPpm, 2));
+    case 7:
+      if (!seen) return key ? QVariant(-1.0) : QVariant();
+      return key ? QVariant(c.intensity) : QVariant(QString::fromStdString(FormatShortest(c.intensity)));
+    case 8:
+      if (!made) return key ? QVariant(-1) : QVariant();
+      return key ? QVariant(c.sameFormula) : QVariant(QString::number(c.sameFormula));
+    case 9:
+      if (!made) return key ? QVariant(-1) : QVariant();
+      return key ? QVariant(c.neighbours) : QVariant(QString::number(c.neighbours));
+    default:
+      return GbkToQString(library.PartText(row, column - static_cast<int>(std::size(uitext::kCoverageColumns))));
   }
 }
 

@@ -32,11 +32,13 @@ class CMatchTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  enum class Kind : uint8_t { Match, Unmatched, Missing };
+  enum class Kind : uint8_t { Match, Isotope, Unmatched, Missing, CannotMake };
   struct Line {
     Kind kind;
-    uint32_t at;  // position in matches, peaks or missing
+    uint32_t at;  // position in matches, peaks (Isotope, Unmatched), missing or unmakeable
   };
+
+  int32_t RowOf(const Line& line) const;
 
   QVariant Cell(const Line& line, int column, bool sortKey) const;
 
@@ -71,6 +73,26 @@ class CIsobarTableModel : public QAbstractTableModel {
   // Hill formulas made as rows are shown, by formula.
   mutable std::vector<QString> m_formulaTexts;
   QString FormulaText(uint32_t formula) const;
+};
+
+// One row per product of the run: what the last matching says of it.
+class CCoverageTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit CCoverageTableModel(QObject* parent = nullptr);
+
+  void SetCoverage(const CMassIndex* index, std::vector<const CIon*> ions, CCoverage coverage);
+  const CCoverage& Coverage() const { return m_coverage; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  const CMassIndex* m_index = nullptr;
+  std::vector<const CIon*> m_ions;
+  CCoverage m_coverage;
 };
 
 }  // namespace combicalc

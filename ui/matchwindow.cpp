@@ -258,7 +258,20 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   m_matchView->setObjectName("matches");
   m_isobarView = MakeTable(m_isobarProxy, m_tabs);
   m_isobarView->setObjectName("isobars");
+  m_coverageModel = new CCoverageTableModel(this);
+  m_coverageProxy = MakeProxy(m_coverageModel, this);
+  auto* coveragePage = new QWidget(m_tabs);
+  m_coverageSummary = new QLabel(coveragePage);
+  m_coverageSummary->setObjectName("coverageSummary");
+  m_coverageSummary->setWordWrap(true);
+  m_coverageView = MakeTable(m_coverageProxy, coveragePage);
+  m_coverageView->setObjectName("coverage");
+  auto* coverageLayout = new QVBoxLayout(coveragePage);
+  coverageLayout->setContentsMargins(0, 0, 0, 0);
+  coverageLayout->addWidget(m_coverageSummary);
+  coverageLayout->addWidget(m_coverageView, 1);
   m_tabs->addTab(m_matchView, UiText(uitext::kMatchesTab));
+  m_tabs->addTab(coveragePage, UiText(uitext::kCoverageTab));
   m_tabs->addTab(m_isobarView, UiText(uitext::kIsobarsTab));
 
   auto* saveAs = new QPushButton(UiText(uitext::kSaveAs), this);
@@ -288,6 +301,7 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   });
   connect(m_matchView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
   connect(m_isobarView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
+  connect(m_coverageView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
 
   m_matchModel->SetReport(m_index.get(), CMatchReport{});
   UpdateIsobars(*DefaultIons()[0], CTolerance{});
@@ -298,8 +312,10 @@ CMatchWindow::~CMatchWindow() {
   delete m_tabs;
   delete m_matchProxy;
   delete m_isobarProxy;
+  delete m_coverageProxy;
   delete m_matchModel;
   delete m_isobarModel;
+  delete m_coverageModel;
 }
 
 void CMatchWindow::SetPeakText(const QString& text) { m_peakEdit->setPlainText(text); }
@@ -461,11 +477,23 @@ bool CMatchWindow::OnMatch() {
   m_matchModel->SetReport(m_index.get(), *m_matched);
   m_matchView->resizeColumnsToContents();
   m_tabs->setCurrentIndex(0);
+  // Products no peak matched are counted whether they are listed or not.
   m_matchSummary->setText(UiText(uitext::kMatchSummary)
                               .arg(m_matched->peaks.size())
                               .arg(m_matched->matches.size())
                               .arg(m_matched->unmatched.size())
-                              .arg(m_matched->missing.size()));
+                              .arg(m_matched->notSeen));
+  CCoverage coverage = MakeCoverage(*m_index, *m_matched, m_isobarModel->Isobars());
+  const QString within = QString::number(tolerance.value) + ' ' + UiText(tolerance.ppm ? uitext::kPpm : uitext::kDa);
+  m_coverageSummary->setText(UiText(uitext::kCoverageSummary)
+                                 .arg(coverage.seen)
+                                 .arg(coverage.products)
+                                 .arg(coverage.unique)
+                                 .arg(coverage.formulas)
+                                 .arg(coverage.apart)
+                                 .arg(within));
+  m_coverageModel->SetCoverage(m_index.get(), m_matched->ions, std::move(coverage));
+  m_coverageView->resizeColumnsToContents();
   return true;
 }
 
@@ -497,15 +525,36 @@ void CMatchWindow::OnSaveAs() {
 
 bool CMatchWindow::SaveTo(const QString& path) {
   const MatchTableFormat format = TableFormatFor(QFile::encodeName(path).toStdString());
-  return WriteUserFile(this, path, uitext::kCannotSave, [this, format](CSafeFileWriter& writer) {
+  // The table as the window shows it: its Chinese headings and words, its
+  // columns in their order; a CSV starts with a byte-order mark so that
+  // spreadsheets read it as UTF-8.
+  CMatchTableModel table;
+  table.SetReport(m_index.get(), m_matched ? *m_matched : CMatchReport{});
+  return WriteUserFile(this, path, uitext::kCannotSave, [&table, format](CSafeFileWriter& writer) {
     CFileReportSink sink(writer);
-    WriteMatchTable(*m_index, m_matched ? *m_matched : CMatchReport{}, format, sink);
+    std::string line;
+    if (format == MatchTableFormat::Csv) line = "\xEF\xBB\xBF";
+    const int columns = table.columnCount();
+    for (int c = 0; c < columns; ++c)
+      AppendField(line, table.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), format, c == 0);
+    line += '\n';
+    for (int r = 0; r < table.rowCount(); ++r) {
+      for (int c = 0; c < columns; ++c)
+        AppendField(line, table.index(r, c).data().toString().toStdString(), format, c == 0);
+      line += '\n';
+      if (line.size() >= (size_t{1} << 20)) {
+        sink.Write(line);
+        line.clear();
+      }
+    }
+    sink.Write(line);
     return sink.Ok();
   });
 }
 
 QString CMatchWindow::MatchSummary() const { return m_matchSummary->text(); }
 QString CMatchWindow::IsobarSummary() const { return m_isobarSummary->text(); }
+QString CMatchWindow::CoverageSummary() const { return m_coverageSummary->text(); }
 
 void CMatchWindow::UpdateIsobars(const CIon& ion, const CTolerance& tolerance) {
   CIsobars isobars = FindIsobars(*m_index, ion, tolerance);
@@ -529,7 +578,16 @@ void CMatchWindow::UpdateIsobars(const CIon& ion, const CTolerance& tolerance) {
 
 void CMatchWindow::OnActivated(const QModelIndex& proxyIndex) {
   const int32_t row = proxyIndex.data(kProductRowRole).toInt();
-  if (row > 0 && m_showRow) m_showRow(row);
+  if (row <= 0 || !m_showRow) return;
+  m_showRow(row);
+  // The report behind comes to the front with the row, and this window goes
+  // behind it until the user brings it back.
+  if (QWidget* owner = parentWidget()) {
+    QWidget* report = owner->window();
+    report->raise();
+    report->activateWindow();
+    lower();
+  }
 }
 
 }  // namespace combicalc

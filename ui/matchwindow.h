@@ -24,6 +24,7 @@ class QTabWidget;
 
 namespace combicalc {
 
+class CCoverageTableModel;
 class CIsobarTableModel;
 class CMatchTableModel;
 
@@ -63,6 +64,8 @@ class CMatchWindow : public QDialog {
 
   QTableView* MatchView() const { return m_matchView; }
   QTableView* IsobarView() const { return m_isobarView; }
+  QTableView* CoverageView() const { return m_coverageView; }
+  QString CoverageSummary() const;
   const CMatchTableModel* MatchModel() const { return m_matchModel; }
   QString MatchSummary() const;
   QString IsobarSummary() const;
@@ -101,6 +104,10 @@ class CMatchWindow : public QDialog {
   QTabWidget* m_tabs = nullptr;
   QTableView* m_matchView = nullptr;
   QTableView* m_isobarView = nullptr;
+  QTableView* m_coverageView = nullptr;
+  QLabel* m_coverageSummary = nullptr;
+  CCoverageTableModel* m_coverageModel = nullptr;
+  QSortFilterProxyModel* m_coverageProxy = nullptr;
   CMatchTableModel* m_matchModel = nullptr;
   CIsobarTableModel* m_isobarModel = nullptr;
   QSortFilterProxyModel* m_matchProxy = nullptr;

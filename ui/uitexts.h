@@ -155,13 +155,27 @@ inline constexpr std::string_view kIsobarSummary =
     "%1 个产物，%2 种分子式，其中 %3 种在 %4 内可区分（%5 离子）；%6 个产物共用 %7 种分子式";
 // Appended when some formulas have neighbours: %1 the widest span with its unit.
 inline constexpr std::string_view kIsobarSpan = "；分子式与其近邻最多相差 %1";
-inline constexpr std::string_view kMatchColumns[] = {"状态",       "峰 m/z", "强度",     "离子",   "理论 m/z",
-                                                     "误差 (ppm)", "序号",   "分子编号", "分子式", "单同位素质量"};
+inline constexpr std::string_view kMatchColumns[] = {
+    "状态", "峰 m/z", "强度",       "离子", "理论 m/z", "误差 (ppm)", "误差 (mDa)", "候选数",
+    "名次", "同位素", "同位素得分", "电荷", "序号",     "分子编号",   "分子式",     "单同位素质量"};
 // The parts' columns: %1 the part, 1 to 3.
 inline constexpr std::string_view kPartColumn = "组分%1";
 inline constexpr std::string_view kStatusMatch = "匹配";
 inline constexpr std::string_view kStatusUnmatched = "未匹配";
 inline constexpr std::string_view kStatusMissing = "未检出";
+inline constexpr std::string_view kStatusIsotope = "同位素峰";
+inline constexpr std::string_view kStatusCannotMake = "无法计算";
+// The coverage tab: one row per product.
+inline constexpr std::string_view kCoverageTab = "产物覆盖";
+inline constexpr std::string_view kCoverageColumns[] = {"状态",         "序号",        "分子编号",       "分子式",
+                                                        "单同位素质量", "检出离子",    "最小误差 (ppm)", "强度合计",
+                                                        "同式产物数",   "近邻分子式数"};
+inline constexpr std::string_view kStatusSeenUnique = "检出（唯一）";
+inline constexpr std::string_view kStatusSeenShared = "检出（不唯一）";
+inline constexpr std::string_view kStatusNotSeen = "未检出";
+// %1 seen, %2 products, %3 seen unambiguously, %4 formulas, %5 told apart, %6 the tolerance.
+inline constexpr std::string_view kCoverageSummary =
+    "%2 个产物中检出 %1 个（%3 个无歧义）；%4 种分子式，其中 %5 种在 %6 内可区分";
 inline constexpr std::string_view kIsobarColumns[] = {"分子式",       "离子 m/z",     "同式产物数", "近邻分子式数",
                                                       "最近的分子式", "最近差 (ppm)", "跨度 (ppm)", "序号",
                                                       "分子编号",     "单同位素质量"};
@@ -316,10 +330,33 @@ inline constexpr std::array kAll = {
     kMatchColumns[7],
     kMatchColumns[8],
     kMatchColumns[9],
+    kMatchColumns[10],
+    kMatchColumns[11],
+    kMatchColumns[12],
+    kMatchColumns[13],
+    kMatchColumns[14],
+    kMatchColumns[15],
     kPartColumn,
     kStatusMatch,
     kStatusUnmatched,
     kStatusMissing,
+    kStatusIsotope,
+    kStatusCannotMake,
+    kCoverageTab,
+    kCoverageColumns[0],
+    kCoverageColumns[1],
+    kCoverageColumns[2],
+    kCoverageColumns[3],
+    kCoverageColumns[4],
+    kCoverageColumns[5],
+    kCoverageColumns[6],
+    kCoverageColumns[7],
+    kCoverageColumns[8],
+    kCoverageColumns[9],
+    kStatusSeenUnique,
+    kStatusSeenShared,
+    kStatusNotSeen,
+    kCoverageSummary,
     kIsobarColumns[0],
     kIsobarColumns[1],
     kIsobarColumns[2],

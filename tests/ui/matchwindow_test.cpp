@@ -49,12 +49,13 @@ struct Chosen {
   int32_t row;
   const char* product;
   const char* formula;
+  const char* hill;
   const char* ion;
   double ppm;
 };
-const Chosen kChosen[] = {{1, "T11a", "C4H8O2N2", "[M+H]+", 2.5},
-                          {6, "T13b", "C12H16O2N2", "[M+Na]+", -3.5},
-                          {7, "T21a", "C9H10O2N2", "[M+H]+", 1.0}};
+const Chosen kChosen[] = {{1, "T11a", "C4H8O2N2", "C4H8N2O2", "[M+H]+", 2.5},
+                          {6, "T13b", "C12H16O2N2", "C12H16N2O2", "[M+Na]+", -3.5},
+                          {7, "T21a", "C9H10O2N2", "C9H10N2O2", "[M+H]+", 1.0}};
 
 double ChosenMz(const Chosen& c) {
   return FindIon(c.ion)->Mz(*WeighFormulaExact(c.formula, ResultQuantity::Mass)) * (1 + c.ppm * 1e-6);
@@ -165,9 +166,12 @@ void MatchWindowTest::findsTheProductsOfASynthesisedSpectrum() {
     QCOMPARE(Cell(i, 0), QStringLiteral("匹配"));
     QCOMPARE(ProductRow(i), c.row);
     QCOMPARE(Cell(i, 3), QString::fromUtf8(c.ion));
-    QCOMPARE(Cell(i, 7), QString::fromUtf8(c.product));
-    QCOMPARE(Cell(i, 8), QString::fromUtf8(c.formula));
+    QCOMPARE(Cell(i, 13), QString::fromUtf8(c.product));
+    QCOMPARE(Cell(i, 14), QString::fromUtf8(c.hill));
     QVERIFY(std::abs(Cell(i, 5).toDouble() - c.ppm) < 0.01);
+    QCOMPARE(Cell(i, 7), QStringLiteral("1"));  // one candidate, the first
+    QCOMPARE(Cell(i, 8), QStringLiteral("1"));
+    QCOMPARE(Cell(i, 9), QStringLiteral("M"));
   }
   QCOMPARE(Cell(3, 0), QStringLiteral("未匹配"));
   QCOMPARE(Cell(3, 1), QStringLiteral("150.5"));
@@ -175,13 +179,35 @@ void MatchWindowTest::findsTheProductsOfASynthesisedSpectrum() {
   QCOMPARE(ProductRow(3), 0);
   for (int i = 5; i < model->rowCount(); ++i) QCOMPARE(Cell(i, 0), QStringLiteral("未检出"));
   QCOMPARE(m_window->MatchSummary(), QStringLiteral("5 个峰：3 个匹配，2 个峰未匹配，9 个产物未检出"));
-  QCOMPARE(model->headerData(10, Qt::Horizontal).toString(), QStringLiteral("组分1"));
-  QCOMPARE(Cell(0, 10) + Cell(0, 11) + Cell(0, 12), QStringLiteral("C2H4O2C2H5O2NNH3"));
+  QCOMPARE(model->headerData(16, Qt::Horizontal).toString(), QStringLiteral("组分1"));
+  QCOMPARE(Cell(0, 16) + Cell(0, 17) + Cell(0, 18), QStringLiteral("C2H4O2C2H5O2NNH3"));
+
+  // Unticked, the products no peak matched are counted all the same.
+  m_window->SetListMissing(false);
+  QVERIFY(m_window->OnMatch());
+  QCOMPARE(model->rowCount(), 5);
+  QCOMPARE(m_window->MatchSummary(), QStringLiteral("5 个峰：3 个匹配，2 个峰未匹配，9 个产物未检出"));
+
+  // The coverage tab: one row per product, rows 1, 6 and 7 seen.
+  QCOMPARE(m_window->CoverageSummary(),
+           QStringLiteral("12 个产物中检出 3 个（3 个无歧义）；9 种分子式，其中 9 种在 5 ppm 内可区分"));
+  QAbstractItemModel* coverage = m_window->CoverageView()->model();
+  QCOMPARE(coverage->rowCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    const int32_t row = coverage->index(i, 1).data().toInt();
+    const bool seen = row == 1 || row == 6 || row == 7;
+    QCOMPARE(coverage->index(i, 0).data().toString(), seen ? QStringLiteral("检出（唯一）") : QStringLiteral("未检出"));
+    QCOMPARE(coverage->index(i, 0).data(kProductRowRole).toInt(), row);
+  }
+  QCOMPARE(coverage->index(5, 5).data().toString(), QStringLiteral("[M+Na]+"));
+  QCOMPARE(coverage->index(1, 8).data().toString(), QStringLiteral("1"));  // rows 2 and 3 share a formula
 
   if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
     m_window->MatchView()->resizeColumnsToContents();
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow.png"));
     m_window->findChild<QTabWidget*>()->setCurrentIndex(1);
+    QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-coverage.png"));
+    m_window->findChild<QTabWidget*>()->setCurrentIndex(2);
     m_window->IsobarView()->resizeColumnsToContents();
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-isobars.png"));
     QVERIFY(m_dialog->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/resultdlg.png"));
@@ -203,6 +229,8 @@ void MatchWindowTest::doubleClickSelectsTheReportRow() {
     QVERIFY(line.endsWith(QStringLiteral("\r\n")));
     QCOMPARE(m_dialog->View()->SelectionStart().line, static_cast<size_t>(kChosen[i].row + 2));
   }
+  // The report comes to the front, the match window goes behind it.
+  QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&*m_dialog));
   // An unmatched peak has no product: the selection stays.
   const std::string before = m_dialog->View()->SelectedBytes();
   DoubleClick(view, view->model()->index(3, 0));
@@ -226,7 +254,7 @@ void MatchWindowTest::sortsByNumbersAndTexts() {
     QVERIFY(mz <= previous);
     previous = mz;
   }
-  view->sortByColumn(6, Qt::AscendingOrder);
+  view->sortByColumn(12, Qt::AscendingOrder);
   int32_t last = 0;
   for (int i = 0; i < model->rowCount(); ++i) {
     if (ProductRow(i) == 0) continue;
@@ -234,9 +262,9 @@ void MatchWindowTest::sortsByNumbersAndTexts() {
     last = ProductRow(i);
   }
   QCOMPARE(last, 12);
-  view->sortByColumn(8, Qt::AscendingOrder);
+  view->sortByColumn(14, Qt::AscendingOrder);
   QStringList formulas;
-  for (int i = 0; i < model->rowCount(); ++i) formulas << Cell(i, 8);
+  for (int i = 0; i < model->rowCount(); ++i) formulas << Cell(i, 14);
   QStringList sorted = formulas;
   std::sort(sorted.begin(), sorted.end());
   QCOMPARE(formulas, sorted);
@@ -285,10 +313,18 @@ void MatchWindowTest::savesTheMatches() {
   const QByteArray bytes = ReadAll(path);
   const QList<QByteArray> lines = bytes.split('\n');
   QCOMPARE(lines.size(), 1 + 5 + 1);  // header, five rows, nothing after the last line end
-  QVERIFY(lines[0].startsWith(QByteArray("status") + separator + "peak_mz"));
-  QVERIFY(lines[1].startsWith(QByteArray("match") + separator));
+  // The window's table: Chinese headings and words in its column order, a
+  // byte-order mark before a CSV.
+  const QByteArray bom = separator == ',' ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  QByteArray header = bom;
+  QAbstractItemModel* model = m_window->MatchView()->model();
+  for (int c = 0; c < model->columnCount(); ++c)
+    header += (c ? QByteArray(1, separator) : QByteArray()) + model->headerData(c, Qt::Horizontal).toString().toUtf8();
+  QCOMPARE(lines[0], header);
+  QVERIFY(lines[0].startsWith(bom + "状态" + separator + "峰 m/z"));
+  QVERIFY(lines[1].startsWith(QByteArray("匹配") + separator));
   QVERIFY(lines[1].contains(QByteArray(1, separator) + "T11a" + separator));
-  QVERIFY(lines[4].startsWith(QByteArray("unmatched") + separator + "150.5"));
+  QVERIFY(lines[4].startsWith(QByteArray("未匹配") + separator + "150.5"));
 }
 
 void MatchWindowTest::faultyPeaksAreToldAndChangeNothing_data() {
