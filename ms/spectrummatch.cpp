@@ -145,15 +145,17 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
         m.isotopeScore = static_cast<float>(IsotopeScore(observed, predicted));
       }
     }
+    // Products of one formula differ in the last bits of their errors: to a
+    // thousandth of a ppm the errors are equal, and equal fits share a rank.
+    const auto fit = [&](uint32_t a) {
+      return std::make_pair(std::llround(std::abs(matches[a].errorPpm) * 1e3), -matches[a].isotopeScore);
+    };
     std::vector<uint32_t> byFit(matches.size());
     std::iota(byFit.begin(), byFit.end(), 0u);
-    std::stable_sort(byFit.begin(), byFit.end(), [&](uint32_t a, uint32_t b) {
-      const double ea = std::abs(matches[a].errorPpm), eb = std::abs(matches[b].errorPpm);
-      if (ea != eb) return ea < eb;
-      return matches[a].isotopeScore > matches[b].isotopeScore;
-    });
+    std::stable_sort(byFit.begin(), byFit.end(), [&](uint32_t a, uint32_t b) { return fit(a) < fit(b); });
     for (size_t r = 0; r < byFit.size(); ++r) {
-      matches[byFit[r]].rank = static_cast<uint32_t>(r + 1);
+      const bool tie = r > 0 && fit(byFit[r]) == fit(byFit[r - 1]);
+      matches[byFit[r]].rank = tie ? matches[byFit[r - 1]].rank : static_cast<uint32_t>(r + 1);
       matches[byFit[r]].candidates = static_cast<uint32_t>(matches.size());
     }
   }

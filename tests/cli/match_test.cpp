@@ -205,6 +205,15 @@ TEST_F(MatchCommand, CoverageByProduct) {
     EXPECT_EQ(std::vector<std::string>(table[w.row].begin(), table[w.row].begin() + 10), w.fields);
   }
 
+  // The two products of one formula are two candidates of the added peak that share the first rank.
+  const Table matches = SplitTable(Invoke("match", With({"--peaks", Path("peaks.txt")})).out, '\t');
+  ASSERT_EQ(matches.size(), 8u);
+  for (size_t i : {6, 7}) {
+    EXPECT_EQ(matches[i][7], "2");
+    EXPECT_EQ(matches[i][8], "1");
+  }
+  EXPECT_EQ(matches[6][12] + matches[7][12], "23");
+
   // At 15 u a peak fits several formulas: seen, but not told apart.
   const Result wide = Invoke("match", With({"--peaks", Path("peaks.txt"), "--by-product", "--da", "15"}));
   ASSERT_EQ(wide.status, kExitOk) << wide.err;
