@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "benchsupport.h"
 #include "model/headlessservices.h"
+#include "ms/isotopepattern.h"
 #include "ms/massindex.h"
 #include "ms/matchtable.h"
 #include "run/combination.h"
@@ -69,8 +71,9 @@ int main(int argc, char** argv) {
   const auto result = RunCombination(model, services);
   if (!result) return 2;
 
-  Timing build, match, isobars, read;
-  size_t indexBytes = 0, products = 0, matches = 0, unmatched = 0, peaksRead = 0;
+  Timing build, match, isobars, read, pattern;
+  size_t indexBytes = 0, products = 0, matches = 0, unmatched = 0, peaksRead = 0, isotopeLabels = 0, peaksMatched = 0,
+         patternPeaks = 0;
   CIsobarSummary summary;
   const std::vector<const CIon*> ions = {FindIon("[M+H]+"), FindIon("[M+Na]+"), FindIon("[M+K]+")};
   const CIon& protonated = *ions[0];
@@ -108,15 +111,39 @@ int main(int argc, char** argv) {
       peaks.push_back(CPeak{mz, 100, true, peaks.size() + 1});
       peaks.push_back(CPeak{low + (high - low) * static_cast<double>(i) / 5000.0, 10, true, peaks.size() + 1});
     }
-    std::vector<CMatch> found;
-    std::vector<uint32_t> none;
+    // Half the peaks carry their M+1 and M+2 as the pattern predicts.
+    {
+      CIsotopeCalculator calculator;
+      const size_t chosen = peaks.size();
+      for (size_t i = 0; i < chosen; i += 2) {
+        const int32_t row = index->RowAt((i / 2 * 194) % index->Size());
+        for (const CIsotopePeak& isotope : calculator.Pattern(library->Counts(row), protonated, 1e-4, 2)) {
+          if (isotope.shift == 0 || i % 4 != 0) continue;
+          peaks.push_back(CPeak{isotope.mz * (1 + 2e-6), 100 * isotope.relative, true, peaks.size() + 1});
+        }
+      }
+      peaks.resize(std::min<size_t>(peaks.size(), 10000));
+    }
+    CMatchReport report;
     {
       CTimer timer(match);
-      MatchPeaks(*index, peaks, ions, CTolerance{5, true}, found);
-      none = UnmatchedPeaks(peaks.size(), found);
+      report = MatchPeakList(*index, peaks, ions, CTolerance{5, true}, false);
     }
-    matches = found.size();
-    unmatched = none.size();
+    matches = report.matches.size();
+    unmatched = report.unmatched.size();
+    isotopeLabels = static_cast<size_t>(std::count_if(report.isotopes.begin(), report.isotopes.end(),
+                                                      [](const CIsotopeLabel& l) { return l.shift != 0; }));
+    peaksMatched = peaks.size();
+
+    {
+      CTimer timer(pattern);
+      CIsotopeCalculator calculator;
+      patternPeaks = 0;
+      for (int32_t row = 1; row <= library->RowCount(); ++row) {
+        if (!library->Mass(row)) continue;
+        patternPeaks += calculator.Pattern(library->Counts(row), protonated).size();
+      }
+    }
 
     {
       CTimer timer(isobars);
@@ -137,8 +164,11 @@ int main(int argc, char** argv) {
   std::printf("best of %d, wall / processor time of the thread\n", repeats);
   std::printf("index build                  %6.1f / %6.1f ms  (%zu products, %.1f bytes per product)\n", build.wall,
               build.cpu, products, static_cast<double>(indexBytes) / static_cast<double>(products));
-  std::printf("match 10,000 peaks x 3 ions  %6.1f / %6.1f ms  (%zu matches, %zu peaks unmatched)\n", match.wall,
-              match.cpu, matches, unmatched);
+  std::printf(
+      "match %zu peaks x 3 ions  %6.1f / %6.1f ms  (isotope-aware: %zu matches, %zu isotope labels, %zu peaks"
+      " unmatched)\n",
+      peaksMatched, match.wall, match.cpu, matches, isotopeLabels, unmatched);
+  std::printf("pattern of every product     %6.1f / %6.1f ms  (%zu peaks)\n", pattern.wall, pattern.cpu, patternPeaks);
   std::printf(
       "isobars at 5 ppm             %6.1f / %6.1f ms  (%lld formulas, %lld apart, %lld products share %lld;"
       " widest span %.2f ppm)\n",
