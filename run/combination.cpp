@@ -636,30 +636,52 @@ class CProductMaker {
 
 void CCombinationResult::ForEachRow(const std::function<void(const CProductRow&)>& visit,
                                     IProgressNotices* progress) const {
-  const int32_t rows = RowCount();
-  if (progress) progress->OnStart(rows);
+  if (progress) progress->OnStart(RowCount());
+  Enumerate(1, RowCount(), visit, progress);
+}
 
+void CCombinationResult::ForEachRow(int32_t firstRow, int32_t count,
+                                    const std::function<void(const CProductRow&)>& visit) const {
+  const int32_t rows = RowCount();
+  if (firstRow < 1 || firstRow > rows || count <= 0) return;
+  Enumerate(firstRow, std::min(count, rows - firstRow + 1), visit, nullptr);
+}
+
+void CCombinationResult::Enumerate(int32_t firstRow, int32_t count,
+                                   const std::function<void(const CProductRow&)>& visit,
+                                   IProgressNotices* progress) const {
   const std::vector<CPreparedEntry>& outer = m_prepared[Index(m_partKinds[0])];
   const std::vector<CPreparedEntry>& second = m_prepared[Index(m_partKinds[1])];
   const std::vector<CPreparedEntry>& third = m_prepared[Index(m_partKinds[2])];
   // In loop order: the first part is the outer loop, the last part the inner loop.
   const size_t middleSize = m_parts == 3 ? second.size() : 1;
   const std::vector<CPreparedEntry>& inner = m_parts == 3 ? third : second;
+  if (count <= 0 || inner.empty() || middleSize == 0) return;
 
   CProductMaker maker(*this, m_symbolNames.size());
   CProductRow row;
   row.parts = m_parts;
+  row.row = firstRow - 1;
   std::string productNumber;
   std::array<const CPreparedEntry*, 3> parts{};
-  for (size_t i = 0; i < outer.size(); ++i) {
-    for (size_t j = 0; j < middleSize; ++j) {
-      for (size_t k = 0; k < inner.size(); ++k) {
+  // The loop indices of the first row: the row number in mixed radix.
+  const auto skipped = static_cast<size_t>(firstRow - 1);
+  size_t k0 = skipped % inner.size();
+  size_t j0 = skipped / inner.size() % middleSize;
+  int32_t left = count;
+  for (size_t i = skipped / inner.size() / middleSize; i < outer.size(); ++i) {
+    for (size_t j = j0; j < middleSize; ++j) {
+      for (size_t k = k0; k < inner.size(); ++k) {
         parts[0] = &outer[i];
+        row.partIndices[0] = static_cast<int32_t>(i);
         if (m_parts == 3) {
           parts[1] = &second[j];
           parts[2] = &third[k];
+          row.partIndices[1] = static_cast<int32_t>(j);
+          row.partIndices[2] = static_cast<int32_t>(k);
         } else {
           parts[1] = &inner[k];
+          row.partIndices[1] = static_cast<int32_t>(k);
         }
         maker.Make(parts, m_parts, m_symbolNames);
         ++row.row;
@@ -677,8 +699,11 @@ void CCombinationResult::ForEachRow(const std::function<void(const CProductRow&)
         row.weighed = maker.weighed;
         visit(row);
         if (progress) progress->OnStep();
+        if (--left == 0) return;
       }
+      k0 = 0;
     }
+    j0 = 0;
   }
 }
 

@@ -43,6 +43,10 @@ std::string AddSubscriptTags(std::string_view text);
 // Appends value in fixed-point notation with decimals places, right-aligned in
 // width columns, as printf's "%*.*f" writes it.
 void AppendReportValue(std::string& out, double value, int decimals, size_t width);
+// Writes value as printf's "%.*f" writes it to out, which has room for
+// kReportValueMaxBytes; returns the bytes written.
+inline constexpr size_t kReportValueMaxBytes = 400;
+size_t FormatReportValue(char* out, double value, int decimals);
 
 // What the value column shows for a product that cannot be weighed (UTF-8).
 using runtext::kNotWeighedMarker;
