@@ -243,6 +243,16 @@ void IndexPrepared(std::vector<CPreparedEntry>& entries, std::vector<std::string
 }
 
 void AppendCount(std::string& out, int64_t count) {
+  // Most counts have one or two digits.
+  if (count >= 0 && count < 10) {
+    out += static_cast<char>('0' + count);
+    return;
+  }
+  if (count >= 10 && count < 100) {
+    const char digits[2] = {static_cast<char>('0' + count / 10), static_cast<char>('0' + count % 10)};
+    out.append(digits, 2);
+    return;
+  }
   char buffer[24];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, count);
   out.append(buffer, r.ptr);
@@ -518,12 +528,19 @@ namespace {
 // are made the literal way.
 class CProductMaker {
  public:
-  CProductMaker(const CCombinationResult& result, size_t symbolCount)
+  CProductMaker(const CCombinationResult& result, const std::vector<std::string>& symbolNames)
       : m_quantity(result.Quantity()),
         m_withSymbols(result.Display() == SymbolDisplay::Symbol),
         m_waters(result.Parts() - 1),
-        m_symbolTotals(symbolCount, 0),
-        m_symbolSeen(symbolCount, 0) {}
+        m_symbolTotals(symbolNames.size(), 0),
+        m_symbolSeen(symbolNames.size(), 0),
+        m_symbolWater(symbolNames.size(), 0) {
+    // What taking the waters off changes in a symbol's count.
+    for (size_t id = 0; id < symbolNames.size(); ++id) {
+      if (symbolNames[id] == "H") m_symbolWater[id] = 2 * m_waters;
+      if (symbolNames[id] == "O") m_symbolWater[id] = m_waters;
+    }
+  }
 
   // Fills formula, symbolText, value and weighed for the parts.
   void Make(const std::array<const CPreparedEntry*, 3>& parts, int count, const std::vector<std::string>& symbolNames) {
@@ -545,35 +562,46 @@ class CProductMaker {
 
  private:
   bool MakeFormula(const std::array<const CPreparedEntry*, 3>& parts, int count) {
-    int order[kElementCount];
-    int orderSize = 0;
-    int64_t totals[kElementCount] = {};
-    bool seen[kElementCount] = {};
     for (int p = 0; p < count; ++p) {
       if (!parts[static_cast<size_t>(p)]->regularFormula) return false;
+    }
+    // The totals of the elements present, in the order they first appear;
+    // the table of totals is cleared again for the next product.
+    int order[kElementCount];
+    int orderSize = 0;
+    int64_t* const totals = m_totals.data();
+    for (int p = 0; p < count; ++p) {
       for (const auto& [element, n] : parts[static_cast<size_t>(p)]->elements) {
-        if (!seen[element]) {
-          seen[element] = true;
+        if (!m_seen[element]) {
+          m_seen[element] = true;
           order[orderSize++] = element;
         }
         totals[element] += n;
       }
     }
+    const int64_t hydrogen = totals[kHydrogen];
+    const int64_t oxygen = totals[kOxygen];
+    int64_t orderTotals[kElementCount];
+    bool fits = true;
     for (int i = 0; i < orderSize; ++i) {
+      orderTotals[i] = totals[order[i]];
+      totals[order[i]] = 0;
+      m_seen[order[i]] = false;
       // Propyl and praseodymium share a symbol; a formula holding it is read the literal way.
-      if (totals[order[i]] > kInt32Max || order[i] == kPraseodymium) return false;
+      fits = fits && orderTotals[i] <= kInt32Max && order[i] != kPraseodymium;
     }
+    if (!fits) return false;
     // The water comes off an element that is present; an absent one counts 0,
     // so its shortfall alone makes the product impossible.
-    weighed = totals[kHydrogen] >= 2 * m_waters && totals[kOxygen] >= m_waters;
-    if (totals[kHydrogen] != 0) totals[kHydrogen] -= 2 * m_waters;
-    if (totals[kOxygen] != 0) totals[kOxygen] -= m_waters;
+    weighed = hydrogen >= 2 * m_waters && oxygen >= m_waters;
 
     formula.clear();
     float sum = 0.0f;
     for (int i = 0; i < orderSize; ++i) {
       const int e = order[i];
-      const int64_t n = totals[e];
+      int64_t n = orderTotals[i];
+      if (e == kHydrogen && n != 0) n -= 2 * m_waters;
+      if (e == kOxygen && n != 0) n -= m_waters;
       if (n == 0) continue;
       formula.append(ElementTable[static_cast<size_t>(e)].symbol);
       if (!weighed || n != 1) AppendCount(formula, n);
@@ -606,12 +634,9 @@ class CProductMaker {
     if (ok) {
       symbolText.clear();
       for (uint32_t id : m_symbolOrder) {
-        const std::string& name = symbolNames[id];
-        int64_t n = m_symbolTotals[id];
-        if (name == "H") n -= 2 * m_waters;
-        if (name == "O") n -= m_waters;
+        const int64_t n = m_symbolTotals[id] - m_symbolWater[id];
         if (n == 0) continue;
-        symbolText += name;
+        symbolText += symbolNames[id];
         AppendCount(symbolText, n);
       }
     }
@@ -627,8 +652,11 @@ class CProductMaker {
   ResultQuantity m_quantity;
   bool m_withSymbols;
   int64_t m_waters;
+  std::array<int64_t, kElementCount> m_totals{};
+  std::array<bool, kElementCount> m_seen{};
   std::vector<int64_t> m_symbolTotals;
   std::vector<uint8_t> m_symbolSeen;
+  std::vector<int64_t> m_symbolWater;
   std::vector<uint32_t> m_symbolOrder;
 };
 
@@ -658,7 +686,7 @@ void CCombinationResult::Enumerate(int32_t firstRow, int32_t count,
   const std::vector<CPreparedEntry>& inner = m_parts == 3 ? third : second;
   if (count <= 0 || inner.empty() || middleSize == 0) return;
 
-  CProductMaker maker(*this, m_symbolNames.size());
+  CProductMaker maker(*this, m_symbolNames);
   CProductRow row;
   row.parts = m_parts;
   row.row = firstRow - 1;
