@@ -113,8 +113,12 @@ size_t PaddedSize(std::string_view text, size_t width) { return std::max(text.si
 // row costs the copying of its pieces and the texts of its product.
 class CReportWriter {
  public:
-  CReportWriter(const CCombinationResult& result, IReportSink* plain, IReportSink* html)
+  // Without `frame`, only the rows are written: no rules and heads before
+  // them, no rule after them.
+  CReportWriter(const CCombinationResult& result, IReportSink* plain, IReportSink* html, bool frame = true,
+                size_t pieceBytes = CBufferedWriter::kPieceBytes)
       : m_layout(result),
+        m_frame(frame),
         m_parts(result.Parts()),
         m_numbered(result.Numbered()),
         m_decimals(result.DecimalPlaces()),
@@ -122,12 +126,12 @@ class CReportWriter {
         m_valueWidth(m_parts == 3 ? 20 : 22),
         m_numberSeparator(m_parts == 3 ? "+" : " + ") {
     if (plain) {
-      m_plain.emplace(*plain);
-      m_plain->Append(m_layout.plainStart);
+      m_plain.emplace(*plain, pieceBytes);
+      if (m_frame) m_plain->Append(m_layout.plainStart);
     }
     if (html) {
-      m_html.emplace(*html);
-      m_html->Append(m_layout.htmlStart);
+      m_html.emplace(*html, pieceBytes);
+      if (m_frame) m_html->Append(m_layout.htmlStart);
       // Every entry's text as the HTML shows it, and its number escaped.
       const bool symbols = result.Display() == SymbolDisplay::Symbol;
       for (int p = 0; p < m_parts; ++p) {
@@ -163,14 +167,16 @@ class CReportWriter {
 
   void Finish() {
     if (m_plain) {
-      m_plain->Append(m_layout.plainEnd);
+      if (m_frame) m_plain->Append(m_layout.plainEnd);
       m_plain->Flush();
     }
     if (m_html) {
-      m_html->Append(m_layout.htmlEnd);
+      if (m_frame) m_html->Append(m_layout.htmlEnd);
       m_html->Flush();
     }
   }
+
+  const Layout& Frame() const { return m_layout; }
 
  private:
   // Whether any text of the rows can hold "&", "<" or ">": a product's texts are
@@ -312,6 +318,7 @@ class CReportWriter {
   }
 
   Layout m_layout;
+  bool m_frame;
   int m_parts;
   bool m_numbered;
   int m_decimals;
@@ -388,6 +395,81 @@ ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* prog
   CStringReportSink plain, html;
   WriteReport(result, &plain, &html, progress);
   return {plain.Take(), html.Take()};
+}
+
+namespace {
+
+// Finds the line starts in the pieces of a report.
+class CLineStartSink : public IReportSink {
+ public:
+  explicit CLineStartSink(std::vector<size_t>& starts) : m_starts(starts) {}
+  void Write(std::string_view bytes) override {
+    for (size_t at = 0; at < bytes.size();) {
+      if (m_lineStart) m_starts.push_back(m_size + at);
+      const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      m_lineStart = lf != nullptr;
+      at = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : bytes.size();
+    }
+    m_size += bytes.size();
+  }
+  size_t Size() const { return m_size; }
+
+ private:
+  std::vector<size_t>& m_starts;
+  size_t m_size = 0;
+  bool m_lineStart = true;
+};
+
+// The lines of a text that ends with a line end.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t lf = text.find('\n', at);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Appends what it receives to a string.
+class CAppendingSink : public IReportSink {
+ public:
+  explicit CAppendingSink(std::string& out) : m_out(out) {}
+  void Write(std::string_view bytes) override { m_out.append(bytes); }
+
+ private:
+  std::string& m_out;
+};
+
+}  // namespace
+
+CReportLines::CReportLines(const CCombinationResult& result, IProgressNotices* progress) : m_result(result) {
+  // The rows, the three lines before them and the rule after them.
+  m_starts.reserve(static_cast<size_t>(result.RowCount()) + 4);
+  CLineStartSink sink(m_starts);
+  WriteReport(result, &sink, nullptr, progress);
+  m_size = sink.Size();
+}
+
+void CReportLines::AppendLines(size_t first, size_t count, std::string& out) const {
+  const size_t rows = static_cast<size_t>(m_result.RowCount());
+  const size_t end = std::min(first + count, m_starts.size());
+  if (first >= end) return;
+  // A range holds few rows: small pieces.
+  constexpr size_t kPieceBytes = size_t{64} << 10;
+  CAppendingSink sink(out);
+  CReportWriter writer(m_result, &sink, nullptr, false, kPieceBytes);
+  const std::vector<std::string_view> head = Lines(writer.Frame().plainStart);
+  for (size_t line = first; line < std::min(end, head.size()); ++line) out.append(head[line]);
+  const size_t firstRow = std::max(first, head.size()) - head.size();
+  const size_t lastRow = std::min(end - head.size(), rows);
+  if (end > head.size() && firstRow < lastRow) {
+    m_result.ForEachRow(static_cast<int32_t>(firstRow + 1), static_cast<int32_t>(lastRow - firstRow),
+                        [&writer](const CProductRow& row) { writer.Row(row); });
+  }
+  writer.Finish();
+  if (end == m_starts.size() && end > head.size() + rows) out.append(writer.Frame().plainEnd);
 }
 
 bool IsHtmlReportName(std::string_view path) { return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm"); }
