@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -32,23 +33,27 @@ namespace {
 constexpr int kLeftMargin = 3;
 constexpr int kAutoScrollIntervalMs = 50;
 
-// Appends GBK text to a QString as GbkToQString converts it, without going
+// Writes GBK text as UTF-16, as GbkToQString converts it, without going
 // through UTF-8: a report is ASCII but for a few kinds of Chinese characters
-// and signs, each converted once and then taken from the table.
-class CGbkAppender {
+// and signs, each converted once and then taken from the table. Writes at
+// most one code unit per byte.
+class CGbkConverter {
  public:
-  void Append(QString& out, std::string_view gbk) {
+  char16_t* Convert(std::string_view gbk, char16_t* out) {
     std::size_t i = 0;
     while (i < gbk.size()) {
-      const auto c = static_cast<unsigned char>(gbk[i]);
-      if (c < 0x80) {
-        // A run of ASCII at once.
-        std::size_t end = i + 1;
-        while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) < 0x80) ++end;
-        out.append(QLatin1String(gbk.data() + i, static_cast<qsizetype>(end - i)));
-        i = end;
-        continue;
+      // ASCII eight bytes at a time, then widened in one loop.
+      std::size_t run = i;
+      while (run + 8 <= gbk.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, gbk.data() + run, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+        run += 8;
       }
+      while (run < gbk.size() && static_cast<unsigned char>(gbk[run]) < 0x80) ++run;
+      for (; i < run; ++i) *out++ = static_cast<unsigned char>(gbk[i]);
+      if (i == gbk.size()) break;
+      const auto c = static_cast<unsigned char>(gbk[i]);
       if (i + 1 < gbk.size() && IsGbkLeadByte(c) && IsGbkTrailByte(static_cast<unsigned char>(gbk[i + 1]))) {
         const auto code = static_cast<std::size_t>(c * 256 + static_cast<unsigned char>(gbk[i + 1]));
         char16_t& known = m_table[code];
@@ -58,14 +63,17 @@ class CGbkAppender {
           known = one.size() == 1 && one[0] != QChar::ReplacementCharacter ? one[0].unicode() : kNoCharacter;
         }
         if (known != kNoCharacter) {
-          out.append(QChar(known));
+          *out++ = known;
           i += 2;
           continue;
         }
       }
-      out.append(GbkToQString(gbk.substr(i, 1)));
+      // One byte alone gives one code unit (the character or U+FFFD).
+      const QString one = GbkToQString(gbk.substr(i, 1));
+      *out++ = one.isEmpty() ? char16_t{0xFFFD} : one[0].unicode();
       ++i;
     }
+    return out;
   }
 
  private:
@@ -190,10 +198,12 @@ void CReportView::Copy() const {
   const std::size_t from = std::min(m_text.Anchor(), m_text.Caret());
   const std::size_t to = std::max(m_text.Anchor(), m_text.Caret());
   // GBK never has fewer bytes than UTF-16 code units, so this is enough room.
-  QString text;
-  text.reserve(static_cast<qsizetype>(to - from));
-  CGbkAppender appender;
-  m_text.ForEachPiece(from, to, [&text, &appender](std::string_view piece) { appender.Append(text, piece); });
+  QString text(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+  auto* const start = reinterpret_cast<char16_t*>(text.data());
+  char16_t* end = start;
+  CGbkConverter converter;
+  m_text.ForEachPiece(from, to, [&end, &converter](std::string_view piece) { end = converter.Convert(piece, end); });
+  text.truncate(end - start);
   QGuiApplication::clipboard()->setText(text);
 }
 
