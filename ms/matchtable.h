@@ -1,7 +1,9 @@
 #pragma once
 // Matching a peak list against a run, and the tables the results are written
-// as: tab- or comma-separated UTF-8 text with a header line.
+// as: tab- or comma-separated UTF-8 text with a header line, an XLSX workbook
+// or an HTML page.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +13,17 @@
 
 namespace combicalc {
 
-enum class MatchTableFormat { Tsv, Csv };
+enum class MatchTableFormat { Tsv, Csv, Xlsx, Html };
 
-// Csv when the name, in lower case, ends in ".csv"; otherwise Tsv.
+// The format a file name asks for: the name, in lower case, ends in ".csv"
+// (Csv), ".tsv" or ".txt" (Tsv), ".xlsx" (Xlsx), ".html" or ".htm" (Html).
+// Nothing for any other name.
+std::optional<MatchTableFormat> MatchTableFormatOfName(std::string_view path);
+
+// The endings MatchTableFormatOfName takes, for messages: ".csv, .tsv, ...".
+std::string_view MatchTableEndings();
+
+// MatchTableFormatOfName's format, Tsv for any other name.
 MatchTableFormat TableFormatFor(std::string_view path);
 
 // A peak taken for an isotope peak of a product another peak matched.
@@ -95,7 +105,8 @@ CCoverage MakeCoverage(const CMassIndex& index, const CMatchReport& report, cons
 // status (seen-unique, seen-shared, not-seen, cannot-make), the ions seen
 // (blank-separated), the best |error| in ppm, the summed intensity, the other
 // products of its formula, the other formulas within the tolerance, the parts.
-void WriteCoverageTable(const CMassIndex& index, const CMatchReport& report, const CCoverage& coverage,
+// Returns as WriteMatchTable.
+bool WriteCoverageTable(const CMassIndex& index, const CMatchReport& report, const CCoverage& coverage,
                         MatchTableFormat format, IReportSink& sink);
 
 // Writes the match table (mstext::kMatchColumns): in peak order, a peak's
@@ -104,12 +115,15 @@ void WriteCoverageTable(const CMassIndex& index, const CMatchReport& report, con
 // (of M+k for an isotope) with 6 decimals, the error in ppm (2) and mDa (3),
 // the isotope score (2), the formula in Hill order (as the report writes it
 // for a product that cannot be made), the monoisotopic mass (6), the parts.
-void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink);
+// In a workbook the numbers are numbers; in a page every row is a table row.
+// Returns false when the workbook could not be made (ENOMEM, or EFBIG for one
+// of 4 GiB); a sink's own failure is the sink's to tell.
+bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink);
 
 // Writes the isobar table: the formulas by m/z that another product shares or
 // whose ion another formula's lies near, one row per product (by row within
-// a formula).
-void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
+// a formula). Returns as WriteMatchTable.
+bool WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink);
 
 // Numbers as the tables write them: fixed decimals, and the shortest text that
@@ -117,8 +131,9 @@ void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CI
 std::string FormatFixed(double value, int decimals);
 std::string FormatShortest(double value);
 
-// One field of a row: in a TSV a tab or line end becomes a blank; in a CSV a
-// field with a comma, quote or line end is quoted (RFC 4180).
+// One field of a row of delimited text: in a TSV a tab or line end becomes a
+// blank; in a CSV (and any other format) a field with a comma, quote or line
+// end is quoted (RFC 4180).
 void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first);
 
 }  // namespace combicalc

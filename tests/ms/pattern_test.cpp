@@ -173,6 +173,12 @@ TEST(IsotopePattern, SmallestPeakAndLargeMolecules) {
   EXPECT_EQ(IsotopePattern(Read("C2000000"), Ion("[M]+")).size(), 1u);
 }
 
+CIon Named(std::string_view name) {
+  CIon ion;
+  ion.name = name;
+  return ion;
+}
+
 TEST(IonComposition, FromTheName) {
   struct Case {
     std::string_view name;
@@ -195,7 +201,7 @@ TEST(IonComposition, FromTheName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<CIonComposition> composition = IonComposition(CIon{c.name, 0, 1});
+    const std::optional<CIonComposition> composition = IonComposition(Named(c.name));
     ASSERT_EQ(composition.has_value(), c.read);
     if (!c.read) continue;
     EXPECT_EQ(composition->multiples, c.multiples);
