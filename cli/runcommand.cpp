@@ -9,6 +9,7 @@
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "ms/librarymasses.h"
+#include "run/closedshell.h"
 #include "run/combination.h"
 #include "run/histogram.h"
 #include "run/report.h"
@@ -337,6 +338,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
   {
     CConsoleServices services(err);
     TellRepeatedNumbers(*result, services);
+    TellUnsoundProducts(*result, services);
   }
   std::optional<CLibraryMasses> current;
   if (o.table == MassTable::Current) {

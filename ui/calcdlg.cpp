@@ -39,6 +39,7 @@
 #include "model/importexport.h"
 #include "model/listfile.h"
 #include "model/texts.h"
+#include "run/closedshell.h"
 #include "run/combination.h"
 #include "run/report.h"
 #include "ui/captionprogressctrl.h"
@@ -318,6 +319,7 @@ void CCalcDlg::OnCombine() {
       WriteReport(*result, &plain, nullptr, &progress);
     }
     TellRepeatedNumbers(*result, *this);
+    TellUnsoundProducts(*result, *this);
 
     {
       CResultDlg resultDlg(this);
