@@ -39,7 +39,7 @@ bool IsCliInvocation(const std::vector<std::string_view>& args) { return !args.e
 
 namespace {
 
-int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     out << MainHelp();
     return kExitOk;
@@ -50,19 +50,30 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   }
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (args[0] == "weigh") return RunWeigh(rest, out, err);
-  if (args[0] == "run") return RunRun(rest, out, err);
+  if (args[0] == "run") return RunRun(rest, out, err, hooks);
   if (args[0] == "match") return RunMatch(rest, out, err);
   if (args[0] == "isobars") return RunIsobars(rest, out, err);
-  err << "combicalc: unknown command " << args[0] << "\nTry 'combicalc --help'.\n";
+  // Control bytes as \xNN: an escape sequence in the argument must not reach the terminal.
+  err << "combicalc: unknown command ";
+  for (const char ch : args[0]) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      err << ch;
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      err << "\\x" << kHex[c >> 4] << kHex[c & 15];
+    }
+  }
+  err << "\nTry 'combicalc --help'.\n";
   return kExitUsage;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   int status = kExitOk;
   try {
-    status = Dispatch(args, out, err);
+    status = Dispatch(args, out, err, hooks);
   } catch (const std::bad_alloc&) {
     // Whatever was being built is freed on the way here, and an unfinished
     // output file is removed with its writer: a message, never an abort.

@@ -40,13 +40,13 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
       const std::string_view value = args[++i];
       if (a == "--rt") {
         CRtWindow window;
-        if (!ReadRtWindow(value, window)) return "--rt: FROM-TO in minutes (5-6.5), not " + std::string(value);
+        if (!ReadRtWindow(value, window)) return "--rt: FROM-TO in minutes (5-6.5), not " + Quoted(value);
         m.peakOptions.rt = window;
       } else {
         int64_t scan = 0;
         const auto r = std::from_chars(value.data(), value.data() + value.size(), scan);
         if (r.ec != std::errc() || r.ptr != value.data() + value.size() || scan < 0)
-          return "--scan: a scan number, not " + std::string(value);
+          return "--scan: a scan number, not " + Quoted(value);
         m.peakOptions.scans.push_back(scan);
       }
       if (m.peakOptions.rt && !m.peakOptions.scans.empty()) return std::string("--scan and --rt: one selection only");
@@ -80,8 +80,7 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
     } else {
       if (m.toleranceGiven) return "--ppm and --da: one tolerance only";
       double x = 0;
-      if (!ReadPeakValue(value, x) || x <= 0)
-        return std::string(a) + ": a number above zero, not " + std::string(value);
+      if (!ReadPeakValue(value, x) || x <= 0) return std::string(a) + ": a number above zero, not " + Quoted(value);
       m.tolerance = CTolerance{x, a == "--ppm"};
       m.toleranceGiven = true;
     }
@@ -118,7 +117,7 @@ int WriteTable(const std::string& path, std::string_view command, std::ostream& 
   }
   CSafeFileWriter writer;
   if (!writer.Open(path)) {
-    err << "combicalc " << command << ": cannot write " << path << ": " << writer.Reason() << '\n';
+    err << "combicalc " << command << ": cannot write " << Quoted(path) << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
   CFileReportSink sink(writer);
@@ -130,7 +129,7 @@ int WriteTable(const std::string& path, std::string_view command, std::ostream& 
     return kExitUsage;
   }
   if (!sink.Ok() || !writer.Commit()) {
-    err << "combicalc " << command << ": cannot write " << path << ": " << writer.Reason() << '\n';
+    err << "combicalc " << command << ": cannot write " << Quoted(path) << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
   return kExitOk;
@@ -237,11 +236,11 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   CPeakSource source;
   CPeakError peakError;
   if (!ReadPeakSource(m.peaks, m.peakOptions, source, peakError)) {
-    err << "combicalc match: " << mstext::PeakErrorText(m.peaks, peakError) << '\n';
+    err << "combicalc match: " << mstext::PeakErrorText(Quoted(m.peaks), peakError) << '\n';
     return kExitUsage;
   }
   if (source.format == PeakFormat::MzML || source.format == PeakFormat::MzXML) {
-    err << mstext::MergedScansLine(m.peaks, source) << '\n';
+    err << mstext::MergedScansLine(Quoted(m.peaks), source) << '\n';
   }
   std::vector<CPeak> peaks = std::move(source.peaks);
   int status = kExitOk;

@@ -38,13 +38,6 @@ void AppendShowingControls(std::string& out, std::string_view s) {
   }
 }
 
-// A file name or an argument as a message quotes it: control bytes as \xNN.
-std::string Quoted(std::string_view text) {
-  std::string out;
-  AppendShowingControls(out, text);
-  return out;
-}
-
 std::string ConsoleText(std::string_view gbk) {
   constexpr size_t kHead = 240;
   constexpr size_t kTail = 120;
@@ -90,8 +83,6 @@ class CUtf8StreamSink : public IReportSink {
   std::ostream& m_out;
 };
 
-PlotRenderer g_plotRenderer = nullptr;
-
 const char* const kKindOption[3] = {"template", "block1", "block2"};
 
 std::optional<std::string_view> OrderText(std::string_view name) {
@@ -134,6 +125,12 @@ std::string UnknownOption(std::string_view option) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+  std::string out;
+  AppendShowingControls(out, text);
+  return out;
+}
 
 std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o, const ExtraOptionParser& extra) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -202,16 +199,13 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
       o.decimals = value[0] - '0';
     } else if (a == "--table") {
       const std::optional<MassTable> table = ParseMassTable(value);
-      if (!table) return "--table: classic or current, not " + std::string(value);
+      if (!table) return "--table: classic or current, not " + Quoted(value);
       o.table = *table;
     } else if (a == "--output") {
       o.output = value;
     } else if (a == "--plot") {
       if (!FileNameEndsWith(value, ".png") && !FileNameEndsWith(value, ".svg")) {
         return "--plot: a file name ending in .png or .svg, not " + Quoted(value);
-      }
-      if (g_plotRenderer == nullptr) {
-        return "--plot needs the desktop build of combicalc; this one was built without it";
       }
       o.plot = value;
     }
@@ -220,8 +214,6 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
   if (o.files[1].empty()) return "--block1 FILE is required";
   return {};
 }
-
-void SetPlotRenderer(PlotRenderer renderer) { g_plotRenderer = renderer; }
 
 std::string_view RunHelp() {
   return "Usage: combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
@@ -324,9 +316,12 @@ std::optional<CCombinationResult> ComputeRun(const RunOptions& o, std::string_vi
   return result;
 }
 
-int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   RunOptions o;
-  const std::string error = ParseRunOptions(args, o);
+  std::string error = ParseRunOptions(args, o);
+  if (error.empty() && !o.plot.empty() && hooks.plot == nullptr) {
+    error = "--plot needs the desktop build of combicalc; this one was built without it";
+  }
   if (o.help) {
     out << RunHelp();
     return kExitOk;
@@ -353,7 +348,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
 
   if (!o.plot.empty()) {
     std::string reason;
-    if (!g_plotRenderer(MakeHistogram(*result), o.plot, reason)) {
+    if (!hooks.plot(MakeHistogram(*result), o.plot, reason)) {
       err << "combicalc run: cannot write " << Quoted(o.plot) << ": " << reason << '\n';
       return kExitUsage;
     }

@@ -674,9 +674,9 @@ TEST_F(Hostile, SystemFaultsLoseNothing) {
                     .status = kExitUsage,
                     .err = "combicalc: out of memory\n",
                     .childOnly = true,
-                    // Room to start (the desktop layer's libraries take some of it) but not
-                    // to hold the list.
-                    .wrap = InLittleMemory(COMBICALC_BINARY_WITH_GUI ? "120000" : "50000"),
+                    // Room to start (the program loads no desktop library for a run)
+                    // but not to hold the list.
+                    .wrap = InLittleMemory("50000"),
                     .setUp = [this] { Put("x.txt", ""), fs::resize_file(Path("x.txt"), kListBytes); },
                     .checkDisk = oldKept});
   }

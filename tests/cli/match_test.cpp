@@ -372,17 +372,27 @@ TEST_F(MatchCommand, FaultyPeakListsNameTheFileAndLine) {
 }
 
 // A library none of whose products can be made gives an empty index: every
-// peak is unmatched, nothing is missing, and the run still succeeds.
+// peak is unmatched, nothing is missing, and the run still succeeds (under
+// the sanitizers: an empty index sorts and searches nothing).
 TEST_F(MatchCommand, LibraryOfImpossibleProducts) {
   Put("hcl.txt", "HCl\n");
   Put("c.txt", "C\nNaCl\n");
   Put("peaks.txt", "190.5 100\n");
-  const Result r = Invoke(
-      "match", {"--template", Path("hcl.txt"), "--block1", Path("c.txt"), "--peaks", Path("peaks.txt"), "--missing"});
-  ASSERT_EQ(r.status, kExitOk) << r.err;
-  const Table table = SplitTable(r.out, '\t');
-  ASSERT_EQ(table.size(), 2u) << r.out;
-  EXPECT_EQ(table[1], (std::vector<std::string>{"unmatched", "190.5", "100"}));
+  for (const char* missing : {"", "--missing"}) {
+    SCOPED_TRACE(missing);
+    std::vector<std::string> args = {"--template",  Path("hcl.txt"), "--block1",
+                                     Path("c.txt"), "--peaks",       Path("peaks.txt")};
+    if (*missing) args.emplace_back(missing);
+    const Result r = Invoke("match", args);
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const Table table = SplitTable(r.out, '\t');
+    ASSERT_EQ(table.size(), 2u) << r.out;
+    EXPECT_EQ(table[1], (std::vector<std::string>{"unmatched", "190.5", "100"}));
+  }
+  const Result isobars = Invoke("isobars", {"--template", Path("hcl.txt"), "--block1", Path("c.txt")});
+  ASSERT_EQ(isobars.status, kExitOk) << isobars.err;
+  EXPECT_NE(isobars.err.find("\n0 products, 0 distinct formulas"), std::string::npos) << isobars.err;
+  EXPECT_NE(isobars.err.find("2 products cannot be made and are left out"), std::string::npos) << isobars.err;
 }
 
 TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {

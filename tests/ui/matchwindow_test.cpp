@@ -256,9 +256,15 @@ void MatchWindowTest::findShowsCandidatesAtOnce() {
   QCOMPARE(model->rowCount(), 1);
   QCOMPARE(ProductRow(0), kChosen[1].row);
   QCOMPARE(m_window->MatchSummary(), QStringLiteral("m/z %1 的候选：1 个").arg(mz));
-  // Text that is no m/z leaves the table as it was; an empty field brings the matches back.
-  QTest::keyClicks(find, QStringLiteral("x"));
-  QCOMPARE(model->rowCount(), 1);
+  // Text that is no m/z, or an m/z of 0 or below, leaves the table as it was;
+  // an empty field brings the matches back.
+  const QString summary = m_window->MatchSummary();
+  for (const char* typed : {"x", "0", "0.0", "-150.5", "nan", "inf"}) {
+    find->setText(QLatin1String(typed));
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(ProductRow(0), kChosen[1].row);
+    QCOMPARE(m_window->MatchSummary(), summary);
+  }
   find->clear();
   QCOMPARE(model->rowCount(), 5);
   QTest::keyClicks(find, QStringLiteral("150.5"));
