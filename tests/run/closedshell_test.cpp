@@ -56,6 +56,10 @@ TEST(ClosedShell, JudgesFormulas) {
   EXPECT_EQ(sum.hydrogenExcess, product.hydrogenExcess);
   EXPECT_EQ(sum.hydrogen, product.hydrogen + 2);
   EXPECT_EQ(sum.oxygen, product.oxygen + 1);
+  // Only H makes the water a bond takes off; D and labelled hydrogen do not.
+  EXPECT_EQ(TallyFormula("H2O").hydrogen, 2);
+  EXPECT_EQ(TallyFormula("D2O").hydrogen, 0);
+  EXPECT_EQ(TallyFormula("[2H]HO").hydrogen, 1);
 }
 
 class UnsoundProducts : public RunFixture {};
