@@ -7,8 +7,7 @@
 #include "io/file.h"
 
 #ifdef COMBICALC_WITH_GUI
-#include "ui/calcapp.h"
-#include "ui/histogramwindow.h"
+#include "app/desktoploader.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,9 +17,10 @@ int main(int argc, char** argv) {
   // An interrupted save leaves no temporary file behind.
   combicalc::InstallTemporaryFileCleanup();
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  combicalc::CliHooks hooks;
 #ifdef COMBICALC_WITH_GUI
-  combicalc::SetPlotRenderer(&combicalc::RenderHistogramFile);
-  if (combicalc::IsDesktopInvocation(args)) return combicalc::RunDesktop(argc, argv);
+  if (combicalc::IsDesktopInvocation(args)) return combicalc::RunDesktopModule(argc, argv);
+  hooks.plot = &combicalc::RenderHistogramThroughModule;
 #endif
-  return combicalc::RunCli(args, std::cout, std::cerr);
+  return combicalc::RunCli(args, std::cout, std::cerr, hooks);
 }

@@ -39,7 +39,7 @@ bool IsCliInvocation(const std::vector<std::string_view>& args) { return !args.e
 
 namespace {
 
-int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     out << MainHelp();
     return kExitOk;
@@ -50,7 +50,7 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   }
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (args[0] == "weigh") return RunWeigh(rest, out, err);
-  if (args[0] == "run") return RunRun(rest, out, err);
+  if (args[0] == "run") return RunRun(rest, out, err, hooks);
   if (args[0] == "match") return RunMatch(rest, out, err);
   if (args[0] == "isobars") return RunIsobars(rest, out, err);
   // Control bytes as \xNN: an escape sequence in the argument must not reach the terminal.
@@ -70,10 +70,10 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
 
 }  // namespace
 
-int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   int status = kExitOk;
   try {
-    status = Dispatch(args, out, err);
+    status = Dispatch(args, out, err, hooks);
   } catch (const std::bad_alloc&) {
     // Whatever was being built is freed on the way here, and an unfinished
     // output file is removed with its writer: a message, never an abort.

@@ -21,22 +21,25 @@ inline constexpr int kExitFailed = 2;  // an expression or a run failed
 // tool rather than the desktop program.
 bool IsCliInvocation(const std::vector<std::string_view>& args);
 
+// Draws the picture of a run's histogram into a PNG or SVG file, chosen by the
+// name's ending; returns false with the reason in words.
+using PlotRenderer = bool (*)(const CHistogram& histogram, const std::string& path, std::string& reason);
+
+// What the tool can do only with help from the program that runs it. The tool
+// has no drawing of its own: without a renderer "run --plot" is refused.
+struct CliHooks {
+  PlotRenderer plot = nullptr;
+};
+
 // Runs the command-line tool; returns the exit status. When out cannot be
 // written (a full disk), or memory runs out, the status is kExitUsage and err
 // says so.
-int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+int RunCli(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks = {});
 
 int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
-int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
+int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks = {});
 int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
 int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err);
-
-// Draws the picture of a run's histogram into a PNG or SVG file, chosen by the
-// name's ending; returns false with the reason in words. The command-line tool
-// has no drawing of its own: the desktop layer, when it is built, registers its
-// renderer before the tool runs, and without one "run --plot" is refused.
-using PlotRenderer = bool (*)(const CHistogram& histogram, const std::string& path, std::string& reason);
-void SetPlotRenderer(PlotRenderer renderer);
 
 // The help texts (also the source of the man page).
 std::string_view MainHelp();

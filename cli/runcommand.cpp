@@ -82,8 +82,6 @@ class CUtf8StreamSink : public IReportSink {
   std::ostream& m_out;
 };
 
-PlotRenderer g_plotRenderer = nullptr;
-
 const char* const kKindOption[3] = {"template", "block1", "block2"};
 
 std::optional<std::string_view> OrderText(std::string_view name) {
@@ -208,9 +206,6 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
       if (!FileNameEndsWith(value, ".png") && !FileNameEndsWith(value, ".svg")) {
         return "--plot: a file name ending in .png or .svg, not " + Quoted(value);
       }
-      if (g_plotRenderer == nullptr) {
-        return "--plot needs the desktop build of combicalc; this one was built without it";
-      }
       o.plot = value;
     }
   }
@@ -218,8 +213,6 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
   if (o.files[1].empty()) return "--block1 FILE is required";
   return {};
 }
-
-void SetPlotRenderer(PlotRenderer renderer) { g_plotRenderer = renderer; }
 
 std::string_view RunHelp() {
   return "Usage: combicalc run --template FILE --block1 FILE [--block2 FILE] [OPTION]...\n"
@@ -318,9 +311,12 @@ std::optional<CCombinationResult> ComputeRun(const RunOptions& o, std::string_vi
   return result;
 }
 
-int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
   RunOptions o;
-  const std::string error = ParseRunOptions(args, o);
+  std::string error = ParseRunOptions(args, o);
+  if (error.empty() && !o.plot.empty() && hooks.plot == nullptr) {
+    error = "--plot needs the desktop build of combicalc; this one was built without it";
+  }
   if (o.help) {
     out << RunHelp();
     return kExitOk;
@@ -346,7 +342,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
 
   if (!o.plot.empty()) {
     std::string reason;
-    if (!g_plotRenderer(MakeHistogram(*result), o.plot, reason)) {
+    if (!hooks.plot(MakeHistogram(*result), o.plot, reason)) {
       err << "combicalc run: cannot write " << Quoted(o.plot) << ": " << reason << '\n';
       return kExitUsage;
     }

@@ -243,6 +243,16 @@ void IndexPrepared(std::vector<CPreparedEntry>& entries, std::vector<std::string
 }
 
 void AppendCount(std::string& out, int64_t count) {
+  // Most counts have one or two digits.
+  if (count >= 0 && count < 10) {
+    out += static_cast<char>('0' + count);
+    return;
+  }
+  if (count >= 10 && count < 100) {
+    const char digits[2] = {static_cast<char>('0' + count / 10), static_cast<char>('0' + count % 10)};
+    out.append(digits, 2);
+    return;
+  }
   char buffer[24];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, count);
   out.append(buffer, r.ptr);
@@ -518,12 +528,19 @@ namespace {
 // are made the literal way.
 class CProductMaker {
  public:
-  CProductMaker(const CCombinationResult& result, size_t symbolCount)
+  CProductMaker(const CCombinationResult& result, const std::vector<std::string>& symbolNames)
       : m_quantity(result.Quantity()),
         m_withSymbols(result.Display() == SymbolDisplay::Symbol),
         m_waters(result.Parts() - 1),
-        m_symbolTotals(symbolCount, 0),
-        m_symbolSeen(symbolCount, 0) {}
+        m_symbolTotals(symbolNames.size(), 0),
+        m_symbolSeen(symbolNames.size(), 0),
+        m_symbolWater(symbolNames.size(), 0) {
+    // What taking the waters off changes in a symbol's count.
+    for (size_t id = 0; id < symbolNames.size(); ++id) {
+      if (symbolNames[id] == "H") m_symbolWater[id] = 2 * m_waters;
+      if (symbolNames[id] == "O") m_symbolWater[id] = m_waters;
+    }
+  }
 
   // Fills formula, symbolText, value and weighed for the parts.
   void Make(const std::array<const CPreparedEntry*, 3>& parts, int count, const std::vector<std::string>& symbolNames) {
@@ -545,35 +562,46 @@ class CProductMaker {
 
  private:
   bool MakeFormula(const std::array<const CPreparedEntry*, 3>& parts, int count) {
-    int order[kElementCount];
-    int orderSize = 0;
-    int64_t totals[kElementCount] = {};
-    bool seen[kElementCount] = {};
     for (int p = 0; p < count; ++p) {
       if (!parts[static_cast<size_t>(p)]->regularFormula) return false;
+    }
+    // The totals of the elements present, in the order they first appear;
+    // the table of totals is cleared again for the next product.
+    int order[kElementCount];
+    int orderSize = 0;
+    int64_t* const totals = m_totals.data();
+    for (int p = 0; p < count; ++p) {
       for (const auto& [element, n] : parts[static_cast<size_t>(p)]->elements) {
-        if (!seen[element]) {
-          seen[element] = true;
+        if (!m_seen[element]) {
+          m_seen[element] = true;
           order[orderSize++] = element;
         }
         totals[element] += n;
       }
     }
+    const int64_t hydrogen = totals[kHydrogen];
+    const int64_t oxygen = totals[kOxygen];
+    int64_t orderTotals[kElementCount];
+    bool fits = true;
     for (int i = 0; i < orderSize; ++i) {
+      orderTotals[i] = totals[order[i]];
+      totals[order[i]] = 0;
+      m_seen[order[i]] = false;
       // Propyl and praseodymium share a symbol; a formula holding it is read the literal way.
-      if (totals[order[i]] > kInt32Max || order[i] == kPraseodymium) return false;
+      fits = fits && orderTotals[i] <= kInt32Max && order[i] != kPraseodymium;
     }
+    if (!fits) return false;
     // The water comes off an element that is present; an absent one counts 0,
     // so its shortfall alone makes the product impossible.
-    weighed = totals[kHydrogen] >= 2 * m_waters && totals[kOxygen] >= m_waters;
-    if (totals[kHydrogen] != 0) totals[kHydrogen] -= 2 * m_waters;
-    if (totals[kOxygen] != 0) totals[kOxygen] -= m_waters;
+    weighed = hydrogen >= 2 * m_waters && oxygen >= m_waters;
 
     formula.clear();
     float sum = 0.0f;
     for (int i = 0; i < orderSize; ++i) {
       const int e = order[i];
-      const int64_t n = totals[e];
+      int64_t n = orderTotals[i];
+      if (e == kHydrogen && n != 0) n -= 2 * m_waters;
+      if (e == kOxygen && n != 0) n -= m_waters;
       if (n == 0) continue;
       formula.append(ElementTable[static_cast<size_t>(e)].symbol);
       if (!weighed || n != 1) AppendCount(formula, n);
@@ -606,12 +634,9 @@ class CProductMaker {
     if (ok) {
       symbolText.clear();
       for (uint32_t id : m_symbolOrder) {
-        const std::string& name = symbolNames[id];
-        int64_t n = m_symbolTotals[id];
-        if (name == "H") n -= 2 * m_waters;
-        if (name == "O") n -= m_waters;
+        const int64_t n = m_symbolTotals[id] - m_symbolWater[id];
         if (n == 0) continue;
-        symbolText += name;
+        symbolText += symbolNames[id];
         AppendCount(symbolText, n);
       }
     }
@@ -627,8 +652,11 @@ class CProductMaker {
   ResultQuantity m_quantity;
   bool m_withSymbols;
   int64_t m_waters;
+  std::array<int64_t, kElementCount> m_totals{};
+  std::array<bool, kElementCount> m_seen{};
   std::vector<int64_t> m_symbolTotals;
   std::vector<uint8_t> m_symbolSeen;
+  std::vector<int64_t> m_symbolWater;
   std::vector<uint32_t> m_symbolOrder;
 };
 
@@ -636,30 +664,52 @@ class CProductMaker {
 
 void CCombinationResult::ForEachRow(const std::function<void(const CProductRow&)>& visit,
                                     IProgressNotices* progress) const {
-  const int32_t rows = RowCount();
-  if (progress) progress->OnStart(rows);
+  if (progress) progress->OnStart(RowCount());
+  Enumerate(1, RowCount(), visit, progress);
+}
 
+void CCombinationResult::ForEachRow(int32_t firstRow, int32_t count,
+                                    const std::function<void(const CProductRow&)>& visit) const {
+  const int32_t rows = RowCount();
+  if (firstRow < 1 || firstRow > rows || count <= 0) return;
+  Enumerate(firstRow, std::min(count, rows - firstRow + 1), visit, nullptr);
+}
+
+void CCombinationResult::Enumerate(int32_t firstRow, int32_t count,
+                                   const std::function<void(const CProductRow&)>& visit,
+                                   IProgressNotices* progress) const {
   const std::vector<CPreparedEntry>& outer = m_prepared[Index(m_partKinds[0])];
   const std::vector<CPreparedEntry>& second = m_prepared[Index(m_partKinds[1])];
   const std::vector<CPreparedEntry>& third = m_prepared[Index(m_partKinds[2])];
   // In loop order: the first part is the outer loop, the last part the inner loop.
   const size_t middleSize = m_parts == 3 ? second.size() : 1;
   const std::vector<CPreparedEntry>& inner = m_parts == 3 ? third : second;
+  if (count <= 0 || inner.empty() || middleSize == 0) return;
 
-  CProductMaker maker(*this, m_symbolNames.size());
+  CProductMaker maker(*this, m_symbolNames);
   CProductRow row;
   row.parts = m_parts;
+  row.row = firstRow - 1;
   std::string productNumber;
   std::array<const CPreparedEntry*, 3> parts{};
-  for (size_t i = 0; i < outer.size(); ++i) {
-    for (size_t j = 0; j < middleSize; ++j) {
-      for (size_t k = 0; k < inner.size(); ++k) {
+  // The loop indices of the first row: the row number in mixed radix.
+  const auto skipped = static_cast<size_t>(firstRow - 1);
+  size_t k0 = skipped % inner.size();
+  size_t j0 = skipped / inner.size() % middleSize;
+  int32_t left = count;
+  for (size_t i = skipped / inner.size() / middleSize; i < outer.size(); ++i) {
+    for (size_t j = j0; j < middleSize; ++j) {
+      for (size_t k = k0; k < inner.size(); ++k) {
         parts[0] = &outer[i];
+        row.partIndices[0] = static_cast<int32_t>(i);
         if (m_parts == 3) {
           parts[1] = &second[j];
           parts[2] = &third[k];
+          row.partIndices[1] = static_cast<int32_t>(j);
+          row.partIndices[2] = static_cast<int32_t>(k);
         } else {
           parts[1] = &inner[k];
+          row.partIndices[1] = static_cast<int32_t>(k);
         }
         maker.Make(parts, m_parts, m_symbolNames);
         ++row.row;
@@ -677,8 +727,11 @@ void CCombinationResult::ForEachRow(const std::function<void(const CProductRow&)
         row.weighed = maker.weighed;
         visit(row);
         if (progress) progress->OnStep();
+        if (--left == 0) return;
       }
+      k0 = 0;
     }
+    j0 = 0;
   }
 }
 

@@ -39,6 +39,8 @@ struct CPreparedEntry {
 struct CProductRow {
   int32_t row = 0;  // 1 for the first product
   int parts = 0;    // 2 or 3
+  // Each part's entry: its position in the list of PartKinds()[p].
+  std::array<int32_t, 3> partIndices{};
   std::array<std::string_view, 3> partNumbers;
   std::string_view productNumber;             // the part numbers joined without separator
   std::array<std::string_view, 3> partTexts;  // symbol forms or formulas of the parts
@@ -92,6 +94,9 @@ class CCombinationResult {
   // Makes every product in enumeration order and hands it to visit; gives the
   // notices when progress is not null.
   void ForEachRow(const std::function<void(const CProductRow&)>& visit, IProgressNotices* progress = nullptr) const;
+  // The same for `count` rows from firstRow on (1 for the first product),
+  // made as the whole enumeration makes them; rows beyond the run are left out.
+  void ForEachRow(int32_t firstRow, int32_t count, const std::function<void(const CProductRow&)>& visit) const;
 
   // Values from another element table: when set, every product that can be
   // weighed takes the value rowValue gives for its row (1 for the first)
@@ -100,6 +105,9 @@ class CCombinationResult {
 
  private:
   friend std::optional<CCombinationResult> RunCombination(CCalcModel& model, IDialogServices& services);
+
+  void Enumerate(int32_t firstRow, int32_t count, const std::function<void(const CProductRow&)>& visit,
+                 IProgressNotices* progress) const;
 
   bool m_numbered = false;
   int m_parts = 2;

@@ -1,7 +1,11 @@
 #include "report.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "io/gbk.h"
 #include "model/calcmodel.h"
@@ -18,15 +22,19 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
   out.append(text);
 }
 
+void AppendText(std::string& out, std::string_view text) { out.append(text); }
+void AppendText(CBufferedWriter& out, std::string_view text) { out.Append(text); }
+
 // Wraps the digits after each letter, and after the "]" of an isotope label
 // ([13C]6), in <sub> tags; the text around the tags is written as escaped HTML
 // when escape is set.
-void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
+template <class Out>
+void AppendSubscriptTags(Out& out, std::string_view s, bool escape) {
   auto copy = [&out, escape](std::string_view piece) {
     if (escape) {
       AppendHtmlEscaped(out, piece);
     } else {
-      out.append(piece);
+      AppendText(out, piece);
     }
   };
   size_t copied = 0;
@@ -38,9 +46,9 @@ void AppendSubscriptTags(std::string& out, std::string_view s, bool escape) {
     size_t j = i + 1;
     while (j < s.size() && IsAsciiDigit(static_cast<unsigned char>(s[j]))) ++j;
     copy(s.substr(copied, i + 1 - copied));
-    out.append("<sub>");
-    out.append(s.substr(i + 1, j - i - 1));
-    out.append("</sub>");
+    AppendText(out, "<sub>");
+    AppendText(out, s.substr(i + 1, j - i - 1));
+    AppendText(out, "</sub>");
     copied = j;
     i = j - 1;
     walker = GbkWalker();  // a digit ends any double-byte character
@@ -83,70 +91,94 @@ struct Layout {
   std::string plainStart, plainEnd, htmlStart, htmlEnd, arrow, marker;
 };
 
+// Appends to a buffer reserved large enough beforehand.
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* PutPadded(char* out, std::string_view text, size_t width) {
+  if (text.size() < width) {
+    std::memset(out, ' ', width - text.size());
+    out += width - text.size();
+  }
+  return Put(out, text);
+}
+
+size_t PaddedSize(std::string_view text, size_t width) { return std::max(text.size(), width); }
+
+// The report's rows. The last part is the inner loop of the enumeration: what
+// comes from the other parts is laid out once for every run of rows that
+// share them, and each entry's HTML text once for the whole report, so that a
+// row costs the copying of its pieces and the texts of its product.
 class CReportWriter {
  public:
-  CReportWriter(const CCombinationResult& result, IReportSink* plain, IReportSink* html)
+  // Without `frame`, only the rows are written: no rules and heads before
+  // them, no rule after them.
+  CReportWriter(const CCombinationResult& result, IReportSink* plain, IReportSink* html, bool frame = true,
+                size_t pieceBytes = CBufferedWriter::kPieceBytes)
       : m_layout(result),
-        m_plainSink(plain),
-        m_htmlSink(html),
-        m_threeParts(result.Parts() == 3),
+        m_frame(frame),
+        m_parts(result.Parts()),
         m_numbered(result.Numbered()),
         m_decimals(result.DecimalPlaces()),
-        m_escape(NeedsEscaping(result)) {
-    if (m_plainSink) m_plain = m_layout.plainStart;
-    if (m_htmlSink) m_html = m_layout.htmlStart;
+        m_escape(NeedsEscaping(result)),
+        m_valueWidth(m_parts == 3 ? 20 : 22),
+        m_numberSeparator(m_parts == 3 ? "+" : " + ") {
+    if (plain) {
+      m_plain.emplace(*plain, pieceBytes);
+      if (m_frame) m_plain->Append(m_layout.plainStart);
+    }
+    if (html) {
+      m_html.emplace(*html, pieceBytes);
+      if (m_frame) m_html->Append(m_layout.htmlStart);
+      // Every entry's text as the HTML shows it, and its number escaped.
+      const bool symbols = result.Display() == SymbolDisplay::Symbol;
+      for (int p = 0; p < m_parts; ++p) {
+        for (const CPreparedEntry& e : result.Prepared(result.PartKinds()[static_cast<size_t>(p)])) {
+          std::string text;
+          AppendSubscriptTags(text, symbols ? e.symbolForm : e.formula, m_escape);
+          m_htmlTexts[static_cast<size_t>(p)].push_back(std::move(text));
+          m_htmlNumbers[static_cast<size_t>(p)].push_back(m_escape ? HtmlEscaped(e.number) : e.number);
+        }
+      }
+    }
   }
 
   void Row(const CProductRow& row) {
-    m_rowNumber.clear();
-    AppendPadded(m_rowNumber, Number(row.row), 3);
-    m_numbers.clear();
-    if (m_numbered) {
-      AppendPadded(m_numbers, row.partNumbers[0], 5);
-      const std::string_view sep = m_threeParts ? "+" : " + ";
-      m_numbers += sep;
-      m_numbers += row.partNumbers[1];
-      if (m_threeParts) {
-        m_numbers += sep;
-        m_numbers += row.partNumbers[2];
-        m_numbers += m_layout.arrow;
-      } else {
-        m_numbers += ' ';
-        m_numbers += m_layout.arrow;
-        m_numbers += ' ';
-      }
-      m_numbers += row.productNumber;
-      if (m_htmlSink && m_escape) HtmlNumbers(row);
-    }
-    m_value.clear();
-    if (row.weighed) {
-      AppendReportValue(m_value, row.value, m_decimals, m_threeParts ? 20 : 22);
-    } else {
-      AppendPadded(m_value, m_layout.marker, m_threeParts ? 20 : 22);
-    }
-    m_value += "\r\n";
+    const size_t last = static_cast<size_t>(m_parts - 1);
+    const bool sameHead =
+        m_haveHead && std::equal(row.partIndices.begin(), row.partIndices.begin() + last, m_headIndices.begin());
+    if (!sameHead) Head(row);
 
-    if (m_plainSink) PlainRow(row);
-    if (m_htmlSink) HtmlRow(row);
+    char rowBuffer[16];
+    const auto rowEnd = std::to_chars(rowBuffer, rowBuffer + sizeof rowBuffer, row.row).ptr;
+    const std::string_view rowNumber(rowBuffer, static_cast<size_t>(rowEnd - rowBuffer));
+    char valueBuffer[kReportValueMaxBytes];
+    std::string_view value;
+    if (row.weighed) {
+      value = std::string_view(valueBuffer, FormatReportValue(valueBuffer, row.value, m_decimals));
+    } else {
+      value = m_layout.marker;
+    }
+    if (m_plain) PlainRow(row, rowNumber, value);
+    if (m_html) HtmlRow(row, rowNumber, value);
   }
 
   void Finish() {
-    if (m_plainSink) {
-      m_plain += m_layout.plainEnd;
-      m_plainSink->Write(m_plain);
+    if (m_plain) {
+      if (m_frame) m_plain->Append(m_layout.plainEnd);
+      m_plain->Flush();
     }
-    if (m_htmlSink) {
-      m_html += m_layout.htmlEnd;
-      m_htmlSink->Write(m_html);
+    if (m_html) {
+      if (m_frame) m_html->Append(m_layout.htmlEnd);
+      m_html->Flush();
     }
   }
+
+  const Layout& Frame() const { return m_layout; }
 
  private:
-  std::string_view Number(int32_t n) {
-    const auto r = std::to_chars(m_numberBuffer, m_numberBuffer + sizeof m_numberBuffer, n);
-    return std::string_view(m_numberBuffer, static_cast<size_t>(r.ptr - m_numberBuffer));
-  }
-
   // Whether any text of the rows can hold "&", "<" or ">": a product's texts are
   // made of its parts' symbols, so the parts' numbers and texts tell.
   static bool NeedsEscaping(const CCombinationResult& result) {
@@ -160,100 +192,197 @@ class CReportWriter {
     return false;
   }
 
-  // The numbers column as the plain report lays it out, with the codes escaped
-  // and the arrow left as it is.
-  void HtmlNumbers(const CProductRow& row) {
-    m_numbersHtml.clear();
-    const size_t pad = row.partNumbers[0].size() < 5 ? 5 - row.partNumbers[0].size() : 0;
-    m_numbersHtml.append(pad, ' ');
-    AppendHtmlEscaped(m_numbersHtml, row.partNumbers[0]);
-    const std::string_view sep = m_threeParts ? "+" : " + ";
-    m_numbersHtml += sep;
-    AppendHtmlEscaped(m_numbersHtml, row.partNumbers[1]);
-    if (m_threeParts) {
-      m_numbersHtml += sep;
-      AppendHtmlEscaped(m_numbersHtml, row.partNumbers[2]);
-      m_numbersHtml += m_layout.arrow;
+  // Lays out what the parts before the last give to a row, in both reports:
+  //   numbers: head, the last part's number, middle (the arrow and the
+  //            product number but its last part), the last part's number;
+  //   texts:   head, the last part's text, then the rest of the row.
+  void Head(const CProductRow& row) {
+    const size_t last = static_cast<size_t>(m_parts - 1);
+    std::copy(row.partIndices.begin(), row.partIndices.begin() + last, m_headIndices.begin());
+    m_haveHead = true;
+    if (m_plain) {
+      m_numberHead.clear();
+      m_numberMiddle.clear();
+      if (m_numbered) {
+        NumberHead(row.partNumbers, row.partNumbers[0].size(), m_numberHead);
+        NumberMiddle(row.partNumbers, m_numberMiddle);
+      }
+      m_textHead.clear();
+      AppendPadded(m_textHead, row.partTexts[0], 13);
+      m_textHead += " + ";
+      if (m_parts == 3) {
+        AppendPadded(m_textHead, row.partTexts[1], 10);
+        m_textHead += " + ";
+      }
+    }
+    if (m_html) {
+      m_htmlHead.clear();
+      m_htmlNumberMiddle.clear();
+      if (m_numbered) {
+        std::array<std::string_view, 3> numbers{};
+        for (size_t p = 0; p < last; ++p) {
+          numbers[p] = m_htmlNumbers[p][static_cast<size_t>(row.partIndices[p])];
+        }
+        m_htmlHead = "<td>";
+        NumberHead(numbers, row.partNumbers[0].size(), m_htmlHead);
+        NumberMiddle(numbers, m_htmlNumberMiddle);
+      }
+      m_htmlTextHead = "<td>";
+      for (size_t p = 0; p < last; ++p) {
+        m_htmlTextHead += m_htmlTexts[p][static_cast<size_t>(row.partIndices[p])];
+        m_htmlTextHead += " + ";
+      }
+    }
+  }
+
+  // The numbers column up to the last part's number: "    1+A1+" (three
+  // parts), "    1 + " (two). The first number is padded to 5 by the length
+  // of its plain text (an escaped number is longer).
+  void NumberHead(const std::array<std::string_view, 3>& numbers, size_t firstPlainSize, std::string& head) const {
+    if (firstPlainSize < 5) head.append(5 - firstPlainSize, ' ');
+    head += numbers[0];
+    head += m_numberSeparator;
+    if (m_parts == 3) {
+      head += numbers[1];
+      head += m_numberSeparator;
+    }
+  }
+
+  // Between the last part's number and its repeat at the end of the product
+  // number: "—>1A1" (three parts), " —> 1" (two).
+  void NumberMiddle(const std::array<std::string_view, 3>& numbers, std::string& middle) const {
+    if (m_parts == 3) {
+      middle += m_layout.arrow;
+      middle += numbers[0];
+      middle += numbers[1];
     } else {
-      m_numbersHtml += ' ';
-      m_numbersHtml += m_layout.arrow;
-      m_numbersHtml += ' ';
-    }
-    AppendHtmlEscaped(m_numbersHtml, row.productNumber);
-  }
-
-  void PlainRow(const CProductRow& row) {
-    std::string& out = m_plain;
-    out += m_rowNumber;
-    out += m_numbers;
-    AppendPadded(out, row.partTexts[0], 13);
-    out += " + ";
-    AppendPadded(out, row.partTexts[1], 10);
-    if (m_threeParts) {
-      out += " + ";
-      AppendPadded(out, row.partTexts[2], 10);
-    }
-    out += ' ';
-    out += m_layout.arrow;
-    out += ' ';
-    AppendPadded(out, row.productText, 15);
-    out += m_value;
-    if (out.size() >= kFlushBytes) {
-      m_plainSink->Write(out);
-      out.clear();
+      middle += ' ';
+      middle += m_layout.arrow;
+      middle += ' ';
+      middle += numbers[0];
     }
   }
 
-  void HtmlRow(const CProductRow& row) {
-    std::string& out = m_html;
-    out += "<tr><td>";
-    out += m_rowNumber;
-    out += "</td>";
+  void PlainRow(const CProductRow& row, std::string_view rowNumber, std::string_view value) {
+    const size_t last = static_cast<size_t>(m_parts - 1);
+    const std::string_view lastNumber = m_numbered ? row.partNumbers[last] : std::string_view();
+    const std::string_view lastText = row.partTexts[last];
+    const size_t size = PaddedSize(rowNumber, 3) + m_numberHead.size() + m_numberMiddle.size() + 2 * lastNumber.size() +
+                        m_textHead.size() + PaddedSize(lastText, 10) + m_layout.arrow.size() + 2 +
+                        PaddedSize(row.productText, 15) + PaddedSize(value, m_valueWidth) + 2;
+    char* out = m_plain->Reserve(size);
+    out = PutPadded(out, rowNumber, 3);
     if (m_numbered) {
-      out += "<td>";
-      out += m_escape ? m_numbersHtml : m_numbers;
-      out += "</td>";
+      out = Put(out, m_numberHead);
+      out = Put(out, lastNumber);
+      out = Put(out, m_numberMiddle);
+      out = Put(out, lastNumber);
     }
-    out += "<td>";
-    AppendSubscriptTags(out, row.partTexts[0], m_escape);
-    out += " + ";
-    AppendSubscriptTags(out, row.partTexts[1], m_escape);
-    if (m_threeParts) {
-      out += " + ";
-      AppendSubscriptTags(out, row.partTexts[2], m_escape);
+    out = Put(out, m_textHead);
+    out = PutPadded(out, lastText, 10);
+    *out++ = ' ';
+    out = Put(out, m_layout.arrow);
+    *out++ = ' ';
+    out = PutPadded(out, row.productText, 15);
+    out = PutPadded(out, value, m_valueWidth);
+    *out++ = '\r';
+    *out++ = '\n';
+    m_plain->Commit(out);
+    m_plain->EndRecord();
+  }
+
+  void HtmlRow(const CProductRow& row, std::string_view rowNumber, std::string_view value) {
+    CBufferedWriter& out = *m_html;
+    const size_t last = static_cast<size_t>(m_parts - 1);
+    const auto index = static_cast<size_t>(row.partIndices[last]);
+    out.Append("<tr><td>");
+    out.AppendRightAligned(rowNumber, 3);
+    out.Append("</td>");
+    if (m_numbered) {
+      const std::string_view lastNumber = m_htmlNumbers[last][index];
+      out.Append(m_htmlHead);
+      out.Append(lastNumber);
+      out.Append(m_htmlNumberMiddle);
+      out.Append(lastNumber);
+      out.Append("</td>");
     }
-    out += runtext::kHtmlArrow;
-    m_padded.clear();
-    AppendPadded(m_padded, row.productText, 15);
-    AppendSubscriptTags(out, m_padded, m_escape);
-    out += "</td><td>";
-    out += m_value;
-    out += "</td></tr>";
-    if (out.size() >= kFlushBytes) {
-      m_htmlSink->Write(out);
-      out.clear();
-    }
+    out.Append(m_htmlTextHead);
+    out.Append(m_htmlTexts[last][index]);
+    out.Append(runtext::kHtmlArrow);
+    if (row.productText.size() < 15) out.AppendRepeated(' ', 15 - row.productText.size());
+    AppendSubscriptTags(out, row.productText, m_escape);
+    out.Append("</td><td>");
+    out.AppendRightAligned(value, m_valueWidth);
+    out.Append("\r\n</td></tr>");
+    out.EndRecord();
   }
 
   Layout m_layout;
-  IReportSink* m_plainSink;
-  IReportSink* m_htmlSink;
-  bool m_threeParts;
+  bool m_frame;
+  int m_parts;
   bool m_numbered;
   int m_decimals;
   bool m_escape;
-  std::string m_plain, m_html;
-  std::string m_rowNumber, m_numbers, m_numbersHtml, m_value, m_padded;
-  char m_numberBuffer[16];
+  size_t m_valueWidth;
+  std::string_view m_numberSeparator;
+  std::optional<CBufferedWriter> m_plain, m_html;
+  // The entries' texts and numbers as the HTML shows them, by part.
+  std::array<std::vector<std::string>, 3> m_htmlTexts, m_htmlNumbers;
+  // The parts before the last of the rows being written, and their pieces.
+  std::array<int32_t, 3> m_headIndices{};
+  bool m_haveHead = false;
+  std::string m_numberHead, m_numberMiddle, m_textHead;
+  std::string m_htmlHead, m_htmlNumberMiddle, m_htmlTextHead;
 };
 
 }  // namespace
 
+size_t FormatReportValue(char* out, double value, int decimals) {
+  // A value a float holds (the program's own table weighs in single
+  // precision) has at most 24 significant bits, and 10^decimals is 2^decimals
+  // times at most 21 bits: their product is exact in a double, so the rounding
+  // to the last decimal is read off the product. A value exactly halfway, a
+  // negative value and a double of the other table go the general way, which
+  // rounds as printf does.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals >= 0 && decimals <= 9 && value >= 0 && value < 1e9 && !std::signbit(value) &&
+      static_cast<double>(static_cast<float>(value)) == value) {
+    const double scaled = value * kPowers[decimals];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction != 0.5) {
+      const uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+      char digits[24];
+      const auto d = static_cast<size_t>(decimals);
+      char* end = std::to_chars(digits, digits + sizeof digits, units).ptr;
+      size_t count = static_cast<size_t>(end - digits);
+      char* o = out;
+      if (count <= d) {
+        // 0.0012: zeros before the digits.
+        *o++ = '0';
+        *o++ = '.';
+        std::memset(o, '0', d - count);
+        o += d - count;
+        std::memcpy(o, digits, count);
+        return static_cast<size_t>(o + count - out);
+      }
+      std::memcpy(o, digits, count - d);
+      o += count - d;
+      if (d > 0) {
+        *o++ = '.';
+        std::memcpy(o, digits + count - d, d);
+        o += d;
+      }
+      return static_cast<size_t>(o - out);
+    }
+  }
+  const auto r = std::to_chars(out, out + kReportValueMaxBytes, value, std::chars_format::fixed, decimals);
+  return static_cast<size_t>(r.ptr - out);
+}
+
 void AppendReportValue(std::string& out, double value, int decimals, size_t width) {
-  // Exact and correctly rounded, like printf; far faster per row.
-  char buffer[400];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  AppendPadded(out, std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), width);
+  char buffer[kReportValueMaxBytes];
+  AppendPadded(out, std::string_view(buffer, FormatReportValue(buffer, value, decimals)), width);
 }
 
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
@@ -266,6 +395,81 @@ ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* prog
   CStringReportSink plain, html;
   WriteReport(result, &plain, &html, progress);
   return {plain.Take(), html.Take()};
+}
+
+namespace {
+
+// Finds the line starts in the pieces of a report.
+class CLineStartSink : public IReportSink {
+ public:
+  explicit CLineStartSink(std::vector<size_t>& starts) : m_starts(starts) {}
+  void Write(std::string_view bytes) override {
+    for (size_t at = 0; at < bytes.size();) {
+      if (m_lineStart) m_starts.push_back(m_size + at);
+      const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      m_lineStart = lf != nullptr;
+      at = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1 : bytes.size();
+    }
+    m_size += bytes.size();
+  }
+  size_t Size() const { return m_size; }
+
+ private:
+  std::vector<size_t>& m_starts;
+  size_t m_size = 0;
+  bool m_lineStart = true;
+};
+
+// The lines of a text that ends with a line end.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t lf = text.find('\n', at);
+    const size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Appends what it receives to a string.
+class CAppendingSink : public IReportSink {
+ public:
+  explicit CAppendingSink(std::string& out) : m_out(out) {}
+  void Write(std::string_view bytes) override { m_out.append(bytes); }
+
+ private:
+  std::string& m_out;
+};
+
+}  // namespace
+
+CReportLines::CReportLines(const CCombinationResult& result, IProgressNotices* progress) : m_result(result) {
+  // The rows, the three lines before them and the rule after them.
+  m_starts.reserve(static_cast<size_t>(result.RowCount()) + 4);
+  CLineStartSink sink(m_starts);
+  WriteReport(result, &sink, nullptr, progress);
+  m_size = sink.Size();
+}
+
+void CReportLines::AppendLines(size_t first, size_t count, std::string& out) const {
+  const size_t rows = static_cast<size_t>(m_result.RowCount());
+  const size_t end = std::min(first + count, m_starts.size());
+  if (first >= end) return;
+  // A range holds few rows: small pieces.
+  constexpr size_t kPieceBytes = size_t{64} << 10;
+  CAppendingSink sink(out);
+  CReportWriter writer(m_result, &sink, nullptr, false, kPieceBytes);
+  const std::vector<std::string_view> head = Lines(writer.Frame().plainStart);
+  for (size_t line = first; line < std::min(end, head.size()); ++line) out.append(head[line]);
+  const size_t firstRow = std::max(first, head.size()) - head.size();
+  const size_t lastRow = std::min(end - head.size(), rows);
+  if (end > head.size() && firstRow < lastRow) {
+    m_result.ForEachRow(static_cast<int32_t>(firstRow + 1), static_cast<int32_t>(lastRow - firstRow),
+                        [&writer](const CProductRow& row) { writer.Row(row); });
+  }
+  writer.Finish();
+  if (end == m_starts.size() && end > head.size() + rows) out.append(writer.Frame().plainEnd);
 }
 
 bool IsHtmlReportName(std::string_view path) { return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm"); }

@@ -10,6 +10,7 @@
 #include "io/file.h"
 #include "io/textsink.h"
 #include "texts.h"
+#include "view/reporttext.h"
 
 namespace combicalc {
 
@@ -23,6 +24,23 @@ using CFileReportSink = CFileSink;
 // sinks receive pieces of about a megabyte, each ending at a row.
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
                  IProgressNotices* progress = nullptr);
+
+// The plain report of a run as lines made on demand, for the report view:
+// the line starts are found by laying out every row once without keeping
+// the text; a range of lines is laid out again from the run's rows. The
+// result must outlive the lines.
+class CReportLines : public IReportLines {
+ public:
+  explicit CReportLines(const CCombinationResult& result, IProgressNotices* progress = nullptr);
+  const std::vector<std::size_t>& LineStarts() const override { return m_starts; }
+  std::size_t Size() const override { return m_size; }
+  void AppendLines(std::size_t first, std::size_t count, std::string& out) const override;
+
+ private:
+  const CCombinationResult& m_result;
+  std::vector<std::size_t> m_starts;
+  std::size_t m_size = 0;
+};
 
 // Whether a report saved under this name is the HTML report: the name, with
 // its Latin letters in lower case, ends in "html" or "htm". The test reads the
@@ -43,6 +61,10 @@ std::string AddSubscriptTags(std::string_view text);
 // Appends value in fixed-point notation with decimals places, right-aligned in
 // width columns, as printf's "%*.*f" writes it.
 void AppendReportValue(std::string& out, double value, int decimals, size_t width);
+// Writes value as printf's "%.*f" writes it to out, which has room for
+// kReportValueMaxBytes; returns the bytes written.
+inline constexpr size_t kReportValueMaxBytes = 400;
+size_t FormatReportValue(char* out, double value, int decimals);
 
 // What the value column shows for a product that cannot be weighed (UTF-8).
 using runtext::kNotWeighedMarker;

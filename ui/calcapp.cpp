@@ -52,10 +52,6 @@ bool CCalcApp::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-bool IsDesktopInvocation(const std::vector<std::string_view>& args) {
-  return args.empty() || (args.size() == 1 && args[0] == "--fresh");
-}
-
 namespace {
 
 // The platform Qt will try: a -platform argument, QT_QPA_PLATFORM, or the

@@ -30,9 +30,6 @@ class CCalcApp : public QApplication {
   bool m_tellingOutOfMemory = false;
 };
 
-// The arguments that open the desktop program: none, or "--fresh".
-bool IsDesktopInvocation(const std::vector<std::string_view>& args);
-
 // Whether a Qt application can start on this machine's display: tried in a
 // child process, since Qt aborts the process when its platform plugin cannot
 // start. False with a message for the terminal that names the problem and

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -311,11 +312,13 @@ void CCalcDlg::OnCombine() {
     // Disabling the focused OK button would hand the focus on to the next
     // control; it comes back to OK after the run.
     okHadFocus = focusWidget() == m_ok;
-    CStringReportSink plain;
+    // The report's lines are laid out once to find where each starts; the
+    // view makes the lines it shows again from the rows.
+    std::shared_ptr<CReportLines> lines;
     {
       const CFocusArrivals::CQuiet quiet(*m_focus);
       CRunProgress progress(m_ok, m_progress);
-      WriteReport(*result, &plain, nullptr, &progress);
+      lines = std::make_shared<CReportLines>(*result, &progress);
     }
     TellRepeatedNumbers(*result, *this);
 
@@ -323,7 +326,7 @@ void CCalcDlg::OnCombine() {
       CResultDlg resultDlg(this);
       resultDlg.setWindowIcon(windowIcon());
       resultDlg.SetResult(&*result);
-      resultDlg.SetReportText(plain.Take());
+      resultDlg.SetReportLines(std::move(lines));
       resultDlg.exec();
     }
   } catch (const std::bad_alloc&) {

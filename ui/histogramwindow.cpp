@@ -246,17 +246,21 @@ bool SaveHistogramPicture(const CHistogram& h, const QString& path, CFileFault& 
 }
 
 bool RenderHistogramFile(const CHistogram& h, const std::string& path, std::string& reason) {
+  char name[] = "combicalc";
+  char platformOption[] = "-platform";
+  char platform[] = "offscreen";
+  char* argv[] = {name, platformOption, platform, nullptr};
+  int argc = 3;
   std::unique_ptr<QGuiApplication> app;
   QtMessageHandler previous = nullptr;
   if (QGuiApplication::instance() == nullptr) {
     // Qt's notes about the session (no runtime folder, no display) mean nothing
     // for a file; a failure reaches the caller as the reason.
     previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    // A file needs no screen: the off-screen platform works with or without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "combicalc";
-    static char* argv[] = {name, nullptr};
+    // A file needs no screen: the off-screen platform works with or without a
+    // display. Named on the application's own command line, which Qt prefers
+    // to the environment; the environment stays as it is.
+    // The arguments outlive the application, which ends with this function.
     app = std::make_unique<QGuiApplication>(argc, argv);
   }
   CFileFault fault;

@@ -16,9 +16,12 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
+#include "io/gbk.h"
 #include "ui/gbkstring.h"
 #include "ui/uitexts.h"
 #include "view/tabletext.h"
@@ -29,8 +32,54 @@ namespace {
 // Space between the left edge of the viewport and column 0.
 constexpr int kLeftMargin = 3;
 constexpr int kAutoScrollIntervalMs = 50;
-// Copy converts the selection in blocks of about this many bytes.
-constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
+
+// Writes GBK text as UTF-16, as GbkToQString converts it, without going
+// through UTF-8: a report is ASCII but for a few kinds of Chinese characters
+// and signs, each converted once and then taken from the table. Writes at
+// most one code unit per byte.
+class CGbkConverter {
+ public:
+  char16_t* Convert(std::string_view gbk, char16_t* out) {
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+      // ASCII eight bytes at a time, then widened in one loop.
+      std::size_t run = i;
+      while (run + 8 <= gbk.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, gbk.data() + run, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+        run += 8;
+      }
+      while (run < gbk.size() && static_cast<unsigned char>(gbk[run]) < 0x80) ++run;
+      for (; i < run; ++i) *out++ = static_cast<unsigned char>(gbk[i]);
+      if (i == gbk.size()) break;
+      const auto c = static_cast<unsigned char>(gbk[i]);
+      if (i + 1 < gbk.size() && IsGbkLeadByte(c) && IsGbkTrailByte(static_cast<unsigned char>(gbk[i + 1]))) {
+        const auto code = static_cast<std::size_t>(c * 256 + static_cast<unsigned char>(gbk[i + 1]));
+        char16_t& known = m_table[code];
+        if (known == 0) {
+          const QString one = GbkToQString(gbk.substr(i, 2));
+          // A pair that is no character: its first byte alone, as the whole conversion takes it.
+          known = one.size() == 1 && one[0] != QChar::ReplacementCharacter ? one[0].unicode() : kNoCharacter;
+        }
+        if (known != kNoCharacter) {
+          *out++ = known;
+          i += 2;
+          continue;
+        }
+      }
+      // One byte alone gives one code unit (the character or U+FFFD).
+      const QString one = GbkToQString(gbk.substr(i, 1));
+      *out++ = one.isEmpty() ? char16_t{0xFFFD} : one[0].unicode();
+      ++i;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr char16_t kNoCharacter = 0xFFFF;
+  std::vector<char16_t> m_table = std::vector<char16_t>(65536, 0);
+};
 
 int ClampToInt(std::int64_t value) {
   // Far outside any viewport, and still safe to add a few widths to.
@@ -102,6 +151,15 @@ CReportView::~CReportView() = default;
 
 void CReportView::SetReport(std::string gbkBytes) {
   m_text.SetReport(std::move(gbkBytes));
+  Reset();
+}
+
+void CReportView::SetLines(std::shared_ptr<const IReportLines> lines) {
+  m_text.SetLines(std::move(lines));
+  Reset();
+}
+
+void CReportView::Reset() {
   m_dragging = false;
   m_autoScrollTimer.stop();
   UpdateScrollBars();
@@ -137,24 +195,15 @@ void CReportView::SelectionMoved(bool ensureVisible) {
 
 void CReportView::Copy() const {
   if (!HasSelection()) return;
-  const std::string& report = m_text.Report();
-  std::size_t from = std::min(m_text.Anchor(), m_text.Caret());
+  const std::size_t from = std::min(m_text.Anchor(), m_text.Caret());
   const std::size_t to = std::max(m_text.Anchor(), m_text.Caret());
   // GBK never has fewer bytes than UTF-16 code units, so this is enough room.
-  QString text;
-  text.reserve(static_cast<qsizetype>(to - from));
-  // Converting in blocks keeps the intermediate UTF-8 copy small. A block ends
-  // just after a LF, which is never part of a double-byte character.
-  while (from < to) {
-    std::size_t cut = to;
-    if (to - from > kCopyBlockBytes) {
-      const char* searchFrom = report.data() + from + kCopyBlockBytes;
-      const void* lf = std::memchr(searchFrom, '\n', to - from - kCopyBlockBytes);
-      if (lf != nullptr) cut = static_cast<std::size_t>(static_cast<const char*>(lf) - report.data()) + 1;
-    }
-    text.append(GbkToQString(std::string_view(report).substr(from, cut - from)));
-    from = cut;
-  }
+  QString text(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+  auto* const start = reinterpret_cast<char16_t*>(text.data());
+  char16_t* end = start;
+  CGbkConverter converter;
+  m_text.ForEachPiece(from, to, [&end, &converter](std::string_view piece) { end = converter.Convert(piece, end); });
+  text.truncate(end - start);
   QGuiApplication::clipboard()->setText(text);
 }
 

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,9 @@ class CReportView : public QAbstractScrollArea {
   // scrolls to the top. A line end after the last line does not start another
   // line; an empty report has no lines.
   void SetReport(std::string gbkBytes);
-  // The report as given to SetReport.
+  // Shows lines made on demand instead (see IReportLines), as SetReport does.
+  void SetLines(std::shared_ptr<const IReportLines> lines);
+  // The report as given to SetReport (empty for lines made on demand).
   const std::string& Report() const { return m_text.Report(); }
   // Number of lines of the report.
   std::size_t LineCount() const { return m_text.LineCount(); }
@@ -138,6 +141,8 @@ class CReportView : public QAbstractScrollArea {
   // The fractional grid column under viewport x.
   double ColumnAt(int x) const;
 
+  // After a new report: no drag, scrolled to the top, told.
+  void Reset();
   void UpdateMetrics();
   void UpdateScrollBars();
   // After the model's caret or selection changed: repaint and tell.

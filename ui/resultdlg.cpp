@@ -213,6 +213,8 @@ void CResultDlg::SetReportHtml(std::string htmlGbk) {
 
 void CResultDlg::SetReportText(std::string plainGbk) { m_view->SetReport(std::move(plainGbk)); }
 
+void CResultDlg::SetReportLines(std::shared_ptr<const IReportLines> lines) { m_view->SetLines(std::move(lines)); }
+
 CReportView* CResultDlg::View() const { return m_view; }
 
 void CResultDlg::OnSelectAll() {
@@ -305,7 +307,14 @@ void CResultDlg::ShowSaving(bool on) {
 }
 
 bool CResultDlg::WriteReportTo(CSafeFileWriter& writer, bool html) const {
-  if (!html) return writer.Write(m_view->Report());
+  if (!html) {
+    // The text shown, kept or made again from the run's rows.
+    bool written = true;
+    m_view->Text().ForEachPiece(0, m_view->Text().Size(), [&writer, &written](std::string_view piece) {
+      written = written && writer.Write(piece);
+    });
+    return written;
+  }
   if (m_haveHtml || m_result == nullptr) return writer.Write(m_strReportHtml);
   CFileReportSink sink(writer);
   WriteReport(*m_result, nullptr, &sink);

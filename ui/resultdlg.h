@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QRect>
 #include <QSize>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,6 +22,7 @@ namespace combicalc {
 
 class CCaptionProgressCtrl;
 class CHelpWindow;
+class IReportLines;
 class CMatchWindow;
 class CReportView;
 class CSafeFileWriter;
@@ -39,6 +41,8 @@ class CResultDlg : public QDialog {
   void SetReportHtml(std::string htmlGbk);
   // The plain-text report (GBK), shown in the view.
   void SetReportText(std::string plainGbk);
+  // The plain-text report as lines made on demand (see CReportLines).
+  void SetReportLines(std::shared_ptr<const IReportLines> lines);
 
   CReportView* View() const;
 

@@ -24,12 +24,11 @@ void AppendReportFields(const CCombinationResult& result, std::size_t firstLine,
   // Fields of a product row are short: numbers of a few digits, formulas and values.
   table.Reserve(lastRow - firstRow + 1, header.size(), 7);
   CTableRowCells cells(result);
-  result.ForEachRow([&](const CProductRow& row) {
-    const auto n = static_cast<std::size_t>(row.row);
-    if (n < firstRow || n > lastRow) return;
-    cells.ForEach(row, [&table](CTableRowCells::Kind, std::string_view text) { table.FieldUtf8(text); });
-    table.EndRow();
-  });
+  result.ForEachRow(
+      static_cast<int32_t>(firstRow), static_cast<int32_t>(lastRow - firstRow + 1), [&](const CProductRow& row) {
+        cells.ForEach(row, [&table](CTableRowCells::Kind, std::string_view text) { table.FieldUtf8(text); });
+        table.EndRow();
+      });
 }
 
 }  // namespace combicalc

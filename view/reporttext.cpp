@@ -33,8 +33,37 @@ WordClass WordClassAt(std::string_view line, std::size_t i) {
   return WordClass::Punctuation;
 }
 
+namespace {
+
+// Lines made together by a source, and copied together.
+constexpr std::size_t kBlockLines = 256;
+constexpr std::size_t kPieceLines = 8192;
+
+}  // namespace
+
+void CReportText::SetLines(std::shared_ptr<const IReportLines> lines) {
+  m_report.clear();
+  m_report.shrink_to_fit();
+  m_lineStarts.clear();
+  m_lineStarts.shrink_to_fit();
+  m_blocks = {};
+  m_lines = std::move(lines);
+  m_size = m_lines->Size();
+  m_columnCount = 0;
+  const std::vector<std::size_t>& starts = m_lines->LineStarts();
+  for (std::size_t line = 0; line < starts.size(); ++line) {
+    const std::size_t next = line + 1 < starts.size() ? starts[line + 1] : m_size;
+    m_columnCount = std::max(m_columnCount, next - starts[line] - 2);
+  }
+  m_anchor = m_caret = 0;
+  m_keepPreferredColumn = false;
+}
+
 void CReportText::SetReport(std::string gbkBytes) {
+  m_lines.reset();
+  m_blocks = {};
   m_report = std::move(gbkBytes);
+  m_size = m_report.size();
   m_lineStarts.clear();
   m_columnCount = 0;
   const char* bytes = m_report.data();
@@ -59,12 +88,26 @@ void CReportText::SetReport(std::string gbkBytes) {
 
 std::string_view CReportText::Line(std::size_t line) const {
   const std::size_t start = LineStart(line);
-  return std::string_view(m_report.data() + start, LineContentEnd(line) - start);
+  const std::size_t length = LineContentEnd(line) - start;
+  if (!m_lines) return std::string_view(m_report.data() + start, length);
+  const std::size_t first = line / kBlockLines * kBlockLines;
+  if (m_blocks[0].firstLine != first) {
+    // The block before stays: a caller may still hold a line of it.
+    std::swap(m_blocks[0], m_blocks[1]);
+    if (m_blocks[0].firstLine != first) {
+      m_blocks[0].text.clear();
+      m_lines->AppendLines(first, std::min(kBlockLines, LineCount() - first), m_blocks[0].text);
+      m_blocks[0].firstLine = first;
+    }
+  }
+  return std::string_view(m_blocks[0].text).substr(start - LineStart(first), length);
 }
 
 std::size_t CReportText::LineContentEnd(std::size_t line) const {
   const std::size_t start = LineStart(line);
-  std::size_t end = line + 1 < m_lineStarts.size() ? m_lineStarts[line + 1] : m_report.size();
+  const std::size_t next = line + 1 < LineCount() ? LineStart(line + 1) : m_size;
+  if (m_lines) return next - 2;  // every line ends in CR LF
+  std::size_t end = next;
   if (end > start && m_report[end - 1] == '\n') {
     --end;
     if (end > start && m_report[end - 1] == '\r') --end;
@@ -73,15 +116,16 @@ std::size_t CReportText::LineContentEnd(std::size_t line) const {
 }
 
 std::size_t CReportText::OffsetOf(ReportPos pos) const {
-  if (pos.line >= LineCount()) return m_report.size();
+  if (pos.line >= LineCount()) return m_size;
   const std::size_t start = LineStart(pos.line);
   return start + std::min(pos.byte, LineContentEnd(pos.line) - start);
 }
 
 ReportPos CReportText::PosOf(std::size_t offset) const {
-  if (m_lineStarts.empty()) return {};
-  const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-  const auto line = static_cast<std::size_t>(it - m_lineStarts.begin()) - 1;
+  const std::vector<std::size_t>& starts = Starts();
+  if (starts.empty()) return {};
+  const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+  const auto line = static_cast<std::size_t>(it - starts.begin()) - 1;
   if (offset > LineContentEnd(line)) {
     return line + 1 < LineCount() ? ReportPos{line + 1, 0} : ReportPos{LineCount(), 0};
   }
@@ -89,7 +133,7 @@ ReportPos CReportText::PosOf(std::size_t offset) const {
 }
 
 ReportPos CReportText::NearestBoundary(std::size_t line, double column) const {
-  if (m_lineStarts.empty()) return {};
+  if (Starts().empty()) return {};
   line = std::min(line, LineCount() - 1);
   const std::string_view text = Line(line);
   std::size_t i = 0;
@@ -101,11 +145,38 @@ ReportPos CReportText::NearestBoundary(std::size_t line, double column) const {
   return {line, i};
 }
 
-std::string CReportText::SelectedBytes() const { return std::string(SelectedView()); }
+std::string CReportText::Bytes() const {
+  std::string bytes;
+  ForEachPiece(0, m_size, [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
 
-std::string_view CReportText::SelectedView() const {
-  const std::size_t from = std::min(m_anchor, m_caret);
-  return std::string_view(m_report).substr(from, std::max(m_anchor, m_caret) - from);
+std::string CReportText::SelectedBytes() const {
+  std::string bytes;
+  ForEachPiece(std::min(m_anchor, m_caret), std::max(m_anchor, m_caret),
+               [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
+void CReportText::ForEachPiece(std::size_t from, std::size_t to,
+                               const std::function<void(std::string_view)>& emit) const {
+  to = std::min(to, m_size);
+  if (from >= to) return;
+  if (!m_lines) {
+    emit(std::string_view(m_report).substr(from, to - from));
+    return;
+  }
+  std::string piece;
+  for (std::size_t line = PosOf(from).line; from < to; line += kPieceLines) {
+    const std::size_t count = std::min(kPieceLines, LineCount() - line);
+    const std::size_t start = LineStart(line);
+    const std::size_t end = line + count < LineCount() ? LineStart(line + count) : m_size;
+    piece.clear();
+    m_lines->AppendLines(line, count, piece);
+    const std::size_t until = std::min(to, end);
+    emit(std::string_view(piece).substr(from - start, until - from));
+    from = until;
+  }
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> CReportText::SelectedLines() const {
@@ -123,10 +194,10 @@ void CReportText::Place(std::size_t anchor, std::size_t caret) {
   m_keepPreferredColumn = false;
 }
 
-void CReportText::SelectAll() { Place(0, m_report.size()); }
+void CReportText::SelectAll() { Place(0, m_size); }
 
 std::size_t CReportText::OutwardBoundary(ReportPos pos, bool forward) const {
-  if (pos.line >= LineCount()) return m_report.size();
+  if (pos.line >= LineCount()) return m_size;
   const std::string_view line = Line(pos.line);
   const std::size_t byte = std::min(pos.byte, line.size());
   std::size_t start = CharStartAt(line, byte);
@@ -140,11 +211,11 @@ void CReportText::Select(ReportPos from, ReportPos to) {
 }
 
 void CReportText::SelectLines(std::size_t firstLine, std::size_t lastLine) {
-  if (m_lineStarts.empty()) return;
+  if (Starts().empty()) return;
   if (firstLine > lastLine) std::swap(firstLine, lastLine);
   firstLine = std::min(firstLine, LineCount() - 1);
   lastLine = std::min(lastLine, LineCount() - 1);
-  const std::size_t end = lastLine + 1 < LineCount() ? LineStart(lastLine + 1) : m_report.size();
+  const std::size_t end = lastLine + 1 < LineCount() ? LineStart(lastLine + 1) : m_size;
   Place(end, LineStart(firstLine));
 }
 
@@ -155,7 +226,7 @@ void CReportText::SetCaret(std::size_t offset, bool extend) {
 }
 
 void CReportText::MoveCaret(CaretMove move, bool extend) {
-  if (m_lineStarts.empty()) return;
+  if (Starts().empty()) return;
   const ReportPos caret = PosOf(m_caret);
   const std::size_t lastLine = LineCount() - 1;
   // The report end after a final line end behaves as the end of the last line.
@@ -198,7 +269,7 @@ void CReportText::MoveCaret(CaretMove move, bool extend) {
 }
 
 void CReportText::MoveCaretLines(std::ptrdiff_t lines, bool extend) {
-  if (m_lineStarts.empty()) return;
+  if (Starts().empty()) return;
   const ReportPos pos = PosOf(m_caret);
   if (!m_keepPreferredColumn) m_preferredColumn = pos.byte;
   const auto last = static_cast<std::ptrdiff_t>(LineCount()) - 1;
@@ -216,7 +287,7 @@ void CReportText::MoveCaretLines(std::ptrdiff_t lines, bool extend) {
 }
 
 void CReportText::SelectWordAt(std::size_t line, double column) {
-  if (m_lineStarts.empty()) return;
+  if (Starts().empty()) return;
   const ReportPos hit = NearestBoundary(line, column);
   const std::string_view text = Line(hit.line);
   const std::size_t lineStart = LineStart(hit.line);

@@ -4,9 +4,12 @@
 // and how the keys and the mouse move them. No window and no painting here.
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,21 +60,39 @@ enum class CaretMove {
   ReportEnd,    // Ctrl+End: the end of the last line
 };
 
+// The lines of a report made on demand, so that a report of a million lines
+// need not be kept as text. Every line a source makes ends in CR LF.
+class IReportLines {
+ public:
+  virtual ~IReportLines() = default;
+  // The offset of the first byte of every line in the whole text, in order.
+  virtual const std::vector<std::size_t>& LineStarts() const = 0;
+  // Bytes of the whole text.
+  virtual std::size_t Size() const = 0;
+  // Appends lines first to first + count - 1, each with its CR LF.
+  virtual void AppendLines(std::size_t first, std::size_t count, std::string& out) const = 0;
+};
+
 class CReportText {
  public:
   // Replaces the report (moved in, not copied) and clears the selection. A line
   // end (CR LF or LF) after the last line does not start another line; an empty
   // report has no lines. A CR not followed by LF stays in its line.
   void SetReport(std::string gbkBytes);
-  // The report as given to SetReport.
+  // Shows the lines of a source instead (kept, not copied) and clears the
+  // selection; a line is made when it is asked for.
+  void SetLines(std::shared_ptr<const IReportLines> lines);
+  // The report as given to SetReport (empty for a source of lines).
   const std::string& Report() const { return m_report; }
-  std::size_t LineCount() const { return m_lineStarts.size(); }
+  // Bytes of the whole report.
+  std::size_t Size() const { return m_size; }
+  std::size_t LineCount() const { return Starts().size(); }
   // The bytes of line `line` (< LineCount()) without its line end.
   std::string_view Line(std::size_t line) const;
   // Cells of the longest line.
   std::size_t ColumnCount() const { return m_columnCount; }
-  // Offsets in Report() of the first byte of a line (< LineCount()) and of its line end.
-  std::size_t LineStart(std::size_t line) const { return m_lineStarts[line]; }
+  // Offsets in the report of the first byte of a line (< LineCount()) and of its line end.
+  std::size_t LineStart(std::size_t line) const { return Starts()[line]; }
   std::size_t LineContentEnd(std::size_t line) const;
 
   // The offset of a place; a byte beyond its line is the line's end, a line
@@ -86,15 +107,19 @@ class CReportText {
   ReportPos NearestBoundary(std::size_t line, double column) const;
 
   // The selection lies between the anchor and the caret, byte offsets into
-  // Report() that are always on character boundaries and never inside a line end.
+  // the report that are always on character boundaries and never inside a line end.
   std::size_t Anchor() const { return m_anchor; }
   std::size_t Caret() const { return m_caret; }
   bool HasSelection() const { return m_anchor != m_caret; }
   ReportPos SelectionStart() const { return PosOf(std::min(m_anchor, m_caret)); }
   ReportPos SelectionEnd() const { return PosOf(std::max(m_anchor, m_caret)); }
+  // The whole report's bytes (made again for a source of lines).
+  std::string Bytes() const;
   // The selected bytes exactly as in the report, line ends inside included.
   std::string SelectedBytes() const;
-  std::string_view SelectedView() const;
+  // Calls emit with the bytes from offset `from` to offset `to` in order, in
+  // pieces; each piece but the last ends with a line end.
+  void ForEachPiece(std::size_t from, std::size_t to, const std::function<void(std::string_view)>& emit) const;
   // The first and last line that hold a selected byte (a selected line end
   // counts for its line); nothing when nothing is selected.
   std::optional<std::pair<std::size_t, std::size_t>> SelectedLines() const;
@@ -125,8 +150,18 @@ class CReportText {
   std::size_t OutwardBoundary(ReportPos pos, bool forward) const;
   void Place(std::size_t anchor, std::size_t caret);
 
+  const std::vector<std::size_t>& Starts() const { return m_lines ? m_lines->LineStarts() : m_lineStarts; }
+
   std::string m_report;
   std::vector<std::size_t> m_lineStarts;
+  std::shared_ptr<const IReportLines> m_lines;
+  std::size_t m_size = 0;
+  // The last two blocks of lines made by the source, the latest first.
+  struct CBlock {
+    std::size_t firstLine = static_cast<std::size_t>(-1);
+    std::string text;
+  };
+  mutable std::array<CBlock, 2> m_blocks;
   std::size_t m_columnCount = 0;
   std::size_t m_anchor = 0;
   std::size_t m_caret = 0;

@@ -1,8 +1,9 @@
 // Times the OK command of the main dialog with the largest library, 99 x 99 x 99
 // = 970,299 rows: from the click on "确定" to the result dialog showing its first
-// lines, then scrolling to the end, and "全选" + "复制".
+// lines, then scrolling to the end, and "全选" + "复制"; then the memory the
+// process holds after "返回", and again after each of RUNS more runs.
 //
-//   okcommand_bench TEMPLATE BLOCK1 BLOCK2
+//   okcommand_bench TEMPLATE BLOCK1 BLOCK2 [RUNS]
 //
 // The lists go into the dialog's model; numbered 1 / A1 / 1 counted up, symbols
 // shown, order template + block one + block two. Runs on the offscreen platform
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/benchsupport.h"
@@ -65,8 +67,11 @@ int main(int argc, char** argv) {
   std::printf("lists: %zu x %zu x %zu\n", dlg.Model().List(ListKind::Template).Count(),
               dlg.Model().List(ListKind::Block1).Count(), dlg.Model().List(ListKind::Block2).Count());
 
+  std::printf("idle, lists loaded (VmRSS):               %8.1f MB\n", bench::StatusMegabytes("VmRSS:"));
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 0;
   PaintCounter barPaints(dlg.Progress());
   Clock::time_point clicked;
+  bool timed = false;
   QTimer poll;
   poll.setInterval(0);
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -79,6 +84,11 @@ int main(int argc, char** argv) {
     auto* result = qobject_cast<CResultDlg*>(QApplication::activeModalWidget());
     if (result == nullptr) return;
     poll.stop();
+    if (timed) {
+      result->reject();
+      return;
+    }
+    timed = true;
     PaintCounter paints(result->View()->viewport());
     paints.WaitForPaint(0);
     std::printf("click on 确定 to the first lines shown: %8.1f ms  (%zu lines, %d paints of the bar)\n",
@@ -106,5 +116,11 @@ int main(int argc, char** argv) {
   static_cast<QPushButton*>(dlg.Control(ControlId::Ok))->click();
   std::printf("OK command returned after:              %8.1f ms\n", MillisecondsSince(clicked));
   std::printf("peak RSS (VmHWM):                       %8.1f MB\n", bench::StatusMegabytes("VmHWM:"));
+  std::printf("after 返回 (VmRSS):                      %8.1f MB\n", bench::StatusMegabytes("VmRSS:"));
+  for (int run = 1; run <= runs; ++run) {
+    poll.start();
+    static_cast<QPushButton*>(dlg.Control(ControlId::Ok))->click();
+    std::printf("after run %2d and 返回 (VmRSS):            %8.1f MB\n", run + 1, bench::StatusMegabytes("VmRSS:"));
+  }
   return 0;
 }

@@ -492,3 +492,59 @@ TEST_F(Products, ProgressNoticesCountTheRows) {
 
 }  // namespace
 }  // namespace combicalc::test
+
+namespace combicalc::test {
+namespace {
+
+// A range of rows is made as the whole enumeration makes it, with each part's
+// position in its list; a range past either end is cut to the run.
+TEST_F(Products, ARangeOfRowsIsTheSameRowsAsTheWholeRun) {
+  Fill(ListKind::Template, {"H2O", "CH4", "NH3"});
+  Fill(ListKind::Block1, {"CO2", "N2"});
+  Fill(ListKind::Block2, {"C2H5OH", "HCl", "NaOH", "C6H12O6"});
+  Order(kOrderTB1B2);
+  const auto result = Run();
+  ASSERT_TRUE(result);
+  const std::vector<RowCopy> whole = Rows(*result);
+  ASSERT_EQ(whole.size(), 24u);
+  std::vector<std::array<int32_t, 3>> wholeIndices;
+  result->ForEachRow([&](const CProductRow& r) { wholeIndices.push_back(r.partIndices); });
+  EXPECT_EQ(wholeIndices[0], (std::array<int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(wholeIndices[13], (std::array<int32_t, 3>{1, 1, 1}));  // row 14 = 1*8 + 1*4 + 1 + 1
+  EXPECT_EQ(wholeIndices[23], (std::array<int32_t, 3>{2, 1, 3}));
+
+  struct Case {
+    int32_t first, count;
+    int32_t expectFirst, expectCount;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1},      // the first row
+      {4, 2, 4, 2},      // across the inner loop's wrap
+      {8, 3, 8, 3},      // across the middle loop's wrap
+      {14, 24, 14, 11},  // past the end: cut
+      {24, 1, 24, 1},    // the last row
+      {25, 1, 0, 0},     // beyond the run
+      {0, 5, 0, 0},      // before the first row
+      {3, 0, 0, 0},      // nothing asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " +" + std::to_string(c.count));
+    std::vector<int32_t> rows;
+    result->ForEachRow(c.first, c.count, [&](const CProductRow& r) {
+      rows.push_back(r.row);
+      const auto at = static_cast<size_t>(r.row - 1);
+      ASSERT_LT(at, whole.size());
+      EXPECT_EQ(Utf8(r.productText), whole[at].productText);
+      EXPECT_EQ(Utf8(r.productNumber), whole[at].productNumber);
+      EXPECT_EQ(r.value, whole[at].value);
+      EXPECT_EQ(r.partIndices, wholeIndices[at]);
+      for (int p = 0; p < r.parts; ++p) EXPECT_EQ(Utf8(r.partTexts[static_cast<size_t>(p)]), whole[at].texts[p]);
+    });
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < c.expectCount; ++i) expected.push_back(c.expectFirst + i);
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+}  // namespace
+}  // namespace combicalc::test

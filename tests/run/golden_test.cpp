@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -90,18 +92,22 @@ const GoldenRun kRuns[] = {
      modeltext::kOrderTB1},
 };
 
+std::optional<CCombinationResult> RunOf(const GoldenRun& g) {
+  CCalcModel model;
+  for (ListKind kind : kAllKinds) Fill(model.List(kind), g.lists[Index(kind)]);
+  model.combinationOrder = TextGbk(g.order);
+  model.symbolDisplay = g.display;
+  model.resultQuantity = g.quantity;
+  model.decimalPlaces = g.decimals;
+  CHeadlessServices services;
+  return RunCombination(model, services);
+}
+
 TEST(Golden, WholeReportsMatchTheirFiles) {
   const bool regenerate = std::getenv("COMBICALC_REGENERATE_GOLDEN") != nullptr;
   for (const GoldenRun& g : kRuns) {
     SCOPED_TRACE(g.name);
-    CCalcModel model;
-    for (ListKind kind : kAllKinds) Fill(model.List(kind), g.lists[Index(kind)]);
-    model.combinationOrder = TextGbk(g.order);
-    model.symbolDisplay = g.display;
-    model.resultQuantity = g.quantity;
-    model.decimalPlaces = g.decimals;
-    CHeadlessServices services;
-    const auto result = RunCombination(model, services);
+    const auto result = RunOf(g);
     ASSERT_TRUE(result);
     const ReportTexts report = WriteReport(*result);
     for (const auto& [ending, text] : {std::pair{".txt", &report.plain}, std::pair{".html", &report.html}}) {
@@ -112,6 +118,31 @@ TEST(Golden, WholeReportsMatchTheirFiles) {
       }
       const std::string expected = ReadAll(path);
       EXPECT_TRUE(*text == expected) << path << ": " << FirstDifference(*text, expected);
+    }
+  }
+}
+
+// The view's lines made on demand are the plain report's lines, byte for
+// byte: every range, from the rules and heads over the rows to the last rule.
+TEST(Golden, LinesMadeOnDemandAreThePlainReport) {
+  for (const GoldenRun& g : kRuns) {
+    SCOPED_TRACE(g.name);
+    const auto result = RunOf(g);
+    ASSERT_TRUE(result);
+    const std::string plain = WriteReport(*result).plain;
+    const CReportLines lines(*result);
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < plain.size(); at = plain.find('\n', at) + 1) starts.push_back(at);
+    EXPECT_EQ(lines.LineStarts(), starts);
+    EXPECT_EQ(lines.Size(), plain.size());
+    for (size_t first = 0; first < starts.size(); ++first) {
+      // One line, a few, and past the end (cut to the report).
+      for (const size_t count : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, starts.size() + 1 - first}) {
+        std::string made = "kept ";
+        lines.AppendLines(first, count, made);
+        const size_t end = first + count < starts.size() ? starts[first + count] : plain.size();
+        ASSERT_EQ(made, "kept " + plain.substr(starts[first], end - starts[first])) << first << " +" << count;
+      }
     }
   }
 }

@@ -247,9 +247,12 @@ TEST(ReportValues, MatchPrintf) {
       ASSERT_EQ(out, expected) << decimals;
     }
   }
-  // Exact halves between two texts.
-  for (const double v : {0.5, 1.5, 2.5, 0.125, 0.375, 1e9 + 0.5}) {
-    for (int decimals : {0, 2}) {
+  // Exact halves between two texts; doubles that no float holds (the other
+  // element table); values at the edges of the short way: below the first
+  // decimal, near a billion, zero.
+  for (const double v : {0.5, 1.5, 2.5, 0.125, 0.375, 1e9 + 0.5, 294.26081234567, 1e9 + 0.25, 999999936.0,
+                         static_cast<double>(0.00005f), static_cast<double>(0.00004f), 0.0, 1e300, 5e-324}) {
+    for (int decimals : {0, 2, 4, 9}) {
       out.clear();
       AppendReportValue(out, v, decimals, 22);
       std::snprintf(expected, sizeof expected, "%22.*f", decimals, v);

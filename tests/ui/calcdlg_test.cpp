@@ -1224,9 +1224,9 @@ void CalcDlgTest::wholeRun() {
                      U("有6个组合分子编号重复出现，例如第1行（b+10+1）与第2行（b+10+1）的编号都是“b101”。"),
                      QMessageBox::Information),
        CloseResult([&](CResultDlg* dialog, QStringList& failures) {
-         if (dialog->View()->Report() != expectedPlain) {
+         if (dialog->View()->Text().Bytes() != expectedPlain) {
            failures << QStringLiteral("the result dialog shows another report:\n") +
-                           GbkToQString(dialog->View()->Report());
+                           GbkToQString(dialog->View()->Text().Bytes());
          }
          okDisabledDuringResult = !Button(ControlId::Ok)->isEnabled();
          positionDuringResult = bar->Position();

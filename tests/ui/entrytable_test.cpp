@@ -374,7 +374,7 @@ void EntryTableTest::entries() {
         window->close();
         return;
       }
-      report = result->View()->Report();
+      report = result->View()->Text().Bytes();
       result->reject();
     });
   }

@@ -391,15 +391,14 @@ void HistogramWindowTest::plotFromTheCommandLine() {
     QFile f(folder.filePath(QString::fromLatin1(file)));
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
   }
-  combicalc::SetPlotRenderer(&combicalc::RenderHistogramFile);
   const std::string t = folder.filePath(QStringLiteral("t.txt")).toStdString();
   const std::string b1 = folder.filePath(QStringLiteral("b1.txt")).toStdString();
   const std::string plot = folder.filePath(name).toStdString();
   const std::string table = folder.filePath(QStringLiteral("t.csv")).toStdString();
   std::ostringstream out, err;
-  const int status = combicalc::RunCli(
-      {"run", "--template", t, "--block1", b1, "--mass", "--plot", plot, "--output", table}, out, err);
-  combicalc::SetPlotRenderer(nullptr);
+  const int status =
+      combicalc::RunCli({"run", "--template", t, "--block1", b1, "--mass", "--plot", plot, "--output", table}, out, err,
+                        {.plot = &combicalc::RenderHistogramFile});
   QCOMPARE(status, 0);
 
   combicalc::CCalcModel model;

@@ -602,7 +602,7 @@ void HostileTest::write() {
         widget->close();
         return;
       }
-      report = result->View()->Report();
+      report = result->View()->Text().Bytes();
       QTest::mouseClick(result->findChild<QPushButton*>(combicalc::ControlName(combicalc::ResultControlId::SaveAs)),
                         Qt::LeftButton);
       resultStayed = result->isVisible();

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "io/gbk.h"
 #include "ui/gbkstring.h"
@@ -127,6 +129,7 @@ class ReportViewTest : public QObject {
   void scrollToEndShowsLastLine();
   void selectAndCopy_data();
   void selectAndCopy();
+  void copyOfBytesGbkCannotRead();
   void mouseSelection_data();
   void mouseSelection();
   void dragBeyondEdgeScrolls();
@@ -246,6 +249,24 @@ void ReportViewTest::selectAndCopy_data() {
              lines[30000].left(2);
 }
 
+// A report as lines made on demand, from a text whose lines end in CR LF.
+class CStringLines : public combicalc::IReportLines {
+ public:
+  explicit CStringLines(std::string text) : m_text(std::move(text)) {
+    for (size_t at = 0; at < m_text.size(); at = m_text.find('\n', at) + 1) m_starts.push_back(at);
+  }
+  const std::vector<size_t>& LineStarts() const override { return m_starts; }
+  size_t Size() const override { return m_text.size(); }
+  void AppendLines(size_t first, size_t count, std::string& out) const override {
+    const size_t end = first + count < m_starts.size() ? m_starts[first + count] : m_text.size();
+    out.append(m_text, m_starts[first], end - m_starts[first]);
+  }
+
+ private:
+  std::string m_text;
+  std::vector<size_t> m_starts;
+};
+
 void ReportViewTest::selectAndCopy() {
   QFETCH(QString, report);
   QFETCH(bool, all);
@@ -253,21 +274,44 @@ void ReportViewTest::selectAndCopy() {
   QFETCH(ReportPos, to);
   QFETCH(QString, expected);
 
-  CReportView view;
-  view.SetReport(Gbk(report));
-  if (all) {
-    view.SelectAll();
-    QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(report)));
-  } else {
-    view.Select(from, to);
-  }
-  QVERIFY(view.HasSelection());
-  view.Copy();
+  // Kept as text, and (when every line ends) as lines made on demand.
+  for (const bool made : {false, true}) {
+    if (made && !report.endsWith(QStringLiteral("\r\n"))) continue;
+    CReportView view;
+    if (made) {
+      view.SetLines(std::make_shared<CStringLines>(Gbk(report)));
+    } else {
+      view.SetReport(Gbk(report));
+    }
+    if (all) {
+      view.SelectAll();
+      QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(report)));
+    } else {
+      view.Select(from, to);
+    }
+    QVERIFY(view.HasSelection());
+    view.Copy();
 
-  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
-  QVERIFY(copied != nullptr);
-  QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
-  QCOMPARE(copied->text(), expected);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied != nullptr);
+    QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QCOMPARE(copied->text(), expected);
+  }
+}
+
+// Bytes that make no GBK character are copied as the conversion of the whole
+// text takes them: a lead byte before a byte that cannot follow it, a pair GBK
+// does not assign, a byte that leads nothing, a lead byte at a line's end.
+void ReportViewTest::copyOfBytesGbkCannotRead() {
+  const std::string report = Gbk("中文 ") +
+                             "\x81\x7F A\xA2\xA0"
+                             "B\xFF\x80" +
+                             Gbk("—>") + "\xD6\r\n" + Gbk("━") + "\x81";
+  CReportView view;
+  view.SetReport(report);
+  view.SelectAll();
+  view.Copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), combicalc::GbkToQString(report));
 }
 
 void ReportViewTest::mouseSelection_data() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,38 @@ constexpr std::string_view kSmall =
 // byte, so pairs can only be found by reading from the line start.
 std::string LoneLeadBytes() { return Gbk("中中中a") + "\x81 " + Gbk("文") + "\xD6\r\n"; }
 
-// The model holding the small report, its selection read back as UTF-8.
-class ReportTextTest : public ::testing::Test {
+// A report as lines made on demand, from a text whose every line ends in CR
+// LF; counts the lines it is asked to make.
+class CStringLines : public IReportLines {
+ public:
+  explicit CStringLines(std::string text) : m_text(std::move(text)) {
+    for (size_t at = 0; at < m_text.size(); at = m_text.find('\n', at) + 1) m_starts.push_back(at);
+  }
+  const std::vector<size_t>& LineStarts() const override { return m_starts; }
+  size_t Size() const override { return m_text.size(); }
+  void AppendLines(size_t first, size_t count, std::string& out) const override {
+    made += count;
+    const size_t end = first + count < m_starts.size() ? m_starts[first + count] : m_text.size();
+    out.append(m_text, m_starts[first], end - m_starts[first]);
+  }
+  mutable size_t made = 0;
+
+ private:
+  std::string m_text;
+  std::vector<size_t> m_starts;
+};
+
+// The model holding the small report, its selection read back as UTF-8: the
+// report kept as text, and the same report as lines made on demand.
+class ReportTextTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { text.SetReport(Gbk(kSmall)); }
+  void SetUp() override {
+    if (GetParam()) {
+      text.SetLines(std::make_shared<CStringLines>(Gbk(kSmall)));
+    } else {
+      text.SetReport(Gbk(kSmall));
+    }
+  }
   std::string Selected() const { return GbkToUtf8(text.SelectedBytes()); }
   void CaretAt(ReportPos pos) { text.Select(pos, pos); }
 
@@ -137,7 +166,7 @@ TEST(ReportTextSelect, KeepsDoubleByteCharactersWhole) {
   }
 }
 
-TEST_F(ReportTextTest, SelectAllTakesEveryByte) {
+TEST_P(ReportTextTest, SelectAllTakesEveryByte) {
   text.SelectAll();
   EXPECT_EQ(text.SelectedBytes(), Gbk(kSmall));
   EXPECT_EQ(text.SelectionStart(), (ReportPos{0, 0}));
@@ -150,7 +179,7 @@ TEST_F(ReportTextTest, SelectAllTakesEveryByte) {
   EXPECT_EQ(noLineEnd.SelectionEnd(), (ReportPos{1, 12}));
 }
 
-TEST_F(ReportTextTest, SetReportDropsTheSelection) {
+TEST_P(ReportTextTest, SetReportDropsTheSelection) {
   text.SelectAll();
   text.SetReport("x\r\n");
   EXPECT_FALSE(text.HasSelection());
@@ -167,7 +196,7 @@ struct Key {
 constexpr Key Move(CaretMove move, bool extend = true) { return {false, move, 0, extend}; }
 constexpr Key Lines(std::ptrdiff_t lines, bool extend = true) { return {true, CaretMove::Left, lines, extend}; }
 
-TEST_F(ReportTextTest, KeysMoveTheCaretAndExtendTheSelection) {
+TEST_P(ReportTextTest, KeysMoveTheCaretAndExtendTheSelection) {
   struct Case {
     const char* name;
     ReportPos caret;
@@ -229,7 +258,7 @@ TEST(ReportTextKeys, DoNothingInAnEmptyReport) {
   EXPECT_EQ(text.Caret(), 0u);
 }
 
-TEST_F(ReportTextTest, NearestBoundaryRoundsToTheCloserSideOfACharacter) {
+TEST_P(ReportTextTest, NearestBoundaryRoundsToTheCloserSideOfACharacter) {
   struct Case {
     std::size_t line;
     double column;
@@ -247,7 +276,7 @@ TEST_F(ReportTextTest, NearestBoundaryRoundsToTheCloserSideOfACharacter) {
   }
 }
 
-TEST_F(ReportTextTest, DragsAndShiftClicksSelectBetweenBoundaries) {
+TEST_P(ReportTextTest, DragsAndShiftClicksSelectBetweenBoundaries) {
   struct Case {
     const char* name;
     std::size_t pressLine;
@@ -282,7 +311,7 @@ TEST_F(ReportTextTest, DragsAndShiftClicksSelectBetweenBoundaries) {
   }
 }
 
-TEST_F(ReportTextTest, DoubleClickSelectsAWordOfOneClass) {
+TEST_P(ReportTextTest, DoubleClickSelectsAWordOfOneClass) {
   struct Case {
     const char* name;
     std::size_t line;
@@ -307,7 +336,7 @@ TEST_F(ReportTextTest, DoubleClickSelectsAWordOfOneClass) {
   EXPECT_EQ(text.PosOf(text.Caret()), (ReportPos{1, 24}));
 }
 
-TEST_F(ReportTextTest, SelectedLinesAreThoseHoldingASelectedByte) {
+TEST_P(ReportTextTest, SelectedLinesAreThoseHoldingASelectedByte) {
   struct Case {
     const char* name;
     ReportPos from, to;
@@ -332,7 +361,7 @@ TEST_F(ReportTextTest, SelectedLinesAreThoseHoldingASelectedByte) {
   EXPECT_FALSE(text.SelectedLines().has_value());
 }
 
-TEST_F(ReportTextTest, SelectLinesTakesWholeLinesWithTheCaretOnTheFirst) {
+TEST_P(ReportTextTest, SelectLinesTakesWholeLinesWithTheCaretOnTheFirst) {
   struct Case {
     const char* name;
     std::size_t first, last;
@@ -355,6 +384,59 @@ TEST_F(ReportTextTest, SelectLinesTakesWholeLinesWithTheCaretOnTheFirst) {
   noLineEnd.SetReport("ab\r\ncd");
   noLineEnd.SelectLines(1, 1);
   EXPECT_EQ(noLineEnd.SelectedBytes(), "cd");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptOrMade, ReportTextTest, ::testing::Bool());
+
+// A long report made on demand: a line is made with the lines around it,
+// never the whole report; pieces of the text cross the blocks the source is
+// asked for and are the text's own bytes.
+TEST(ReportTextLines, LinesMadeOnDemandAreMadeAsTheyAreAsked) {
+  std::string report;
+  for (int i = 0; i < 20000; ++i) report += std::to_string(i) + (i % 7 == 0 ? Gbk(" 中文") : "") + "\r\n";
+  auto lines = std::make_shared<CStringLines>(report);
+  CReportText text;
+  text.SetLines(lines);
+  CReportText kept;
+  kept.SetReport(report);
+  EXPECT_EQ(text.LineCount(), kept.LineCount());
+  EXPECT_EQ(text.ColumnCount(), kept.ColumnCount());
+  EXPECT_EQ(text.Size(), report.size());
+  EXPECT_EQ(lines->made, 0u);
+
+  for (const size_t line : {size_t{5}, size_t{255}, size_t{256}, size_t{9999}, size_t{19999}, size_t{0}}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(text.Line(line), kept.Line(line));
+    EXPECT_EQ(text.LineContentEnd(line), kept.LineContentEnd(line));
+  }
+  // Six lines asked for, each made with the block around it.
+  EXPECT_LE(lines->made, 6u * 256u);
+  // A line just made stays whole while the one before it is asked again.
+  const std::string_view first = text.Line(300);
+  EXPECT_EQ(text.Line(100), kept.Line(100));
+  EXPECT_EQ(first, kept.Line(300));
+
+  struct Range {
+    size_t from, to;
+  };
+  for (const Range r : {Range{0, report.size()}, Range{3, 70000}, Range{70000, 70001}, Range{100, 100},
+                        Range{report.size() - 9, report.size() + 5}}) {
+    SCOPED_TRACE(std::to_string(r.from) + "-" + std::to_string(r.to));
+    std::string joined;
+    size_t pieces = 0;
+    bool piecesEndLines = true;
+    text.ForEachPiece(r.from, r.to, [&](std::string_view piece) {
+      if (pieces++ > 0) piecesEndLines = piecesEndLines && joined.ends_with('\n');
+      joined.append(piece);
+    });
+    EXPECT_EQ(joined, report.substr(std::min(r.from, report.size()),
+                                    std::min(r.to, report.size()) - std::min(r.from, std::min(r.to, report.size()))));
+    EXPECT_TRUE(piecesEndLines);
+  }
+  EXPECT_EQ(text.Bytes(), report);
+  text.SelectAll();
+  EXPECT_EQ(text.SelectedBytes(), report);
+  EXPECT_EQ(text.SelectionEnd(), (ReportPos{20000, 0}));
 }
 
 }  // namespace
