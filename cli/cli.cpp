@@ -53,7 +53,18 @@ int Dispatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   if (args[0] == "run") return RunRun(rest, out, err, hooks);
   if (args[0] == "match") return RunMatch(rest, out, err);
   if (args[0] == "isobars") return RunIsobars(rest, out, err);
-  err << "combicalc: unknown command " << args[0] << "\nTry 'combicalc --help'.\n";
+  // Control bytes as \xNN: an escape sequence in the argument must not reach the terminal.
+  err << "combicalc: unknown command ";
+  for (const char ch : args[0]) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      err << ch;
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      err << "\\x" << kHex[c >> 4] << kHex[c & 15];
+    }
+  }
+  err << "\nTry 'combicalc --help'.\n";
   return kExitUsage;
 }
 

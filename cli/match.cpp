@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <string>
@@ -39,17 +40,22 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
       const std::string_view value = args[++i];
       if (a == "--rt") {
         CRtWindow window;
-        if (!ReadRtWindow(value, window)) return "--rt: FROM-TO in minutes (5-6.5), not " + std::string(value);
+        if (!ReadRtWindow(value, window)) return "--rt: FROM-TO in minutes (5-6.5), not " + Quoted(value);
         m.peakOptions.rt = window;
       } else {
         int64_t scan = 0;
         const auto r = std::from_chars(value.data(), value.data() + value.size(), scan);
         if (r.ec != std::errc() || r.ptr != value.data() + value.size() || scan < 0)
-          return "--scan: a scan number, not " + std::string(value);
+          return "--scan: a scan number, not " + Quoted(value);
         m.peakOptions.scans.push_back(scan);
       }
       if (m.peakOptions.rt && !m.peakOptions.scans.empty()) return std::string("--scan and --rt: one selection only");
       return std::string();
+    }
+    // The picture of a run is the histogram of its values, which says nothing of a spectrum.
+    if (a == "--plot") {
+      return "--plot: combicalc " + std::string(forMatch ? "match" : "isobars") +
+             " draws no picture; its table goes to --output (the library's histogram: combicalc run --plot)";
     }
     // Matching weighs with the current table's isotope masses, whatever a run report would use.
     if (a == "--table") return std::string("--table: the products are always weighed with the current table here");
@@ -62,17 +68,19 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
     } else if (a == "--ion") {
       const CIon* ion = FindIon(value);
       if (!ion) {
-        std::string known;
-        for (const CIon& each : AllIons()) known += (known.empty() ? "" : ", ") + std::string(each.name);
-        return "--ion: one of " + known + ", not " + std::string(value);
+        CIonError why;
+        (void)ReadIon(value, &why);
+        return "--ion: " + mstext::IonErrorText(value, why);
       }
       if (!forMatch && !m.ions.empty()) return "--ion: one ion only";
-      m.ions.push_back(ion);
+      if (std::find(m.ions.begin(), m.ions.end(), ion) == m.ions.end()) m.ions.push_back(ion);
+      if (const auto mixed = MixedPolarity(m.ions)) {
+        return "--ion: " + mstext::MixedPolarityText(*mixed->first, *mixed->second);
+      }
     } else {
       if (m.toleranceGiven) return "--ppm and --da: one tolerance only";
       double x = 0;
-      if (!ReadPeakValue(value, x) || x <= 0)
-        return std::string(a) + ": a number above zero, not " + std::string(value);
+      if (!ReadPeakValue(value, x) || x <= 0) return std::string(a) + ": a number above zero, not " + Quoted(value);
       m.tolerance = CTolerance{x, a == "--ppm"};
       m.toleranceGiven = true;
     }
@@ -90,9 +98,17 @@ class CStreamSink : public IReportSink {
   std::ostream& m_out;
 };
 
-// Writes a table to standard output or to the file; returns the exit status.
+// A table file's name: one of the endings MatchTableFormatOfName takes, or
+// nothing (standard output). Returns the usage error, empty when none.
+std::string CheckTableName(const std::string& path) {
+  if (path.empty() || MatchTableFormatOfName(path)) return {};
+  return "--output: a table file ending in " + std::string(MatchTableEndings()) + ", not " + path;
+}
+
+// Writes a table to standard output (tab-separated) or to the file in the
+// format its name asks for; returns the exit status.
 int WriteTable(const std::string& path, std::string_view command, std::ostream& out, std::ostream& err,
-               const std::function<void(MatchTableFormat, IReportSink&)>& write) {
+               const std::function<bool(MatchTableFormat, IReportSink&)>& write) {
   if (path.empty()) {
     CStreamSink sink(out);
     write(MatchTableFormat::Tsv, sink);
@@ -101,13 +117,19 @@ int WriteTable(const std::string& path, std::string_view command, std::ostream& 
   }
   CSafeFileWriter writer;
   if (!writer.Open(path)) {
-    err << "combicalc " << command << ": cannot write " << path << ": " << writer.Reason() << '\n';
+    err << "combicalc " << command << ": cannot write " << Quoted(path) << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
   CFileReportSink sink(writer);
-  write(TableFormatFor(path), sink);
+  const bool made = write(TableFormatFor(path), sink);
+  if (!made) {
+    // The workbook could not be made: the writer, not committed, leaves the old file whole.
+    err << "combicalc " << command << ": cannot write " << path
+        << ": the workbook could not be made (out of memory, or 4 GiB or more)\n";
+    return kExitUsage;
+  }
   if (!sink.Ok() || !writer.Commit()) {
-    err << "combicalc " << command << ": cannot write " << path << ": " << writer.Reason() << '\n';
+    err << "combicalc " << command << ": cannot write " << Quoted(path) << ": " << writer.Reason() << '\n';
     return kExitUsage;
   }
   return kExitOk;
@@ -143,16 +165,29 @@ std::string_view MatchHelp() {
          "  --scan N       mzML, mzXML: only MS1 scan N (repeatable)\n"
          "  --rt FROM-TO   only the scans, rows or MGF blocks whose retention time lies\n"
          "                 from FROM to TO minutes\n"
-         "  --ion ION      an ion to look for, repeatable (default: [M+H]+ and [M+Na]+):\n"
-         "                 [M]+•, [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+, [M+2H]2+, [M+3H]3+,\n"
-         "                 [M-H]-, [M+Cl]-, [M+HCOO]-, [M-H2O+H]+ (or without the\n"
-         "                 brackets and charge: M+H, M-H, ...)\n"
+         "  --ion ION      an ion to look for, repeatable, all of one polarity\n"
+         "                 (default: [M+H]+ and [M+Na]+), written [kM+X-Y]z+ or\n"
+         "                 [kM+X-Y]z-: k molecules M (1 when left out), parts added (+)\n"
+         "                 or taken off (-), each an optional count and an element\n"
+         "                 formula or an abbreviation, then the charge: [2M+H]+,\n"
+         "                 [M+H+Na]2+, [M+2Na-H]+, [M+ACN+H]+, [M-2H]2-, [M+CH3COO]-.\n"
+         "                 Abbreviations: ACN (C2H3N), FA (CH2O2), MeOH (CH4O),\n"
+         "                 HCOO (CHO2), TFA (C2HF3O2), DMSO (C2H6OS).\n"
+         "                 Without the brackets (M+H, 2M+Na, M+FA-H) the charge is\n"
+         "                 what H, Li, Na, K, Rb, Cs, Ag, NH4 (+1 each) and F, Cl, Br,\n"
+         "                 I, HCOO, CH3COO (-1 each) add up to; M alone is [M]+.\n"
+         "                 m/z = (k*M + X - Y - z*e)/|z| with the current table's\n"
+         "                 monoisotopic masses (e the electron's mass). Named ions:\n"
+         "                 [M]+, [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+, [M+2H]2+, [M+3H]3+,\n"
+         "                 [M-H]-, [M+Cl]-, [M+HCOO]-, [M-H2O+H]+\n"
          "  --ppm X        tolerance in parts per million of the ion's m/z (default 5)\n"
          "  --da X         tolerance in u instead\n"
          "  --missing      list the products that no peak matched as well\n"
-         "  --output FILE  write the table to FILE (comma-separated when the name ends\n"
-         "                 in .csv, otherwise tab-separated); without it the table goes\n"
-         "                 to standard output\n"
+         "  --output FILE  write the table to FILE in the format its name asks for:\n"
+         "                 .csv comma-separated, .tsv or .txt tab-separated, .xlsx a\n"
+         "                 workbook, .html or .htm a web page; without it the table\n"
+         "                 goes to standard output, tab-separated. (match and isobars\n"
+         "                 draw no picture: --plot is refused)\n"
          "  RUN-OPTIONS    the lists, numbering, order and --symbols of combicalc run\n"
          "                 (combicalc run --help)\n"
          "\n"
@@ -190,6 +225,7 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
     return kExitOk;
   }
   if (error.empty() && m.peaks.empty()) error = "--peaks FILE is required";
+  if (error.empty()) error = CheckTableName(o.output);
   if (!error.empty()) {
     err << "combicalc match: " << error << "\nTry 'combicalc match --help'.\n";
     return kExitUsage;
@@ -200,11 +236,11 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   CPeakSource source;
   CPeakError peakError;
   if (!ReadPeakSource(m.peaks, m.peakOptions, source, peakError)) {
-    err << "combicalc match: " << mstext::PeakErrorText(m.peaks, peakError) << '\n';
+    err << "combicalc match: " << mstext::PeakErrorText(Quoted(m.peaks), peakError) << '\n';
     return kExitUsage;
   }
   if (source.format == PeakFormat::MzML || source.format == PeakFormat::MzXML) {
-    err << mstext::MergedScansLine(m.peaks, source) << '\n';
+    err << mstext::MergedScansLine(Quoted(m.peaks), source) << '\n';
   }
   std::vector<CPeak> peaks = std::move(source.peaks);
   int status = kExitOk;
@@ -215,18 +251,20 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const CMassIndex index(library);
   const CMatchReport report =
       MatchPeakList(index, std::move(peaks), m.ions.empty() ? DefaultIons() : m.ions, m.tolerance, m.missing);
-  return WriteTable(o.output, "match", out, err,
-                    [&](MatchTableFormat format, IReportSink& sink) { WriteMatchTable(index, report, format, sink); });
+  return WriteTable(o.output, "match", out, err, [&](MatchTableFormat format, IReportSink& sink) {
+    return WriteMatchTable(index, report, format, sink);
+  });
 }
 
 int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
   RunOptions o;
   MsOptions m;
-  const std::string error = ParseRunOptions(args, o, MsOptionParser(m, false));
+  std::string error = ParseRunOptions(args, o, MsOptionParser(m, false));
   if (o.help) {
     out << IsobarsHelp();
     return kExitOk;
   }
+  if (error.empty()) error = CheckTableName(o.output);
   if (!error.empty()) {
     err << "combicalc isobars: " << error << "\nTry 'combicalc isobars --help'.\n";
     return kExitUsage;
@@ -241,7 +279,7 @@ int RunIsobars(const std::vector<std::string_view>& args, std::ostream& out, std
   const CIsobars isobars = FindIsobars(index, ion, m.tolerance);
   err << mstext::IsobarSummaryLine(isobars, index.LeftOut(), ion, m.tolerance) << '\n';
   return WriteTable(o.output, "isobars", out, err, [&](MatchTableFormat format, IReportSink& sink) {
-    WriteIsobarTable(index, isobars, ion, format, sink);
+    return WriteIsobarTable(index, isobars, ion, format, sink);
   });
 }
 

@@ -37,13 +37,6 @@ void AppendShowingControls(std::string& out, std::string_view s) {
   }
 }
 
-// A file name or an argument as a message quotes it: control bytes as \xNN.
-std::string Quoted(std::string_view text) {
-  std::string out;
-  AppendShowingControls(out, text);
-  return out;
-}
-
 std::string ConsoleText(std::string_view gbk) {
   constexpr size_t kHead = 240;
   constexpr size_t kTail = 120;
@@ -132,6 +125,12 @@ std::string UnknownOption(std::string_view option) {
 
 }  // namespace
 
+std::string Quoted(std::string_view text) {
+  std::string out;
+  AppendShowingControls(out, text);
+  return out;
+}
+
 std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o, const ExtraOptionParser& extra) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
@@ -199,7 +198,7 @@ std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOption
       o.decimals = value[0] - '0';
     } else if (a == "--table") {
       const std::optional<MassTable> table = ParseMassTable(value);
-      if (!table) return "--table: classic or current, not " + std::string(value);
+      if (!table) return "--table: classic or current, not " + Quoted(value);
       o.table = *table;
     } else if (a == "--output") {
       o.output = value;

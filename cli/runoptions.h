@@ -36,6 +36,10 @@ struct RunOptions {
 using ExtraOptionParser =
     std::function<std::optional<std::string>(const std::vector<std::string_view>& args, size_t& i)>;
 
+// A file name or an argument as a message quotes it: control bytes as \xNN, so
+// that none reaches the terminal.
+std::string Quoted(std::string_view text);
+
 // Parses the run's options (and extra's); returns an error text, empty on success.
 std::string ParseRunOptions(const std::vector<std::string_view>& args, RunOptions& o,
                             const ExtraOptionParser& extra = {});

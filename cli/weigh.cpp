@@ -109,7 +109,7 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
       if (a == "--table") {
         const std::optional<MassTable> chosen = i + 1 < args.size() ? ParseMassTable(args[++i]) : std::nullopt;
         if (!chosen) {
-          err << "combicalc weigh: --table: classic or current\n\n" << WeighHelp();
+          err << "combicalc weigh: --table: classic or current\nTry 'combicalc weigh --help'.\n";
           return kExitUsage;
         }
         table = *chosen;
@@ -123,7 +123,7 @@ int RunWeigh(const std::vector<std::string_view>& args, std::ostream& out, std::
         out << WeighHelp();
         return kExitOk;
       } else {
-        err << "combicalc weigh: unknown option " << a << "\n\n" << WeighHelp();
+        err << "combicalc weigh: unknown option " << Readable(a) << "\nTry 'combicalc weigh --help'.\n";
         return kExitUsage;
       }
     } else {

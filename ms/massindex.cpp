@@ -67,9 +67,10 @@ void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<con
     // Mz() with its constants taken out of the loop.
     const double shift = ion.adduct - ion.charge * kElectronMass;
     const double charges = std::abs(ion.charge);
+    const double molecules = ion.molecules;
     const auto [low, high] = NeutralWindow(ion, mz, tolerance);
     for (size_t i = index.LowerBound(low); i < index.Size() && index.MassAt(i) <= high; ++i) {
-      const double theoretical = (index.MassAt(i) + shift) / charges;
+      const double theoretical = (molecules * index.MassAt(i) + shift) / charges;
       const double allowed = tolerance.ppm ? ppm * theoretical : tolerance.value;
       if (std::abs(mz - theoretical) > allowed) continue;
       out.push_back(

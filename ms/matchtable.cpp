@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 
 #include "io/delimited.h"
 #include "io/file.h"
 #include "io/gbk.h"
 #include "run/tablewriter.h"
+#include "run/xlsxtable.h"
 #include "texts.h"
 
 namespace combicalc {
@@ -15,30 +17,119 @@ namespace {
 
 constexpr size_t kFlushBytes = size_t{1} << 20;
 
+// A table written row by row in one of the formats. The first row is the header.
 class CTableWriter {
  public:
-  CTableWriter(MatchTableFormat format, IReportSink& sink) : m_format(format), m_sink(sink) {}
+  CTableWriter(MatchTableFormat format, IReportSink& sink, std::string_view title)
+      : m_format(format),
+        m_sink(sink),
+        m_title(title),
+        m_xlsx(format == MatchTableFormat::Xlsx ? std::make_unique<CXlsxSheetWriter>(
+                                                      [&sink](std::string_view bytes) {
+                                                        sink.Write(bytes);
+                                                        return true;
+                                                      },
+                                                      title)
+                                                : nullptr) {}
   ~CTableWriter() { Flush(); }
+  CTableWriter(const CTableWriter&) = delete;
+  CTableWriter& operator=(const CTableWriter&) = delete;
 
-  void Field(std::string_view text) {
-    AppendField(m_buffer, text, m_format, m_first);
-    m_first = false;
-  }
+  // A text field.
+  void Field(std::string_view text) { Cell(text, false); }
+  // A number written as its decimal text (empty for none).
+  void Number(std::string_view text) { Cell(text, true); }
   void EndRow() {
-    m_buffer += '\n';
+    if (m_xlsx) {
+      if (m_header) {
+        m_ok = m_xlsx->Begin(m_headerFields);
+      } else {
+        m_ok = m_xlsx->EndRow() && m_ok;
+      }
+    } else if (m_format == MatchTableFormat::Html) {
+      m_buffer += m_header ? "</tr></thead>\n<tbody>\n" : "</tr>\n";
+    } else {
+      m_buffer += '\n';
+    }
+    m_header = false;
     m_first = true;
     if (m_buffer.size() >= kFlushBytes) Flush();
+  }
+  // Ends the table; false when the workbook could not be made.
+  bool Finish() {
+    if (m_xlsx) {
+      if (m_header) m_ok = m_xlsx->Begin(m_headerFields);
+      m_ok = m_xlsx->Finish() && m_ok;
+    } else if (m_format == MatchTableFormat::Html) {
+      m_buffer += "</tbody>\n</table>\n</body>\n</html>\n";
+    }
+    Flush();
+    return m_ok;
+  }
+
+ private:
+  void Cell(std::string_view text, bool number) {
+    if (m_xlsx) {
+      if (m_header) {
+        m_headerFields.emplace_back(text);
+      } else if (number) {
+        m_xlsx->Number(text);
+      } else {
+        m_xlsx->Text(text);
+      }
+    } else if (m_format == MatchTableFormat::Html) {
+      if (m_header && m_first) StartPage();
+      if (m_first) m_buffer += "<tr>";
+      m_buffer += m_header ? "<th>" : number ? "<td class=\"n\">" : "<td>";
+      AppendHtmlText(m_buffer, text);
+      m_buffer += m_header ? "</th>" : "</td>";
+    } else {
+      AppendField(m_buffer, text, m_format, m_first);
+    }
+    m_first = false;
+  }
+  void StartPage() {
+    m_buffer += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    AppendHtmlText(m_buffer, m_title);
+    m_buffer +=
+        "</title>\n<style>table{border-collapse:collapse}th,td{border:1px solid #ccc;padding:2px 6px;"
+        "white-space:nowrap}th{background:#eee;position:sticky;top:0}td.n{text-align:right}</style>\n"
+        "</head>\n<body>\n<table>\n<thead>";
+  }
+  static void AppendHtmlText(std::string& out, std::string_view text) {
+    for (const char c : text) {
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        default:
+          out += c;
+      }
+    }
   }
   void Flush() {
     if (!m_buffer.empty()) m_sink.Write(m_buffer);
     m_buffer.clear();
   }
 
- private:
   MatchTableFormat m_format;
   IReportSink& m_sink;
+  std::string m_title;
+  std::unique_ptr<CXlsxSheetWriter> m_xlsx;
+  std::vector<std::string> m_headerFields;
   std::string m_buffer;
+  bool m_header = true;
   bool m_first = true;
+  bool m_ok = true;
 };
 
 // Numbers and formulas are almost always ASCII, which is the same in UTF-8:
@@ -52,10 +143,10 @@ std::string Utf8Of(std::string_view gbk) {
 
 // The product's columns: row, product number, formula, mass.
 void ProductFields(CTableWriter& w, const CLibraryMasses& library, int32_t row, double mass) {
-  w.Field(std::to_string(row));
+  w.Number(std::to_string(row));
   w.Field(Utf8Of(library.ProductNumber(row)));
   w.Field(Utf8Of(library.Formula(row)));
-  w.Field(FormatFixed(mass, 6));
+  w.Number(FormatFixed(mass, 6));
 }
 
 void PartFields(CTableWriter& w, const CLibraryMasses& library, int32_t row) {
@@ -63,14 +154,24 @@ void PartFields(CTableWriter& w, const CLibraryMasses& library, int32_t row) {
 }
 
 void PeakFields(CTableWriter& w, const CPeak& peak) {
-  w.Field(FormatShortest(peak.mz));
-  w.Field(peak.hasIntensity ? FormatShortest(peak.intensity) : std::string());
+  w.Number(FormatShortest(peak.mz));
+  w.Number(peak.hasIntensity ? FormatShortest(peak.intensity) : std::string());
 }
 
 }  // namespace
 
+std::optional<MatchTableFormat> MatchTableFormatOfName(std::string_view path) {
+  if (FileNameEndsWith(path, ".csv")) return MatchTableFormat::Csv;
+  if (FileNameEndsWith(path, ".tsv") || FileNameEndsWith(path, ".txt")) return MatchTableFormat::Tsv;
+  if (FileNameEndsWith(path, ".xlsx")) return MatchTableFormat::Xlsx;
+  if (FileNameEndsWith(path, ".html") || FileNameEndsWith(path, ".htm")) return MatchTableFormat::Html;
+  return std::nullopt;
+}
+
+std::string_view MatchTableEndings() { return ".csv, .tsv, .txt, .xlsx, .html or .htm"; }
+
 MatchTableFormat TableFormatFor(std::string_view path) {
-  return FileNameEndsWith(path, ".csv") ? MatchTableFormat::Csv : MatchTableFormat::Tsv;
+  return MatchTableFormatOfName(path).value_or(MatchTableFormat::Tsv);
 }
 
 std::string FormatFixed(double value, int decimals) {
@@ -106,9 +207,9 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
   return report;
 }
 
-void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink) {
+bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink) {
   const CLibraryMasses& library = index.Masses();
-  CTableWriter w(format, sink);
+  CTableWriter w(format, sink, mstext::kMatchSheet);
   for (std::string_view column : mstext::kMatchColumns) w.Field(column);
   for (int p = 1; p <= library.Result().Parts(); ++p) w.Field(std::string(mstext::kPartColumn) + std::to_string(p));
   w.EndRow();
@@ -127,9 +228,9 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
       const CIon& ion = *report.ions[m.ion];
       w.Field(mstext::kMatched);
       PeakFields(w, peak);
-      w.Field(ion.name);
-      w.Field(FormatFixed(m.mz, 6));
-      w.Field(FormatFixed(m.errorPpm, 2));
+      w.Field(ion.ascii);
+      w.Number(FormatFixed(m.mz, 6));
+      w.Number(FormatFixed(m.errorPpm, 2));
       ProductFields(w, library, m.row, library.Mass(m.row).value_or(0));
       PartFields(w, library, m.row);
       w.EndRow();
@@ -142,12 +243,13 @@ void WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
     PartFields(w, library, row);
     w.EndRow();
   }
+  return w.Finish();
 }
 
-void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
+bool WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink) {
   const CLibraryMasses& library = index.Masses();
-  CTableWriter w(format, sink);
+  CTableWriter w(format, sink, mstext::kIsobarSheet);
   for (std::string_view column : mstext::kIsobarColumns) w.Field(column);
   w.EndRow();
   const CIsobarGroups& g = isobars.groups;
@@ -156,14 +258,15 @@ void WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CI
     const std::string size = std::to_string(g.starts[k + 1] - g.starts[k]);
     for (uint32_t i = g.starts[k]; i < g.starts[k + 1]; ++i) {
       const size_t position = g.positions[i];
-      w.Field(group);
-      w.Field(size);
-      w.Field(ion.name);
-      w.Field(FormatFixed(ion.Mz(index.MassAt(position)), 6));
+      w.Number(group);
+      w.Number(size);
+      w.Field(ion.ascii);
+      w.Number(FormatFixed(ion.Mz(index.MassAt(position)), 6));
       ProductFields(w, library, index.RowAt(position), index.MassAt(position));
       w.EndRow();
     }
   }
+  return w.Finish();
 }
 
 }  // namespace combicalc

@@ -109,6 +109,42 @@ std::string PeakErrorText(std::string_view source, const CPeakError& error) {
   return out;
 }
 
+std::string IonErrorText(std::string_view text, const CIonError& error) {
+  const std::string ion = "\"" + std::string(text) + "\"";
+  const std::string part = "\"" + error.part + "\"";
+  std::string abbreviations;
+  for (const CIonAbbreviation& a : IonAbbreviations()) {
+    abbreviations += (abbreviations.empty() ? "" : ", ") + std::string(a.abbreviation);
+  }
+  switch (error.problem) {
+    case IonProblem::None:
+      return ion + " is an ion";
+    case IonProblem::Empty:
+      return "no ion written (for example [M+H]+)";
+    case IonProblem::TooLong:
+      return "an ion of more than " + std::to_string(kMaxIonText) + " characters";
+    case IonProblem::NoM:
+      return ion + " does not start with M or a count of M (2M); write ions as [kM+X-Y]z+, for example [2M+Na]+";
+    case IonProblem::BadCount:
+      return "a count in " + ion + " is 0 or too large (molecules and charge up to " +
+             std::to_string(kMaxIonMolecules) + ", a part up to " + std::to_string(kMaxIonPartCount) + " times)";
+    case IonProblem::BadCharge:
+      return ion + " has no charge after its closing bracket (]+, ]2+, ]-, ]2-)";
+    case IonProblem::NoCharge:
+      return ion + " carries no charge by its parts: write it in brackets with its charge, for example [M+ACN]+";
+    case IonProblem::EmptyPart:
+      return part + " in " + ion + " names nothing after its sign";
+    case IonProblem::UnknownPart:
+      return part + " in " + ion + " is neither an element formula nor one of " + abbreviations;
+  }
+  return ion;
+}
+
+std::string MixedPolarityText(const CIon& first, const CIon& other) {
+  return first.ascii + " and " + other.ascii +
+         " are of opposite polarity: a spectrum has one polarity (match each polarity's peaks on their own)";
+}
+
 std::string MergedScansLine(std::string_view source, const CPeakSource& read) {
   return std::string(source) + ": " + std::to_string(read.scans) + (read.scans == 1 ? " MS1 scan, " : " MS1 scans, ") +
          std::to_string(read.centroids) + " centroids merged into " + std::to_string(read.peaks.size()) + " peaks";
@@ -119,7 +155,7 @@ std::string IsobarSummaryLine(const CIsobars& isobars, int32_t leftOut, const CI
   std::string line = std::to_string(s.products) + " products, " + std::to_string(s.distinctFormulas) +
                      " distinct formulas, " + std::to_string(s.sharingFormula) + " products share their formula; " +
                      std::to_string(s.groups) + " groups of " + std::to_string(s.inGroups) + " products within " +
-                     FormatShortest(tolerance.value) + (tolerance.ppm ? " ppm" : " u") + " as " + std::string(ion.name);
+                     FormatShortest(tolerance.value) + (tolerance.ppm ? " ppm" : " u") + " as " + ion.ascii;
   if (!isobars.groups.starts.empty() && isobars.groups.Count() > 0) {
     line += ", the largest of " + std::to_string(isobars.groups.starts[1]);
   }

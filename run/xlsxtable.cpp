@@ -126,6 +126,15 @@ void AppendInlineString(std::string& out, std::string_view text) {
 
 char ColumnLetter(size_t column) { return static_cast<char>('A' + column); }
 
+// The column's name for any column: A to Z, then AA, AB, ...
+void AppendColumnName(std::string& out, size_t column) {
+  char name[8];
+  size_t n = 0;
+  for (size_t c = column + 1; c > 0 && n < sizeof name; c = (c - 1) / 26)
+    name[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0) out += name[--n];
+}
+
 std::string Sheet(const CCombinationResult& result, const std::vector<std::string>& header) {
   std::string xml(kXmlDeclaration);
   xml += "<worksheet";
@@ -163,12 +172,12 @@ std::string Styles(int decimals) {
   return xml;
 }
 
-std::string Workbook() {
+std::string Workbook(std::string_view sheetName = runtext::kTableSheet) {
   std::string xml(kXmlDeclaration);
   xml += "<workbook";
   xml += kMainNamespaces;
   xml += "><bookViews><workbookView/></bookViews><sheets><sheet name=\"";
-  xml += runtext::kTableSheet;
+  xml += sheetName;
   xml += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
   return xml;
 }
@@ -244,6 +253,88 @@ int WriteXlsxTable(const CCombinationResult& result, const CZipWriter::Output& o
   xml += kSheetEnd;
   if (!ok || !zip.Write(xml) || !zip.Finish()) return zip.Error();
   return 0;
+}
+
+CXlsxSheetWriter::CXlsxSheetWriter(const CZipWriter::Output& output, std::string_view sheetName)
+    : m_zip(output, kXlsxDeflateLevel), m_sheetName(sheetName) {}
+
+bool CXlsxSheetWriter::Begin(const std::vector<std::string>& header) {
+  const auto part = [this](std::string_view name, std::string_view xml) {
+    return m_zip.BeginMember(name) && m_zip.Write(xml) && m_zip.EndMember();
+  };
+  m_ok = part("[Content_Types].xml", WithDeclaration(kContentTypes)) &&
+         part("_rels/.rels", WithDeclaration(kPackageRelationships)) &&
+         part("xl/workbook.xml", Workbook(m_sheetName)) &&
+         part("xl/_rels/workbook.xml.rels", WithDeclaration(kWorkbookRelationships)) &&
+         part("xl/styles.xml", Styles(0)) && m_zip.BeginMember("xl/worksheets/sheet1.xml");
+  if (!m_ok) return false;
+  m_xml = kXmlDeclaration;
+  m_xml += "<worksheet";
+  m_xml += kMainNamespaces;
+  m_xml += '>';
+  m_xml += kSheetViews;
+  m_xml += "<sheetData>";
+  m_row = 1;
+  m_rowText = "1";
+  for (const std::string& head : header) {
+    CellStart();
+    m_xml += " s=\"1\"";
+    AppendInlineString(m_xml, head);
+  }
+  return EndRow();
+}
+
+void CXlsxSheetWriter::CellStart() {
+  if (!m_rowOpen) {
+    m_xml += "<row r=\"";
+    m_xml += m_rowText;
+    m_xml += "\">";
+    m_rowOpen = true;
+  }
+  m_xml += "<c r=\"";
+  AppendColumnName(m_xml, m_column++);
+  m_xml += m_rowText;
+  m_xml += '"';
+}
+
+void CXlsxSheetWriter::Text(std::string_view utf8) {
+  if (utf8.empty()) {
+    ++m_column;
+    return;
+  }
+  CellStart();
+  AppendInlineString(m_xml, utf8);
+}
+
+void CXlsxSheetWriter::Number(std::string_view decimal) {
+  if (decimal.empty()) {
+    ++m_column;
+    return;
+  }
+  CellStart();
+  m_xml += "><v>";
+  m_xml += decimal;
+  m_xml += "</v></c>";
+}
+
+bool CXlsxSheetWriter::EndRow() {
+  // A row without a cell is left out of the sheet; its number is used up.
+  if (m_rowOpen) m_xml += "</row>";
+  m_rowOpen = false;
+  m_rowText = std::to_string(++m_row);
+  m_column = 0;
+  return m_xml.size() < kPieceBytes ? m_ok : Flush();
+}
+
+bool CXlsxSheetWriter::Flush() {
+  if (m_ok) m_ok = m_zip.Write(m_xml);
+  m_xml.clear();
+  return m_ok;
+}
+
+bool CXlsxSheetWriter::Finish() {
+  m_xml += kSheetEnd;
+  return Flush() && m_zip.Finish();
 }
 
 }  // namespace combicalc

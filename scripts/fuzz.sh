@@ -5,14 +5,14 @@
 # leak, a timeout or running out of memory.
 #
 #   FUZZ_SECONDS   time per target (default 60)
-#   FUZZ_TARGETS   the targets to run (default: all four)
+#   FUZZ_TARGETS   the targets to run (default: all of them)
 #   FUZZ_JOBS      build jobs (default: the number of processors)
 #   FUZZ_BUILD_DIR the clang build tree (default: build/fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode fuzz_peaks"}
+targets=${FUZZ_TARGETS:-"fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode fuzz_peaks fuzz_ms"}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 

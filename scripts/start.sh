@@ -25,6 +25,13 @@ Meanwhile the command-line tool works on the same engine:
 MSG
 "$program" weigh CuSO4.5H2O 'Ca(OH)2' GlyAla CH3COOHGlyAlaNH3 C6H12O6
 echo
+# The report goes to a file first: piped into head, the program would die of
+# SIGPIPE once head has its lines, and pipefail would turn that into a failure
+# (a file read by head ends no writer).
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
 "$program" run --template examples/peptide-templates.txt --block1 examples/peptide-amino-acids.txt \
   --block2 examples/peptide-amines.txt --start-template P1 --direction-template increase \
-  --start-block1 1 --direction-block1 increase --start-block2 a --direction-block2 increase 2>/dev/null | head -8
+  --start-block1 1 --direction-block1 increase --start-block2 a --direction-block2 increase \
+  --output "$report" 2>/dev/null
+head -n 8 "$report" | iconv -f GBK -t UTF-8

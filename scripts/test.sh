@@ -15,6 +15,16 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMBICALC_WERR
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+echo "== scripts/start.sh without a display: the command-line tool's demonstration"
+start_log=$(mktemp)
+if ! env -u DISPLAY -u WAYLAND_DISPLAY bash scripts/start.sh >"$start_log" 2>&1 ||
+  ! grep -q 'P1+1+a—>P11a' "$start_log"; then
+  cat "$start_log"
+  echo "scripts/start.sh failed or did not show the report" >&2
+  exit 1
+fi
+rm -f "$start_log"
+
 echo "== build without the desktop layer (the core and the command-line tool alone)"
 cmake -S . -B build/nogui -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMBICALC_GUI=OFF -DCOMBICALC_WERROR=ON
 cmake --build build/nogui -j "$jobs"

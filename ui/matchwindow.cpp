@@ -197,17 +197,7 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   chooseRow->addWidget(m_rt, 1);
   peaksLayout->addLayout(chooseRow);
 
-  auto* ionsBox = new QGroupBox(UiText(uitext::kIonsGroup), this);
-  auto* ionsLayout = new QGridLayout(ionsBox);
-  const std::vector<const CIon*> defaults = DefaultIons();
-  int k = 0;
-  for (const CIon& ion : AllIons()) {
-    auto* box = new QCheckBox(IonName(ion), ionsBox);
-    box->setChecked(std::find(defaults.begin(), defaults.end(), &ion) != defaults.end());
-    ionsLayout->addWidget(box, k / 4, k % 4);
-    m_ionBoxes.push_back(box);
-    ++k;
-  }
+  QWidget* ionsBox = BuildIonsBox();
 
   m_tolerance = new QDoubleSpinBox(this);
   m_tolerance->setObjectName("tolerance");
@@ -304,11 +294,90 @@ CMatchWindow::~CMatchWindow() {
 
 void CMatchWindow::SetPeakText(const QString& text) { m_peakEdit->setPlainText(text); }
 
-void CMatchWindow::SetIons(const std::vector<const CIon*>& ions) {
-  const std::span<const CIon> all = AllIons();
-  for (size_t i = 0; i < all.size(); ++i) {
-    m_ionBoxes[i]->setChecked(std::find(ions.begin(), ions.end(), &all[i]) != ions.end());
+QWidget* CMatchWindow::BuildIonsBox() {
+  auto* box = new QGroupBox(UiText(uitext::kIonsGroup), this);
+  auto* layout = new QVBoxLayout(box);
+  m_polarity = new QComboBox(box);
+  m_polarity->setObjectName("polarity");
+  m_polarity->addItem(UiText(uitext::kPositiveIons));
+  m_polarity->addItem(UiText(uitext::kNegativeIons));
+  m_ionGrid = new QGridLayout;
+  m_ionNotation = new QLineEdit(box);
+  m_ionNotation->setObjectName("ionNotation");
+  m_ionNotation->setPlaceholderText(QStringLiteral("[M+ACN+H]+"));
+  auto* add = new QPushButton(UiText(uitext::kAddIon), box);
+  add->setObjectName("addIon");
+  auto* addRow = new QHBoxLayout;
+  addRow->addWidget(m_polarity);
+  addRow->addSpacing(12);
+  addRow->addWidget(m_ionNotation, 1);
+  addRow->addWidget(add);
+  layout->addLayout(addRow);
+  layout->addLayout(m_ionGrid);
+
+  const std::vector<const CIon*> defaults = DefaultIons();
+  for (const CIon& ion : AllIons()) {
+    AddIonBox(&ion, std::find(defaults.begin(), defaults.end(), &ion) != defaults.end());
   }
+  ShowPolarity(true);
+  connect(m_polarity, &QComboBox::currentIndexChanged, this, [this](int index) { ShowPolarity(index == 0); });
+  connect(add, &QPushButton::clicked, this, [this] { AddTypedIon(m_ionNotation->text()); });
+  connect(m_ionNotation, &QLineEdit::returnPressed, this, [this] { AddTypedIon(m_ionNotation->text()); });
+  return box;
+}
+
+void CMatchWindow::AddIonBox(const CIon* ion, bool checked) {
+  auto* box = new QCheckBox(IonName(*ion), m_polarity->parentWidget());
+  box->setChecked(checked);
+  m_ionBoxes.emplace_back(ion, box);
+}
+
+void CMatchWindow::ShowPolarity(bool positive) {
+  for (const auto& [ion, box] : m_ionBoxes) m_ionGrid->removeWidget(box);
+  int k = 0;
+  for (const auto& [ion, box] : m_ionBoxes) {
+    const bool shown = (ion->charge > 0) == positive;
+    box->setVisible(shown);
+    if (shown) {
+      m_ionGrid->addWidget(box, k / 4, k % 4);
+      ++k;
+    }
+  }
+}
+
+bool CMatchWindow::PositiveChosen() const { return m_polarity->currentIndex() == 0; }
+
+bool CMatchWindow::AddTypedIon(const QString& notation) {
+  const QByteArray typed = notation.trimmed().toUtf8();
+  const CIon* ion = FindIon(std::string_view(typed.constData(), static_cast<size_t>(typed.size())));
+  if (!ion) {
+    ShowMessageBox(this, UiText(uitext::kBadIon).arg(notation.trimmed()), UiText(uitext::kErrorCaption),
+                   MessageIcon::Error);
+    return false;
+  }
+  const auto known =
+      std::find_if(m_ionBoxes.begin(), m_ionBoxes.end(), [ion](const auto& b) { return b.first == ion; });
+  if (known == m_ionBoxes.end()) {
+    AddIonBox(ion, true);
+  } else {
+    known->second->setChecked(true);
+  }
+  m_polarity->setCurrentIndex(ion->charge > 0 ? 0 : 1);
+  ShowPolarity(ion->charge > 0);
+  m_ionNotation->clear();
+  return true;
+}
+
+void CMatchWindow::SetIons(const std::vector<const CIon*>& ions) {
+  for (const CIon* ion : ions) {
+    const bool known =
+        std::any_of(m_ionBoxes.begin(), m_ionBoxes.end(), [ion](const auto& b) { return b.first == ion; });
+    if (!known) AddIonBox(ion, false);
+  }
+  for (const auto& [ion, box] : m_ionBoxes) box->setChecked(std::find(ions.begin(), ions.end(), ion) != ions.end());
+  const bool positive = ions.empty() || ions.front()->charge > 0;
+  m_polarity->setCurrentIndex(positive ? 0 : 1);
+  ShowPolarity(positive);
 }
 
 void CMatchWindow::SetTolerance(double value, bool ppm) {
@@ -320,9 +389,9 @@ void CMatchWindow::SetListMissing(bool on) { m_missing->setChecked(on); }
 
 std::vector<const CIon*> CMatchWindow::ChosenIons() const {
   std::vector<const CIon*> ions;
-  const std::span<const CIon> all = AllIons();
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (m_ionBoxes[i]->isChecked()) ions.push_back(&all[i]);
+  const bool positive = PositiveChosen();
+  for (const auto& [ion, box] : m_ionBoxes) {
+    if ((ion->charge > 0) == positive && box->isChecked()) ions.push_back(ion);
   }
   return ions;
 }

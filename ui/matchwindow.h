@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,7 +38,13 @@ class CMatchWindow : public QDialog {
 
   // The controls as the user sets them.
   void SetPeakText(const QString& text);
+  // Chooses these ions (all of one polarity): the polarity of the first is
+  // shown, and ions not offered yet are added.
   void SetIons(const std::vector<const CIon*>& ions);
+  // The ion notation field's "添加": the typed ion is offered and chosen, and
+  // its polarity shown; a notation that is no ion is told in a box. Returns
+  // whether the ion was added or chosen.
+  bool AddTypedIon(const QString& notation);
   void SetTolerance(double value, bool ppm);
   void SetListMissing(bool on);
 
@@ -69,6 +76,12 @@ class CMatchWindow : public QDialog {
 
  private:
   std::vector<const CIon*> ChosenIons() const;
+  // The ion controls: the polarity, a box per ion of it, the notation field.
+  QWidget* BuildIonsBox();
+  void AddIonBox(const CIon* ion, bool checked);
+  // Shows the boxes of the ions of one polarity, in the order they were added.
+  void ShowPolarity(bool positive);
+  bool PositiveChosen() const;
   CTolerance ChosenTolerance() const;
   // The peak options as the controls set them; false, told in a box, for a
   // retention-time window or a scan number that cannot be read.
@@ -91,7 +104,12 @@ class CMatchWindow : public QDialog {
   QCheckBox* m_decimalComma = nullptr;
   QLineEdit* m_scan = nullptr;
   QLineEdit* m_rt = nullptr;
-  std::vector<QCheckBox*> m_ionBoxes;
+  // Every ion offered, named or typed, with its box; only those of the chosen
+  // polarity are shown and matched.
+  std::vector<std::pair<const CIon*, QCheckBox*>> m_ionBoxes;
+  QComboBox* m_polarity = nullptr;
+  QLineEdit* m_ionNotation = nullptr;
+  QGridLayout* m_ionGrid = nullptr;
   QDoubleSpinBox* m_tolerance = nullptr;
   QComboBox* m_unit = nullptr;
   QCheckBox* m_missing = nullptr;

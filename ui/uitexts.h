@@ -136,6 +136,13 @@ inline constexpr std::string_view kLoadPeaks = "打开峰列表...";
 // A peak file too large to show: %1 the file, %2 the number of peaks.
 inline constexpr std::string_view kPeaksLoaded = "已载入“%1”：%2 个峰";
 inline constexpr std::string_view kIonsGroup = "离子";
+inline constexpr std::string_view kPositiveIons = "正离子";
+inline constexpr std::string_view kNegativeIons = "负离子";
+inline constexpr std::string_view kAddIon = "添加";
+// A typed ion that cannot be read: %1 the text.
+inline constexpr std::string_view kBadIon =
+    "“%1”不是可识别的离子。\n请写作 [kM+X-Y]z+ 或 [kM+X-Y]z-，例如 [M+ACN+H]+、[2M+Na]+、[M-2H]2-；"
+    "X、Y 为元素式或缩写 ACN、FA、MeOH、HCOO、TFA、DMSO。";
 inline constexpr std::string_view kToleranceLabel = "容差：";
 inline constexpr std::string_view kPpm = "ppm";
 inline constexpr std::string_view kDa = "Da";
@@ -293,6 +300,10 @@ inline constexpr std::array kAll = {
     kLoadPeaks,
     kPeaksLoaded,
     kIonsGroup,
+    kPositiveIons,
+    kNegativeIons,
+    kAddIon,
+    kBadIon,
     kToleranceLabel,
     kListMissing,
     kRunMatch,

@@ -1068,5 +1068,87 @@ TEST_F(Hostile, MatchReadsPeakListsOfOtherMachinesOrSaysWhy) {
   });
 }
 
+// match and isobars write the table their output's name asks for, or refuse
+// the name before anything is read or written; neither draws a picture.
+TEST_F(Hostile, MatchAndIsobarsWriteWhatTheirOutputNames) {
+  const auto command = [this](const std::string& verb, std::vector<std::string> more) {
+    std::vector<std::string> args = {verb};
+    if (verb == "match") args.insert(args.end(), {"--peaks", Path("p.txt")});
+    args.insert(args.end(), more.begin(), more.end());
+    for (const std::string& a : RunArgs("t.txt")) {
+      if (a != "run") args.push_back(a);
+    }
+    return args;
+  };
+  const auto kept = [this](const std::string& name, const std::string& bytes) {
+    return [this, name, bytes] { EXPECT_EQ(ReadAll(Path(name)), bytes); };
+  };
+  const auto absent = [this](const std::string& name) {
+    return [this, name] { EXPECT_FALSE(fs::exists(Path(name))); };
+  };
+  const std::string endings = "a table file ending in .csv, .tsv, .txt, .xlsx, .html or .htm, not ";
+  const std::string isobarSummary =
+      "2 products, 2 distinct formulas, 0 products share their formula; 0 groups of 0 products within 5 ppm as "
+      "[M+H]+\n";
+  RunRows({
+      {.what = "match's workbook",
+       .files = {{"p.txt", "150.5\n"}, {"m.xlsx", "old"}},
+       .args = command("match", {"--output", Path("m.xlsx")}),
+       .status = kExitOk,
+       .err = "",
+       .checkDisk =
+           [this] {
+             const std::string test = "unzip -tq '" + Path("m.xlsx") + "' > /dev/null";
+             EXPECT_EQ(std::system(test.c_str()), 0);
+             FILE* pipe = ::popen(("unzip -p '" + Path("m.xlsx") + "' xl/worksheets/sheet1.xml").c_str(), "r");
+             ASSERT_NE(pipe, nullptr);
+             std::string xml;
+             char buffer[4096];
+             for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) xml.append(buffer, n);
+             EXPECT_EQ(::pclose(pipe), 0);
+             EXPECT_NE(
+                 xml.find("<c r=\"A2\" t=\"inlineStr\"><is><t>unmatched</t></is></c><c r=\"B2\"><v>150.5</v></c>"),
+                 std::string::npos)
+                 << xml;
+           }},
+      {.what = "isobars' web page",
+       .files = {{"i.html", "old"}},
+       .args = command("isobars", {"--output", Path("i.html")}),
+       .status = kExitOk,
+       .err = isobarSummary,
+       .checkDisk =
+           [this] {
+             const std::string page = ReadAll(Path("i.html"));
+             EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
+             EXPECT_NE(page.find("<th>group</th><th>size</th>"), std::string::npos) << page;
+             EXPECT_TRUE(page.ends_with("</html>\n")) << page;
+           }},
+      {.what = "match's table under a name of no table",
+       .files = {{"p.txt", "150.5\n"}, {"m.json", "old"}},
+       .args = command("match", {"--output", Path("m.json")}),
+       .status = kExitUsage,
+       .err = "combicalc match: --output: " + endings + Path("m.json") + "\nTry 'combicalc match --help'.\n",
+       .checkDisk = kept("m.json", "old")},
+      {.what = "isobars' table under a name of no table",
+       .args = command("isobars", {"--output", Path("i.pdf")}),
+       .status = kExitUsage,
+       .err = "combicalc isobars: --output: " + endings + Path("i.pdf") + "\nTry 'combicalc isobars --help'.\n",
+       .checkDisk = absent("i.pdf")},
+      {.what = "a picture of match",
+       .files = {{"p.txt", "150.5\n"}},
+       .args = command("match", {"--plot", Path("m.svg")}),
+       .status = kExitUsage,
+       .err = "combicalc match: --plot: combicalc match draws no picture; its table goes to --output (the "
+              "library's histogram: combicalc run --plot)\nTry 'combicalc match --help'.\n",
+       .checkDisk = absent("m.svg")},
+      {.what = "a picture of isobars",
+       .args = command("isobars", {"--plot", Path("i.png")}),
+       .status = kExitUsage,
+       .err = "combicalc isobars: --plot: combicalc isobars draws no picture; its table goes to --output (the "
+              "library's histogram: combicalc run --plot)\nTry 'combicalc isobars --help'.\n",
+       .checkDisk = absent("i.png")},
+  });
+}
+
 }  // namespace
 }  // namespace combicalc

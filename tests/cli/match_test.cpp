@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -188,6 +190,156 @@ TEST_F(MatchCommand, IonsAndToleranceChooseTheCandidates) {
   }
 }
 
+// Adducts typed in any notation find their products; files name the ions in
+// ASCII, as the option takes them.
+TEST_F(MatchCommand, TypedAdductsAndTheirAsciiNames) {
+  struct Peak {
+    std::string formula;
+    std::string_view ion;
+    std::string ascii;
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<Peak> peaks;
+  } cases[] = {
+      {{"--ion", "M+ACN+H", "--ion", "[2M+Na]+"},
+       {{"C4H8O2N2", "[M+ACN+H]+", "[M+ACN+H]+"}, {"C9H10O2N2", "[2M+Na]+", "[2M+Na]+"}}},
+      {{"--ion", "[M\xE2\x88\x92H]\xE2\x88\x92", "--ion", "M+FA-H"},
+       {{"C12H16O2N2", "[M-H]-", "[M-H]-"}, {"C4H8O2N2", "[M+FA-H]-", "[M+FA-H]-"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    std::string spectrum;
+    for (const Peak& p : c.peaks) {
+      spectrum += FormatShortest(FindIon(p.ion)->Mz(*WeighFormulaExact(p.formula, ResultQuantity::Mass))) + "\n";
+    }
+    Put("typed.txt", spectrum);
+    std::vector<std::string> args = c.options;
+    args.push_back("--peaks");
+    args.push_back(Path("typed.txt"));
+    const Result r = Invoke("match", With(args));
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const Table table = SplitTable(r.out, '\t');
+    ASSERT_EQ(table.size(), 1 + c.peaks.size()) << r.out;
+    for (size_t i = 0; i < c.peaks.size(); ++i) {
+      EXPECT_EQ(table[i + 1][0], "match");
+      EXPECT_EQ(table[i + 1][3], c.peaks[i].ascii);
+      EXPECT_EQ(table[i + 1][5], "0.00");
+      EXPECT_EQ(table[i + 1][8], c.peaks[i].formula);
+    }
+  }
+}
+
+// The cells of an HTML table, row by row (th and td alike), entities read back.
+Table ReadHtmlTable(const std::string& html) {
+  Table rows;
+  for (size_t at = 0; (at = html.find("<tr>", at)) != std::string::npos;) {
+    const size_t end = html.find("</tr>", at);
+    rows.emplace_back();
+    for (size_t cell = html.find("<t", at + 4); cell < end; cell = html.find("<t", cell + 1)) {
+      const size_t open = html.find('>', cell) + 1;
+      const size_t close = html.find("</t", open);
+      std::string text = html.substr(open, close - open);
+      for (const auto& [entity, c] :
+           {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (size_t i; (i = text.find(entity)) != std::string::npos;) text.replace(i, entity.size(), c);
+      }
+      rows.back().push_back(text);
+      cell = close;
+    }
+    at = end;
+  }
+  return rows;
+}
+
+std::string Unzip(const std::string& zip, const std::string& member) {
+  const std::string command = "unzip -p '" + zip + "' '" + member + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+// match and isobars write the table their file's name asks for, with the
+// cells of the table on standard output; other names are refused before the run.
+TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
+  Put("peaks.txt", Spectrum());
+  const std::vector<std::string> matchArgs = {"--peaks", Path("peaks.txt"), "--missing"};
+  struct Case {
+    std::string command;
+    std::string name;
+    std::vector<size_t> numbers;  // the columns a workbook holds as numbers
+  } cases[] = {
+      {"match", "m.xlsx", {1, 2, 4, 5, 6, 9}},
+      {"match", "m.HTML", {}},
+      {"match", "m.htm", {}},
+      {"match", "m.txt", {}},
+      {"match", "m.tsv", {}},
+      {"isobars", "i.xlsx", {0, 1, 3, 4, 7}},
+      {"isobars", "i.html", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> args = c.command == "match" ? matchArgs : std::vector<std::string>{};
+    const Result shown = Invoke(c.command, With(args));
+    ASSERT_EQ(shown.status, kExitOk) << shown.err;
+    const Table expected = SplitTable(shown.out, '\t');
+    ASSERT_GT(expected.size(), 3u);
+    std::vector<std::string> withOutput = args;
+    withOutput.push_back("--output");
+    withOutput.push_back(Path(c.name));
+    const Result written = Invoke(c.command, With(withOutput));
+    ASSERT_EQ(written.status, kExitOk) << written.err;
+    EXPECT_EQ(written.out, "");
+    const std::string bytes = Contents(c.name);
+    if (c.name.ends_with(".xlsx")) {
+      const std::string xml = Unzip(Path(c.name), "xl/worksheets/sheet1.xml");
+      EXPECT_NE(
+          Unzip(Path(c.name), "xl/workbook.xml").find(c.command == "match" ? "name=\"matches\"" : "name=\"isobars\""),
+          std::string::npos);
+      for (size_t r = 0; r < expected.size(); ++r) {
+        for (size_t col = 0; col < expected[r].size(); ++col) {
+          const std::string& v = expected[r][col];
+          const std::string ref = "<c r=\"" + std::string(1, static_cast<char>('A' + col)) + std::to_string(r + 1);
+          if (v.empty()) {
+            EXPECT_EQ(xml.find(ref + "\""), std::string::npos) << ref;
+          } else if (r > 0 && std::find(c.numbers.begin(), c.numbers.end(), col) != c.numbers.end()) {
+            EXPECT_NE(xml.find(ref + "\"><v>" + v + "</v></c>"), std::string::npos) << ref << " " << v;
+          } else {
+            EXPECT_NE(xml.find(ref + (r == 0 ? "\" s=\"1\"" : "\"") + " t=\"inlineStr\"><is><t>" + v + "</t>"),
+                      std::string::npos)
+                << ref << " " << v;
+          }
+        }
+      }
+    } else if (c.name.find(".ht") != std::string::npos || c.name.find(".HT") != std::string::npos) {
+      EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n")) << bytes.substr(0, 100);
+      EXPECT_TRUE(bytes.ends_with("</table>\n</body>\n</html>\n"));
+      EXPECT_EQ(ReadHtmlTable(bytes), expected);
+    } else {
+      EXPECT_EQ(bytes, shown.out);
+    }
+  }
+  for (const std::string name : {"m.dat", "m.xls", "m", "m.csv.gz"}) {
+    SCOPED_TRACE(name);
+    Put(name, "old");
+    for (const std::string command : {"match", "isobars"}) {
+      std::vector<std::string> args = command == "match" ? matchArgs : std::vector<std::string>{};
+      args.push_back("--output");
+      args.push_back(Path(name));
+      const Result r = Invoke(command, With(args));
+      EXPECT_EQ(r.status, kExitUsage);
+      EXPECT_EQ(r.err, "combicalc " + command +
+                           ": --output: a table file ending in .csv, .tsv, .txt, .xlsx, .html or .htm, not " +
+                           Path(name) + "\nTry 'combicalc " + command + " --help'.\n");
+      EXPECT_EQ(Contents(name), "old");
+    }
+  }
+}
+
 // A faulty peak list stops before the run: the message names the file and
 // the line, and the output file stays as it was.
 TEST_F(MatchCommand, FaultyPeakListsNameTheFileAndLine) {
@@ -220,17 +372,27 @@ TEST_F(MatchCommand, FaultyPeakListsNameTheFileAndLine) {
 }
 
 // A library none of whose products can be made gives an empty index: every
-// peak is unmatched, nothing is missing, and the run still succeeds.
+// peak is unmatched, nothing is missing, and the run still succeeds (under
+// the sanitizers: an empty index sorts and searches nothing).
 TEST_F(MatchCommand, LibraryOfImpossibleProducts) {
   Put("hcl.txt", "HCl\n");
   Put("c.txt", "C\nNaCl\n");
   Put("peaks.txt", "190.5 100\n");
-  const Result r = Invoke(
-      "match", {"--template", Path("hcl.txt"), "--block1", Path("c.txt"), "--peaks", Path("peaks.txt"), "--missing"});
-  ASSERT_EQ(r.status, kExitOk) << r.err;
-  const Table table = SplitTable(r.out, '\t');
-  ASSERT_EQ(table.size(), 2u) << r.out;
-  EXPECT_EQ(table[1], (std::vector<std::string>{"unmatched", "190.5", "100"}));
+  for (const char* missing : {"", "--missing"}) {
+    SCOPED_TRACE(missing);
+    std::vector<std::string> args = {"--template",  Path("hcl.txt"), "--block1",
+                                     Path("c.txt"), "--peaks",       Path("peaks.txt")};
+    if (*missing) args.emplace_back(missing);
+    const Result r = Invoke("match", args);
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const Table table = SplitTable(r.out, '\t');
+    ASSERT_EQ(table.size(), 2u) << r.out;
+    EXPECT_EQ(table[1], (std::vector<std::string>{"unmatched", "190.5", "100"}));
+  }
+  const Result isobars = Invoke("isobars", {"--template", Path("hcl.txt"), "--block1", Path("c.txt")});
+  ASSERT_EQ(isobars.status, kExitOk) << isobars.err;
+  EXPECT_NE(isobars.err.find("\n0 products, 0 distinct formulas"), std::string::npos) << isobars.err;
+  EXPECT_NE(isobars.err.find("2 products cannot be made and are left out"), std::string::npos) << isobars.err;
 }
 
 TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
@@ -245,7 +407,12 @@ TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
       {With({"--peaks", peaks, "--ppm", "5", "--da", "0.1"}), kExitUsage, "--ppm and --da: one tolerance only"},
       {With({"--peaks", peaks, "--ppm", "-1"}), kExitUsage, "--ppm: a number above zero, not -1"},
       {With({"--peaks", peaks, "--da", "nan"}), kExitUsage, "--da: a number above zero, not nan"},
-      {With({"--peaks", peaks, "--ion", "[M+Li]+"}), kExitUsage, "--ion: one of [M]+•, [M+H]+"},
+      {With({"--peaks", peaks, "--ion", "[M+Xy]+"}), kExitUsage,
+       "combicalc match: --ion: \"Xy\" in \"[M+Xy]+\" is neither an element formula nor one of ACN, FA, MeOH, "
+       "HCOO, TFA, DMSO\n"},
+      {With({"--peaks", peaks, "--ion", "M+ACN"}), kExitUsage, "\"M+ACN\" carries no charge by its parts"},
+      {With({"--peaks", peaks, "--ion", "M+H", "--ion", "[M+ACN+H]+", "--ion", "[M−H]−"}), kExitUsage,
+       "combicalc match: --ion: [M+H]+ and [M-H]- are of opposite polarity: a spectrum has one polarity"},
       {With({"--peaks"}), kExitUsage, "unexpected argument"},
       {With({"--peaks", peaks, "--table", "classic"}), kExitUsage, "--table: the products are always weighed"},
       {{"--peaks", peaks, "--template", Path("t.txt"), "--block1", Path("bad.txt")}, kExitFailed, "“Xx”"},

@@ -198,20 +198,26 @@ TEST(Weigh, ArgumentsThatGbkCannotHold) {
 TEST(Weigh, UsageErrors) {
   struct Case {
     std::vector<std::string_view> args;
-    std::string errStart;
+    std::string err;  // the whole of it: the message and where help is
   };
   const Case cases[] = {
-      {{"weigh"}, "combicalc weigh: no expression given"},
-      {{"weigh", "--tsv"}, "combicalc weigh: no expression given"},
-      {{"weigh", "--grams", "H2O"}, "combicalc weigh: unknown option --grams"},
-      {{"frobnicate"}, "combicalc: unknown command frobnicate"},
+      {{"weigh"}, "combicalc weigh: no expression given\nTry 'combicalc weigh --help'.\n"},
+      {{"weigh", "--tsv"}, "combicalc weigh: no expression given\nTry 'combicalc weigh --help'.\n"},
+      {{"weigh", "--grams", "H2O"}, "combicalc weigh: unknown option --grams\nTry 'combicalc weigh --help'.\n"},
+      {{"weigh", "--grams\x1b[2J", "H2O"},
+       "combicalc weigh: unknown option --grams\\x1B[2J\nTry 'combicalc weigh --help'.\n"},
+      {{"weigh", "--table", "modern", "H2O"},
+       "combicalc weigh: --table: classic or current\nTry 'combicalc weigh --help'.\n"},
+      {{"weigh", "H2O", "--table"}, "combicalc weigh: --table: classic or current\nTry 'combicalc weigh --help'.\n"},
+      {{"frobnicate"}, "combicalc: unknown command frobnicate\nTry 'combicalc --help'.\n"},
+      {{"frob\x1b[2J"}, "combicalc: unknown command frob\\x1b[2J\nTry 'combicalc --help'.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.errStart);
+    SCOPED_TRACE(c.err);
     const Result r = Invoke(c.args);
     EXPECT_EQ(r.status, kExitUsage);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+    EXPECT_EQ(r.err, c.err);
   }
 }
 

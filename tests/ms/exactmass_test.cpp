@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "chem/isotopes.h"
-#include "ms/ions.h"
 
 namespace combicalc {
 namespace {
@@ -90,79 +89,6 @@ TEST(ReadElementFormula, ReadsCountsAndRefusesAnythingElse) {
     EXPECT_FALSE(ReadElementFormula(bad, counts));
     EXPECT_FALSE(WeighFormulaExact(bad, ResultQuantity::Mass).has_value());
   }
-}
-
-TEST(Ions, PublishedMz) {
-  const double caffeine = *WeighFormulaExact("C8H10N4O2", ResultQuantity::Mass);
-  const double glucose = *WeighFormulaExact("C6H12O6", ResultQuantity::Mass);
-  EXPECT_NEAR(FindIon("[M+H]+")->Mz(caffeine), 195.087652, 1e-6);
-  EXPECT_NEAR(FindIon("[M+Na]+")->Mz(glucose), 203.05261, 1e-5);
-}
-
-// Each ion by its composition and charge, on caffeine.
-TEST(Ions, EveryIonByItsFormula) {
-  const double m = *WeighFormulaExact("C8H10N4O2", ResultQuantity::Mass);
-  const auto mono = [](std::string_view f) { return *WeighFormulaExact(f, ResultQuantity::Mass); };
-  const double e = kElectronMass;
-  struct Case {
-    std::string_view name;
-    double mz;
-  } cases[] = {
-      {"[M]+•", m - e},
-      {"[M+H]+", m + mono("H") - e},
-      {"[M+Na]+", m + mono("Na") - e},
-      {"[M+K]+", m + mono("K") - e},
-      {"[M+NH4]+", m + mono("NH4") - e},
-      {"[M+2H]2+", (m + mono("H2") - 2 * e) / 2},
-      {"[M+3H]3+", (m + mono("H3") - 3 * e) / 3},
-      {"[M−H]−", m - mono("H") + e},
-      {"[M+Cl]−", m + mono("Cl") + e},
-      {"[M+HCOO]−", m + mono("HCO2") + e},
-      {"[M−H2O+H]+", m - mono("H2O") + mono("H") - e},
-  };
-  ASSERT_EQ(AllIons().size(), std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(AllIons()[i].name, c.name);
-    const CIon* ion = FindIon(c.name);
-    ASSERT_NE(ion, nullptr);
-    EXPECT_NEAR(ion->Mz(m), c.mz, 1e-9);
-    EXPECT_NEAR(ion->NeutralMass(ion->Mz(m)), m, 1e-9);
-  }
-}
-
-TEST(Ions, FoundByTheNamesUsersType) {
-  struct Case {
-    std::string_view typed;
-    std::string_view ion;  // empty: none
-  } cases[] = {
-      {"[M+H]+", "[M+H]+"},
-      {"M+H", "[M+H]+"},
-      {"[M-H]-", "[M−H]−"},
-      {"M-H", "[M−H]−"},
-      {"[M]+", "[M]+•"},
-      {"M", "[M]+•"},
-      {"M-H2O+H", "[M−H2O+H]+"},
-      {"M+2H", "[M+2H]2+"},
-      {"[M+h]+", ""},
-      {"M+H+", ""},
-      {"", ""},
-      {"[M+Li]+", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    const CIon* ion = FindIon(c.typed);
-    if (c.ion.empty()) {
-      EXPECT_EQ(ion, nullptr);
-    } else {
-      ASSERT_NE(ion, nullptr);
-      EXPECT_EQ(ion->name, c.ion);
-    }
-  }
-  ASSERT_EQ(DefaultIons().size(), 2u);
-  EXPECT_EQ(DefaultIons()[0]->name, "[M+H]+");
-  EXPECT_EQ(DefaultIons()[1]->name, "[M+Na]+");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "run/tablewriter.h"
+#include "run/xlsxtable.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -428,6 +429,84 @@ TEST_F(TableWriter, XlsxKeepsEveryCharacterOfItsTexts) {
   EXPECT_EQ(grid[1][4].text, "a\rb c ");
   // A blank at either end is kept only when the cell says so.
   EXPECT_NE(xml.find("<t xml:space=\"preserve\">a_x000D_b c </t>"), std::string::npos) << xml;
+}
+
+// Any table as a workbook: a header in bold, texts and numbers where they were
+// written, empty cells left out, columns past Z (AA, AB, ...), rows past the
+// pieces the sheet is deflated in, and the sheet's name.
+TEST(XlsxSheetWriter, WritesAnyTableWhole) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  constexpr size_t kColumns = 30;
+  constexpr int kRows = 1000;  // several of the sheet's pieces
+  std::vector<std::string> header;
+  for (size_t c = 0; c < kColumns; ++c) header.push_back("列" + std::to_string(c));
+  std::string bytes;
+  CXlsxSheetWriter sheet([&bytes](std::string_view b) { return bytes.append(b), true; }, "peaks");
+  ASSERT_TRUE(sheet.Begin(header));
+  for (int r = 0; r < kRows; ++r) {
+    for (size_t c = 0; c < kColumns; ++c) {
+      if (c == 1) {
+        sheet.Number(std::to_string(r) + ".25");
+      } else if (c == 2) {
+        sheet.Text(r % 2 ? "<&>\"" : "");  // every other one empty
+      } else if (c == kColumns - 1) {
+        sheet.Number(std::to_string(-r));
+      } else {
+        sheet.Text("t" + std::to_string(c));
+      }
+    }
+    ASSERT_TRUE(sheet.EndRow());
+  }
+  ASSERT_TRUE(sheet.Finish());
+  EXPECT_EQ(sheet.Error(), 0);
+  const std::string path = folder.File("any.xlsx");
+  std::ofstream(path, std::ios::binary) << bytes;
+  const std::string test = "unzip -tq '" + path + "' > /dev/null";
+  EXPECT_EQ(std::system(test.c_str()), 0);
+  const std::string xml = Unzip(path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>列0</t>"), std::string::npos);
+  EXPECT_NE(xml.find("state=\"frozen\""), std::string::npos);
+  EXPECT_TRUE(
+      xml.ends_with("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                    "header=\"0.3\" footer=\"0.3\"/></worksheet>"));
+  // Row by row, each read on its own (the whole sheet is large for the reader).
+  const auto sheetRow = [&xml](int r) {
+    const std::string start = "<row r=\"" + std::to_string(r) + "\">";
+    const size_t at = xml.find(start);
+    EXPECT_NE(at, std::string::npos) << start;
+    if (at == std::string::npos) return std::vector<Cell>();
+    const Grid grid = ReadSheet(xml.substr(at, xml.find("</row>", at) - at));
+    return grid.size() == static_cast<size_t>(r) ? grid.back() : std::vector<Cell>();
+  };
+  EXPECT_EQ(xml.find("<row r=\"" + std::to_string(kRows + 2) + "\">"), std::string::npos);
+  const std::vector<Cell> head = sheetRow(1);
+  ASSERT_EQ(head.size(), kColumns);
+  EXPECT_EQ(head[kColumns - 1].text, "列29");
+  for (const int r : {0, 1, 499, kRows - 1}) {
+    SCOPED_TRACE(r);
+    const std::vector<Cell> row = sheetRow(r + 2);
+    ASSERT_EQ(row.size(), kColumns);
+    EXPECT_EQ(row[0].text, "t0");
+    EXPECT_FALSE(row[0].number);
+    EXPECT_EQ(row[1].text, std::to_string(r) + ".25");
+    EXPECT_TRUE(row[1].number);
+    EXPECT_EQ(row[2].text, r % 2 ? "<&>\"" : "");
+    EXPECT_EQ(row[27].text, "t27");  // column AB
+    EXPECT_EQ(row[kColumns - 1].text, std::to_string(-r));
+    EXPECT_TRUE(row[kColumns - 1].number);
+  }
+  EXPECT_NE(Unzip(path, "xl/workbook.xml").find("<sheet name=\"peaks\""), std::string::npos);
+}
+
+// An output that refuses bytes fails the writer at once and says so.
+TEST(XlsxSheetWriter, AnOutputThatRefusesFailsIt) {
+  CXlsxSheetWriter sheet([](std::string_view) { return false; }, "x");
+  EXPECT_FALSE(sheet.Begin({"a"}));
+  sheet.Text("b");
+  EXPECT_FALSE(sheet.EndRow());
+  EXPECT_FALSE(sheet.Finish());
+  EXPECT_EQ(sheet.Error(), CZipWriter::kOutputRefused);
 }
 
 // The full value: single-precision sums (the program's own table) as their

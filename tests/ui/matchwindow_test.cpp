@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -89,6 +90,7 @@ class MatchWindowTest : public QObject {
   void faultyPeaksAreToldAndChangeNothing_data();
   void faultyPeaksAreToldAndChangeNothing();
   void isobarSummaryAndGroups();
+  void ionsOfOnePolarityAndTypedIons();
   void largePeakFileIsHeldAside();
   void peakFilesAreReadAsTheyCome_data();
   void peakFilesAreReadAsTheyCome();
@@ -254,9 +256,15 @@ void MatchWindowTest::findShowsCandidatesAtOnce() {
   QCOMPARE(model->rowCount(), 1);
   QCOMPARE(ProductRow(0), kChosen[1].row);
   QCOMPARE(m_window->MatchSummary(), QStringLiteral("m/z %1 的候选：1 个").arg(mz));
-  // Text that is no m/z leaves the table as it was; an empty field brings the matches back.
-  QTest::keyClicks(find, QStringLiteral("x"));
-  QCOMPARE(model->rowCount(), 1);
+  // Text that is no m/z, or an m/z of 0 or below, leaves the table as it was;
+  // an empty field brings the matches back.
+  const QString summary = m_window->MatchSummary();
+  for (const char* typed : {"x", "0", "0.0", "-150.5", "nan", "inf"}) {
+    find->setText(QLatin1String(typed));
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(ProductRow(0), kChosen[1].row);
+    QCOMPARE(m_window->MatchSummary(), summary);
+  }
   find->clear();
   QCOMPARE(model->rowCount(), 5);
   QTest::keyClicks(find, QStringLiteral("150.5"));
@@ -385,6 +393,60 @@ void MatchWindowTest::isobarSummaryAndGroups() {
   m_window->findChild<QTabWidget*>()->setCurrentWidget(view);
   DoubleClick(view, first);
   QCOMPARE(m_dialog->View()->SelectionStart().line, static_cast<size_t>(first.data().toInt() + 2));
+}
+
+// The window offers the ions of one polarity at a time; an ion typed in its
+// notation is offered, chosen and matched; a notation that is no ion is told.
+void MatchWindowTest::ionsOfOnePolarityAndTypedIons() {
+  QVERIFY(Open());
+  const auto shown = [this] {
+    QStringList names;
+    for (QCheckBox* box : m_window->findChildren<QCheckBox*>()) {
+      if (box->isVisibleTo(m_window) && box->text().startsWith('['))
+        names << box->text() + (box->isChecked() ? "*" : "");
+    }
+    return names;
+  };
+  QCOMPARE(shown(),
+           (QStringList{"[M]+•", "[M+H]+*", "[M+Na]+*", "[M+K]+", "[M+NH4]+", "[M+2H]2+", "[M+3H]3+", "[M−H2O+H]+"}));
+  auto* polarity = m_window->findChild<QComboBox*>(QStringLiteral("polarity"));
+  QVERIFY(polarity);
+  polarity->setCurrentIndex(1);
+  QCOMPARE(shown(), (QStringList{"[M−H]−", "[M+Cl]−", "[M+HCOO]−"}));
+  polarity->setCurrentIndex(0);
+
+  // Row 1 as [M+ACN+H]+ and row 6 as [M-H]-.
+  const double acn = FindIon("[M+ACN+H]+")->Mz(*WeighFormulaExact("C4H8O2N2", ResultQuantity::Mass));
+  const double deprotonated = FindIon("[M-H]-")->Mz(*WeighFormulaExact("C12H16O2N2", ResultQuantity::Mass));
+  m_window->SetPeakText(QString::fromStdString(FormatShortest(acn) + "\n" + FormatShortest(deprotonated) + "\n"));
+  struct Step {
+    QString typed;
+    QString ion;  // the ion of the one match
+    int32_t row;
+  } steps[] = {{QStringLiteral("M+ACN+H"), QStringLiteral("[M+ACN+H]+"), 1},
+               {QStringLiteral("[M−H]−"), QStringLiteral("[M−H]−"), 6}};
+  for (const Step& step : steps) {
+    m_window->findChild<QLineEdit*>(QStringLiteral("ionNotation"))->setText(step.typed);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("addIon")), Qt::LeftButton);
+    QVERIFY2(shown().contains(step.ion + "*"), qPrintable(shown().join(' ')));
+    QVERIFY(m_window->OnMatch());
+    QAbstractItemModel* model = m_window->MatchView()->model();
+    QCOMPARE(model->rowCount(), 2);
+    const int matched = Cell(0, 0) == QStringLiteral("匹配") ? 0 : 1;
+    QCOMPARE(Cell(1 - matched, 0), QStringLiteral("未匹配"));
+    QCOMPARE(Cell(matched, 3), step.ion);
+    QCOMPARE(ProductRow(matched), step.row);
+  }
+  QCOMPARE(polarity->currentIndex(), 1);
+
+  const QStringList before = shown();
+  SeenBox seen;
+  CModalAnswerer answerer({AnswerBox(seen, QStringLiteral("确定"))});
+  QVERIFY(!m_window->AddTypedIon(QStringLiteral("[M+Xy]+")));
+  QTRY_VERIFY(answerer.Done());
+  QVERIFY2(answerer.Failures().isEmpty(), qPrintable(answerer.Failures().join('\n')));
+  QVERIFY2(seen.text.startsWith(QStringLiteral("“[M+Xy]+”不是可识别的离子。")), qPrintable(seen.text));
+  QCOMPARE(shown(), before);
 }
 
 // A peak file of megabytes is not put into the text field: it is held and

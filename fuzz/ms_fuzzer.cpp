@@ -1,0 +1,376 @@
+// The mass-spectrum engine on a fuzzed library and peak list: the weighing of
+// every product, the mass index, matching with chosen ions and tolerances,
+// the peaks and products left over, and the isobars. Each result is checked
+// against a brute-force scan of the whole (small) library.
+//
+// Input (text, so that seeds stay readable):
+//   line 1    options, one character each, counted from '0': the tolerance
+//             (a row of kTolerances), two characters of six bits each choosing
+//             the ions of AllIons(), the peaks made at the products' ions (0-3:
+//             none, on the ion, at the tolerance's edges, both), the order
+//             (0 the default, 1-5 the five orders), the isobars' ion
+//   the rest  the template, building block one and two lists and a peak file,
+//             separated by '#'; a peak file that does not read gives no peaks
+//
+// New parts of the engine get a Check function of their own over CMsCase,
+// called from LLVMFuzzerTestOneInput.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "check.h"
+#include "chem/chem.h"
+#include "io/gbk.h"
+#include "model/calcmodel.h"
+#include "model/headlessservices.h"
+#include "model/listfile.h"
+#include "ms/exactmass.h"
+#include "ms/ions.h"
+#include "ms/librarymasses.h"
+#include "ms/massindex.h"
+#include "ms/peaks.h"
+
+namespace combicalc {
+namespace {
+
+// Small enough for a brute-force scan of every product for every peak and ion.
+constexpr size_t kMaxRows = 96;
+constexpr size_t kMaxReadPeaks = 24;
+constexpr size_t kMaxMadePeaks = 24;
+// Lists and peak files longer than this only repeat what shorter ones show.
+constexpr size_t kMaxInputBytes = 4096;
+
+// From nothing through the tiny and the usual to tolerances that take in the
+// whole library (a ppm of 10⁶ and more has no upper edge).
+constexpr CTolerance kTolerances[] = {
+    {0, true},  {1e-9, true},   {5, true},     {1e5, true}, {1e6, true},  {1e7, true},
+    {0, false}, {1e-12, false}, {0.01, false}, {1, false},  {1e4, false}, {1e300, false},
+};
+
+constexpr int kHydrogen = 0;
+constexpr int kOxygen = 7;
+
+struct MsInput {
+  CTolerance tolerance;
+  std::vector<const CIon*> ions;
+  int madePeaks = 0;
+  int order = 0;
+  const CIon* isobarIon = nullptr;
+  std::array<std::vector<std::string>, 3> lists;
+  std::string peakBytes;
+};
+
+std::string_view TakeLine(std::string_view& rest) {
+  const size_t lf = rest.find('\n');
+  const std::string_view line = rest.substr(0, lf);
+  rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  return line;
+}
+
+MsInput ReadInput(std::string_view rest) {
+  MsInput in;
+  const std::string_view options = TakeLine(rest);
+  auto option = [&](size_t i) {
+    return i < options.size() ? static_cast<size_t>((static_cast<unsigned char>(options[i]) + 208) % 256) : 0;
+  };
+  in.tolerance = kTolerances[option(0) % std::size(kTolerances)];
+  const std::span<const CIon> all = AllIons();
+  const size_t mask = (option(1) & 63) | (option(2) & 63) << 6;
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (mask & (size_t{1} << k)) in.ions.push_back(&all[k]);
+  }
+  in.madePeaks = static_cast<int>(option(3) % 4);
+  in.order = static_cast<int>(option(4) % 6);
+  in.isobarIon = &all[option(5) % all.size()];
+  for (std::vector<std::string>& list : in.lists) {
+    const size_t hash = rest.find('#');
+    for (std::string& line : SplitListLines(rest.substr(0, std::min(hash, kMaxInputBytes)))) {
+      if (!line.empty()) list.push_back(std::move(line));
+    }
+    rest.remove_prefix(hash == std::string_view::npos ? rest.size() : hash + 1);
+  }
+  in.peakBytes = std::string(rest.substr(0, kMaxInputBytes));
+  auto rows = [&] {
+    const size_t n = in.lists[0].size() * in.lists[1].size();
+    return in.lists[2].empty() ? n : n * in.lists[2].size();
+  };
+  while (rows() > kMaxRows) {
+    auto& longest = *std::max_element(in.lists.begin(), in.lists.end(),
+                                      [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    longest.pop_back();
+  }
+  return in;
+}
+
+std::optional<CCombinationResult> Run(const MsInput& in) {
+  CCalcModel model;
+  for (ListKind kind : kAllKinds) {
+    for (const std::string& e : in.lists[Index(kind)]) model.List(kind).Append(e);
+  }
+  const bool threeParts = model.List(ListKind::Block2).Count() > 0;
+  const size_t order = in.order == 0 ? (threeParts ? 0 : 3) : static_cast<size_t>(in.order - 1);
+  model.combinationOrder = CombinationOrders()[order].text;
+  model.resultQuantity = ResultQuantity::Mass;
+  static CHeadlessServices services;
+  return RunCombination(model, services);
+}
+
+// What the brute force knows of a product: its mass when it can be made,
+// from the joined formulas of its parts read again.
+std::optional<double> LiteralMass(const CLibraryMasses& masses, int32_t row) {
+  const int parts = masses.Result().Parts();
+  const auto entries = masses.Parts(row);
+  std::string text;
+  for (int p = 0; p < parts; ++p) text += entries[static_cast<size_t>(p)]->formula;
+  ElementCounts counts;
+  if (NormalizeExpression(text) != kStatusAllRight || !ExpandSymbols(text) || !ReadElementFormula(text, counts)) {
+    return std::nullopt;
+  }
+  const int64_t waters = parts - 1;
+  int64_t hydrogen = 0, oxygen = 0;
+  for (const auto& [element, n] : counts) {
+    if (element == kHydrogen) hydrogen += n;
+    if (element == kOxygen) oxygen += n;
+  }
+  if (hydrogen < 2 * waters || oxygen < waters) return std::nullopt;
+  for (auto& [element, n] : counts) {
+    if (element == kHydrogen) n -= 2 * waters;
+    if (element == kOxygen) n -= waters;
+  }
+  return WeighCountsExact(counts, ResultQuantity::Mass);
+}
+
+bool Close(double a, double b) { return std::fabs(a - b) <= 1e-11 * std::max(std::fabs(a), std::fabs(b)) + 1e-9; }
+
+struct CMsCase {
+  const MsInput& in;
+  const CLibraryMasses& masses;
+  const CMassIndex& index;
+  std::vector<CPeak> peaks;
+};
+
+// The index holds every product that can be made and has a mass above zero,
+// once, sorted by mass with ties by row, at the mass the literal steps give.
+void CheckIndex(const CMassIndex& index, const CLibraryMasses& masses) {
+  const int32_t rows = masses.RowCount();
+  std::vector<int> positionOf(static_cast<size_t>(rows) + 1, -1);
+  for (size_t i = 0; i < index.Size(); ++i) {
+    const int32_t row = index.RowAt(i);
+    FUZZ_CHECK(row >= 1 && row <= rows);
+    FUZZ_CHECK(positionOf[static_cast<size_t>(row)] < 0);
+    positionOf[static_cast<size_t>(row)] = static_cast<int>(i);
+    FUZZ_CHECK(index.MassAt(i) > 0 && std::isfinite(index.MassAt(i)));
+    if (i > 0) {
+      FUZZ_CHECK(index.MassAt(i - 1) < index.MassAt(i) ||
+                 (index.MassAt(i - 1) == index.MassAt(i) && index.RowAt(i - 1) < row));
+    }
+  }
+  FUZZ_CHECK(index.LeftOut() == rows - static_cast<int32_t>(index.Size()));
+  for (int32_t row = 1; row <= rows; ++row) {
+    const std::optional<double> literal = LiteralMass(masses, row);
+    const std::optional<double> mass = masses.Mass(row);
+    FUZZ_CHECK(literal.has_value() == mass.has_value());
+    if (literal) FUZZ_CHECK(Close(*literal, *mass));
+    const int at = positionOf[static_cast<size_t>(row)];
+    FUZZ_CHECK((at >= 0) == (mass && *mass > 0));
+    if (at >= 0) FUZZ_CHECK(index.MassAt(static_cast<size_t>(at)) == *mass);
+  }
+  // The search lands on the first mass at least the one asked for.
+  for (size_t i = 0; i < index.Size(); ++i) {
+    const double m = index.MassAt(i);
+    const size_t first = index.LowerBound(m);
+    FUZZ_CHECK(first <= i && index.MassAt(first) == m && (first == 0 || index.MassAt(first - 1) < m));
+    FUZZ_CHECK(index.LowerBound(std::nextafter(m, INFINITY)) > i);
+  }
+  FUZZ_CHECK(index.LowerBound(INFINITY) == index.Size());
+  FUZZ_CHECK(index.LowerBound(0) == 0 && index.LowerBound(-INFINITY) == 0);
+}
+
+// Peaks on the products' ions, and just inside and outside the tolerance, so
+// that the edges are tried as well as the middle.
+std::vector<CPeak> MadePeaks(const MsInput& in, const CMassIndex& index) {
+  std::vector<CPeak> peaks;
+  if (in.madePeaks == 0 || in.ions.empty()) return peaks;
+  for (size_t i = 0; i < index.Size() && peaks.size() < kMaxMadePeaks; i += 1 + index.Size() / 4) {
+    for (const CIon* ion : in.ions) {
+      const double mz = ion->Mz(index.MassAt(i));
+      if (!(mz > 0) || !std::isfinite(mz)) continue;
+      const double allowed = in.tolerance.ppm ? in.tolerance.value * 1e-6 * mz : in.tolerance.value;
+      if (in.madePeaks & 1) peaks.push_back(CPeak{mz, 1, true, 0});
+      if (in.madePeaks & 2) {
+        for (const double edge : {mz + allowed, std::nextafter(mz + allowed, INFINITY), mz - allowed,
+                                  std::nextafter(mz - allowed, -INFINITY)}) {
+          if (edge > 0 && std::isfinite(edge)) peaks.push_back(CPeak{edge, 1, true, 0});
+        }
+      }
+    }
+  }
+  if (peaks.size() > kMaxMadePeaks) peaks.resize(kMaxMadePeaks);
+  return peaks;
+}
+
+// Every candidate a brute-force scan finds, and nothing else, in the promised
+// order: by peak, by ion, by m/z to the microunit, then by row; no product
+// twice for one peak and ion; what is left over agrees.
+void CheckMatching(const CMsCase& c) {
+  const CTolerance& tolerance = c.in.tolerance;
+  const CMatch sentinel{7, 7, -7, 7, 7};
+  std::vector<CMatch> matches{sentinel};
+  MatchPeaks(c.index, c.peaks, c.in.ions, tolerance, matches);
+  // Appended after what the list held.
+  FUZZ_CHECK(!matches.empty() && matches[0].row == sentinel.row && matches[0].peak == sentinel.peak);
+  matches.erase(matches.begin());
+
+  size_t at = 0;
+  for (size_t p = 0; p < c.peaks.size(); ++p) {
+    const double mz = c.peaks[p].mz;
+    const std::vector<CMatch> alone = FindCandidates(c.index, mz, c.in.ions, tolerance);
+    size_t aloneAt = 0;
+    for (size_t k = 0; k < c.in.ions.size(); ++k) {
+      const CIon& ion = *c.in.ions[k];
+      // The brute force: every product of the index, in index order.
+      std::vector<CMatch> expected;
+      for (size_t i = 0; i < c.index.Size(); ++i) {
+        const double theoretical = ion.Mz(c.index.MassAt(i));
+        if (!tolerance.Accepts(mz, theoretical)) continue;
+        expected.push_back(CMatch{static_cast<uint32_t>(p), static_cast<uint32_t>(k), c.index.RowAt(i), theoretical,
+                                  (mz - theoretical) / theoretical * 1e6});
+      }
+      // The order of the candidates: m/z to the microunit, then row.
+      std::vector<CMatch> ordered;
+      for (size_t i = 0; i < expected.size();) {
+        size_t j = i + 1;
+        while (j < expected.size() && expected[j].mz - expected[j - 1].mz < 1e-6) ++j;
+        std::vector<CMatch> run(expected.begin() + static_cast<std::ptrdiff_t>(i),
+                                expected.begin() + static_cast<std::ptrdiff_t>(j));
+        std::sort(run.begin(), run.end(), [](const CMatch& x, const CMatch& y) { return x.row < y.row; });
+        ordered.insert(ordered.end(), run.begin(), run.end());
+        i = j;
+      }
+      std::set<int32_t> rows;
+      for (const CMatch& e : ordered) {
+        FUZZ_CHECK(at < matches.size());
+        const CMatch& m = matches[at++];
+        FUZZ_CHECK(m.peak == e.peak && m.ion == e.ion && m.row == e.row);
+        FUZZ_CHECK(m.mz == e.mz);
+        FUZZ_CHECK(tolerance.Accepts(mz, m.mz));
+        FUZZ_CHECK(m.errorPpm == e.errorPpm || (std::isnan(m.errorPpm) && std::isnan(e.errorPpm)));
+        FUZZ_CHECK(rows.insert(m.row).second);
+        // One m/z alone finds the same candidates, as peak 0.
+        FUZZ_CHECK(aloneAt < alone.size());
+        const CMatch& a = alone[aloneAt++];
+        FUZZ_CHECK(a.peak == 0 && a.ion == m.ion && a.row == m.row && a.mz == m.mz);
+      }
+    }
+    FUZZ_CHECK(aloneAt == alone.size());
+  }
+  FUZZ_CHECK(at == matches.size());
+
+  std::vector<uint32_t> unmatched;
+  for (size_t p = 0; p < c.peaks.size(); ++p) {
+    const bool any = std::any_of(matches.begin(), matches.end(), [p](const CMatch& m) { return m.peak == p; });
+    if (!any) unmatched.push_back(static_cast<uint32_t>(p));
+  }
+  FUZZ_CHECK(UnmatchedPeaks(c.peaks.size(), matches) == unmatched);
+
+  std::vector<int32_t> missing;
+  for (size_t i = 0; i < c.index.Size(); ++i) {
+    const int32_t row = c.index.RowAt(i);
+    const bool any = std::any_of(matches.begin(), matches.end(), [row](const CMatch& m) { return m.row == row; });
+    if (!any) missing.push_back(row);
+  }
+  std::sort(missing.begin(), missing.end());
+  FUZZ_CHECK(MissingRows(c.index, matches) == missing);
+}
+
+// The summary counts what a scan of the products counts; the groups are runs
+// of neighbours by m/z each within the tolerance of the one before, cut where
+// the gap is wider, of two or more products, the largest first.
+void CheckIsobars(const CMsCase& c) {
+  const CIon& ion = *c.in.isobarIon;
+  const CTolerance& tolerance = c.in.tolerance;
+  const CIsobars isobars = FindIsobars(c.index, ion, tolerance);
+  const CIsobarSummary& s = isobars.summary;
+  const size_t n = c.index.Size();
+  FUZZ_CHECK(s.products == static_cast<int64_t>(n));
+
+  std::vector<ElementCounts> formulas;
+  for (size_t i = 0; i < n; ++i) formulas.push_back(c.masses.Counts(c.index.RowAt(i)));
+  std::vector<ElementCounts> sorted = formulas;
+  std::sort(sorted.begin(), sorted.end());
+  int64_t distinct = 0, sharing = 0;
+  for (size_t i = 0; i < sorted.size();) {
+    size_t j = i + 1;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    ++distinct;
+    if (j - i > 1) sharing += static_cast<int64_t>(j - i);
+    i = j;
+  }
+  FUZZ_CHECK(s.distinctFormulas == distinct);
+  FUZZ_CHECK(s.sharingFormula == sharing);
+
+  const CIsobarGroups& g = isobars.groups;
+  FUZZ_CHECK(s.groups == static_cast<int64_t>(g.Count()));
+  FUZZ_CHECK(!g.starts.empty() && g.starts.front() == 0 && g.starts.back() == g.positions.size());
+  std::vector<std::pair<size_t, size_t>> spans;  // first position, size, as the brute force finds them
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && tolerance.Accepts(ion.Mz(c.index.MassAt(j)), ion.Mz(c.index.MassAt(j - 1)))) ++j;
+    if (j - i > 1) spans.emplace_back(i, j - i);
+    i = j;
+  }
+  FUZZ_CHECK(spans.size() == g.Count());
+  int64_t inGroups = 0;
+  std::vector<bool> taken(spans.size(), false);
+  for (size_t k = 0; k < g.Count(); ++k) {
+    const size_t size = g.starts[k + 1] - g.starts[k];
+    FUZZ_CHECK(size >= 2);
+    if (k > 0) FUZZ_CHECK(size <= g.starts[k] - g.starts[k - 1]);
+    inGroups += static_cast<int64_t>(size);
+    const size_t first = g.positions[g.starts[k]];
+    for (size_t q = 0; q < size; ++q) FUZZ_CHECK(g.positions[g.starts[k] + q] == first + q);
+    // Equal sizes come by m/z: the earlier group first.
+    if (k > 0 && size == g.starts[k] - g.starts[k - 1]) FUZZ_CHECK(g.positions[g.starts[k - 1]] < first);
+    const auto it = std::find(spans.begin(), spans.end(), std::pair<size_t, size_t>(first, size));
+    FUZZ_CHECK(it != spans.end() && !taken[static_cast<size_t>(it - spans.begin())]);
+    taken[static_cast<size_t>(it - spans.begin())] = true;
+  }
+  FUZZ_CHECK(s.inGroups == inGroups);
+}
+
+}  // namespace
+}  // namespace combicalc
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace combicalc;
+  const MsInput in = ReadInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::optional<CCombinationResult> result = Run(in);
+  if (!result) return 0;
+  const CLibraryMasses masses(*result);
+  const CMassIndex index(masses);
+  CheckIndex(index, masses);
+
+  CMsCase c{in, masses, index, {}};
+  CPeakSource source;
+  CPeakError error;
+  // mzML and mzXML are left to the library that reads them.
+  if (!in.peakBytes.empty() && !SpectrumFormatOf(in.peakBytes) &&
+      ReadPeakBytes(in.peakBytes, CPeakOptions{}, source, error)) {
+    c.peaks = std::move(source.peaks);
+    if (c.peaks.size() > kMaxReadPeaks) c.peaks.resize(kMaxReadPeaks);
+  }
+  for (const CPeak& peak : MadePeaks(in, index)) c.peaks.push_back(peak);
+  CheckMatching(c);
+  CheckIsobars(c);
+  return 0;
+}
