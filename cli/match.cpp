@@ -70,7 +70,8 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
       if (!ion) {
         CIonError why;
         (void)ReadIon(value, &why);
-        return "--ion: " + mstext::IonErrorText(value, why);
+        // The typed ion is quoted in the message: its control bytes as \xNN.
+        return "--ion: " + Quoted(mstext::IonErrorText(value, why));
       }
       if (!forMatch && !m.ions.empty()) return "--ion: one ion only";
       if (std::find(m.ions.begin(), m.ions.end(), ion) == m.ions.end()) m.ions.push_back(ion);

@@ -342,7 +342,7 @@ TEST_F(RandomArgs, EveryCommandLineEndsCleanly) {
       for (size_t k = 0; k + 1 < args.size(); ++k)
         named = named || ((args[k] == "--output" || args[k] == "--plot") && fs::path(args[k + 1]) == dir / name);
       ASSERT_TRUE(named) << name << " was not named as an output";
-      if (args[0] == "run" && name.ends_with(".xlsx")) {
+      if (name.ends_with(".xlsx")) {
         // A whole ZIP: its central directory ends it.
         ASSERT_TRUE(bytes.starts_with("PK\x03\x04")) << name;
         ASSERT_NE(bytes.rfind("PK\x05\x06"), std::string::npos) << name;
