@@ -85,7 +85,6 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
       if (!ion) {
         CIonError why;
         (void)ReadIon(value, &why);
-        // The typed ion is quoted in the message: its control bytes as \xNN.
         return "--ion: " + Quoted(mstext::IonErrorText(value, why));
       }
       if (!forMatch && !m.ions.empty()) return "--ion: one ion only";

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSplit(text, lines);
 
   CCalcModel model;
-  fuzz::CWindowlessServices services;
+  fuzz::CWindowlessServices& services = fuzz::FreshServices();
   const int currentChoice = control % 4;
   if (currentChoice < 3) model.currentList = static_cast<ListKind>(currentChoice);
   // Answers: Yes, No or Cancel from the pairs of bits of the control byte, repeated.

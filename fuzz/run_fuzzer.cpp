@@ -37,8 +37,9 @@
 namespace combicalc {
 namespace {
 
-// Larger libraries only repeat the same products; this keeps runs fast.
-constexpr size_t kMaxRows = 600;
+// Larger libraries only repeat the same products; this keeps runs fast and
+// still reaches row numbers of three digits.
+constexpr size_t kMaxRows = 150;
 
 struct RunInput {
   int order = 0;
@@ -261,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int d = 0; d < 2; ++d) {
     CCalcModel model;
     FillModel(in, static_cast<SymbolDisplay>(d), model);
-    fuzz::CWindowlessServices services;
+    fuzz::CWindowlessServices& services = fuzz::FreshServices();
     results[d] = RunCombination(model, services);
     for (const auto& m : services.messages) messages[d].push_back(m.text);
     if (!results[d]) {

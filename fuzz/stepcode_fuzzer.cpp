@@ -58,14 +58,15 @@ std::string WithoutLeadingZeros(std::string_view code) {
 std::optional<std::string> Step(std::string_view code, int direction, ListKind kind) {
   std::string stepped(code);
   std::string status(kStatusNoError);
-  fuzz::CWindowlessServices services;
+  fuzz::CWindowlessServices& services = fuzz::FreshServices();
   StepCode(stepped, direction, kind, status, services);
   if (status == kStatusCodeError) {
     FUZZ_CHECK(stepped == code);
     FUZZ_CHECK(services.messages.size() == 1 && services.messages[0].icon == MessageIcon::Error);
-    const std::string_view message =
-        PerKind(kind, modeltext::kCodeErrorTemplate, modeltext::kCodeErrorBlock1, modeltext::kCodeErrorBlock2);
-    FUZZ_CHECK(services.messages[0].text == TextGbk(message));
+    static const std::string kMessages[3] = {TextGbk(modeltext::kCodeErrorTemplate),
+                                             TextGbk(modeltext::kCodeErrorBlock1),
+                                             TextGbk(modeltext::kCodeErrorBlock2)};
+    FUZZ_CHECK(services.messages[0].text == kMessages[Index(kind)]);
     FUZZ_CHECK(!services.focus.empty() && services.focus.back() == StartField(kind));
     return std::nullopt;
   }

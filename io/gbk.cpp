@@ -6,6 +6,9 @@
 namespace combicalc {
 namespace {
 
+// A conversion descriptor, opened once per thread and direction: opening one
+// loads the character tables, which costs far more than converting a message
+// or an entry.
 class Iconv {
  public:
   Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
@@ -18,7 +21,9 @@ class Iconv {
   bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
   // Converts as much as it can; returns the number of input bytes consumed.
+  // Each call starts from the initial state, whatever the last one left.
   size_t Convert(std::string_view in, std::string& out) {
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
     char buffer[4096];
@@ -36,6 +41,16 @@ class Iconv {
   iconv_t m_cd;
 };
 
+Iconv& ToGbk() {
+  thread_local Iconv cd("GBK", "UTF-8");
+  return cd;
+}
+
+Iconv& FromGbk() {
+  thread_local Iconv cd("UTF-8", "GBK");
+  return cd;
+}
+
 }  // namespace
 
 bool ReplaceBulletsUtf8(std::string& utf8) {
@@ -50,7 +65,7 @@ bool ReplaceBulletsUtf8(std::string& utf8) {
 }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
-  Iconv cd("GBK", "UTF-8");
+  Iconv& cd = ToGbk();
   if (!cd.ok()) return std::nullopt;
   std::string bestFit;
   if (utf8.find("\xE2\x80\xA2") != std::string_view::npos) {
@@ -65,7 +80,7 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  Iconv cd("UTF-8", "GBK");
+  Iconv& cd = FromGbk();
   std::string out;
   out.reserve(gbk.size() + gbk.size() / 2);
   while (!gbk.empty()) {

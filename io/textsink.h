@@ -110,12 +110,13 @@ class CBufferedWriter {
   char* m_limit = nullptr;
 };
 
-// Calls emit with the pieces of text as HTML: runs of bytes as they are, and
+// Calls append with the pieces of text as HTML: runs of bytes as they are, and
 // "&amp;", "&lt;" and "&gt;" for "&", "<" and ">". Works on GBK and UTF-8
 // alike: neither has those bytes inside a multi-byte character (a GBK trail
 // byte is at least 0x40).
-template <class Emit>
-void ForEachHtmlEscapedPiece(std::string_view text, Emit&& emit) {
+// (Not named emit: Qt defines that word away in the files of the desktop layer.)
+template <class Append>
+void ForEachHtmlEscapedPiece(std::string_view text, Append&& append) {
   std::size_t copied = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::string_view entity;
@@ -132,11 +133,11 @@ void ForEachHtmlEscapedPiece(std::string_view text, Emit&& emit) {
       default:
         continue;
     }
-    if (i > copied) emit(text.substr(copied, i - copied));
-    emit(entity);
+    if (i > copied) append(text.substr(copied, i - copied));
+    append(entity);
     copied = i + 1;
   }
-  if (copied < text.size()) emit(text.substr(copied));
+  if (copied < text.size()) append(text.substr(copied));
 }
 
 // Appends text as HTML (see ForEachHtmlEscapedPiece).

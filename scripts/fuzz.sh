@@ -1,46 +1,109 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for a bounded time on a copy of its seed corpus, one after the
-# other. Fails on any finding: a crash, a sanitizer report, a broken check, a
-# leak, a timeout or running out of memory.
+# and runs them. Fails on any finding: a crash, a sanitizer report, a broken
+# check, a leak, a timeout or running out of memory.
 #
-#   FUZZ_SECONDS   time per target (default 60)
-#   FUZZ_TARGETS   the targets to run (default: all of them)
-#   FUZZ_JOBS      build jobs (default: the number of processors)
-#   FUZZ_BUILD_DIR the clang build tree (default: build/fuzz)
+#   bash scripts/fuzz.sh           each target for FUZZ_SECONDS (default 60) on a
+#                                  copy of its corpus in fuzz/corpus/ (what CI runs)
+#   bash scripts/fuzz.sh --long    each target for FUZZ_SECONDS (default 3600), one
+#                                  after the other, on a corpus kept in
+#                                  FUZZ_CORPUS_DIR (default ~/.cache/combicalc-fuzz):
+#                                  run it again and it goes on from where it stopped
+#   bash scripts/fuzz.sh --merge   minimises fuzz/corpus/ with what the long mode
+#                                  found (libFuzzer's -merge=1): the inputs that
+#                                  reach new coverage, the others left out
+#
+#   FUZZ_SECONDS    time per target
+#   FUZZ_TARGETS    the targets to run (default: all of them)
+#   FUZZ_JOBS       build jobs (default: the number of processors)
+#   FUZZ_BUILD_DIR  the clang build tree (default: build/fuzz)
+#   FUZZ_CORPUS_DIR the long mode's corpus and findings
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-60}
+mode=${1:-ci}
+case "$mode" in
+  ci | --long | --merge) ;;
+  *)
+    echo "usage: bash scripts/fuzz.sh [--long | --merge]" >&2
+    exit 1
+    ;;
+esac
+if [ "$mode" = --long ]; then seconds=${FUZZ_SECONDS:-3600}; else seconds=${FUZZ_SECONDS:-60}; fi
 targets=${FUZZ_TARGETS:-"fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode fuzz_peaks fuzz_ms"}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
+kept=${FUZZ_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/combicalc-fuzz}
+
+# The longest input worth trying: past it a target only repeats itself
+# (a code of 7 bytes), or the work grows with no new behaviour to reach. The
+# peak lists go past the longest line they take (4096 bytes).
+max_len() {
+  case "$1" in
+    fuzz_stepcode) echo 8 ;;
+    fuzz_expression) echo 512 ;;
+    fuzz_peaks) echo 4400 ;;
+    *) echo 1024 ;;
+  esac
+}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCOMBICALC_FUZZ=ON -DCOMBICALC_GUI=OFF -DCOMBICALC_TESTS=OFF
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $targets
 
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+if [ "$mode" = --merge ]; then
+  for target in $targets; do
+    name=${target#fuzz_}
+    merged=$(mktemp -d)
+    sources=(fuzz/corpus/"$name")
+    [ -d "$kept/$name/corpus" ] && sources+=("$kept/$name/corpus")
+    "$build/fuzz/$target" -merge=1 -max_len="$(max_len "$target")" "$merged" "${sources[@]}" >"$merged.log" 2>&1 ||
+      { tail -n 30 "$merged.log"; exit 1; }
+    rm -f fuzz/corpus/"$name"/*
+    cp "$merged"/* fuzz/corpus/"$name"/
+    echo "$name: $(find fuzz/corpus/"$name" -type f | wc -l) inputs"
+    rm -rf "$merged" "$merged.log"
+  done
+  exit 0
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for target in $targets; do
   name=${target#fuzz_}
+  if [ "$mode" = --long ]; then
+    corpus="$kept/$name/corpus"
+    findings="$kept/$name/findings"
+    mkdir -p "$corpus" "$findings"
+    # The repository's corpus joins the kept one; what the kept one found stays.
+    cp -n fuzz/corpus/"$name"/* "$corpus/"
+  else
+    corpus="$work/$name/corpus"
+    findings="$work/$name/findings"
+    mkdir -p "$corpus" "$findings"
+    cp fuzz/corpus/"$name"/* "$corpus/"
+  fi
+  log="$work/$name.log"
   echo "== fuzzing $name for ${seconds}s"
-  mkdir -p "$work/$name/corpus" "$work/$name/findings"
-  cp fuzz/corpus/"$name"/* "$work/$name/corpus/"
   # A finding is written to findings/ and ends the run with a non-zero status.
-  if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$work/$name/findings/" \
-      "$work/$name/corpus" >"$work/$name/log" 2>&1; then
-    tail -n 60 "$work/$name/log"
-    mkdir -p build/fuzz-findings
-    cp -r "$work/$name/findings" "build/fuzz-findings/$name"
-    echo "fuzz: $name found a fault; the input is in build/fuzz-findings/$name/" >&2
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$findings/" \
+    "$corpus" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    if [ "$mode" = --long ]; then
+      echo "fuzz: $name found a fault; the input is in $findings/" >&2
+    else
+      mkdir -p build/fuzz-findings
+      cp -r "$findings" "build/fuzz-findings/$name"
+      echo "fuzz: $name found a fault; the input is in build/fuzz-findings/$name/" >&2
+    fi
     exit 1
   fi
-  grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$name/log" || true
+  grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' "$log" || true
 done
 echo "== fuzzing passed"

@@ -338,18 +338,28 @@ TEST_F(RandomArgs, EveryCommandLineEndsCleanly) {
       SCOPED_TRACE(name);
       ASSERT_EQ(status, kExitOk) << "a failed command changed " << name << "\n" << e;
       ASSERT_TRUE(name.starts_with("out.") || name.starts_with("old.")) << "an unexpected file " << name;
-      bool named = false;
-      for (size_t k = 0; k + 1 < args.size(); ++k)
-        named = named || ((args[k] == "--output" || args[k] == "--plot") && fs::path(args[k + 1]) == dir / name);
-      ASSERT_TRUE(named) << name << " was not named as an output";
-      if (name.ends_with(".xlsx")) {
+      bool output = false, plot = false;
+      for (size_t k = 0; k + 1 < args.size(); ++k) {
+        output = output || (args[k] == "--output" && fs::path(args[k + 1]) == dir / name);
+        plot = plot || (args[k] == "--plot" && fs::path(args[k + 1]) == dir / name);
+      }
+      ASSERT_TRUE(output || plot) << name << " was not named as an output";
+      const std::string tail = bytes.substr(bytes.size() > 80 ? bytes.size() - 80 : 0);
+      if (plot && !output) {
+        // A whole picture: PNG's closing chunk, or SVG's closing tag.
+        ASSERT_TRUE(name.ends_with(".png")
+                        ? bytes.ends_with("IEND\xAE\x42\x60\x82")
+                        : bytes.find("</svg>", bytes.size() > 16 ? bytes.size() - 16 : 0) != std::string::npos)
+            << name;
+      } else if (name.ends_with(".xlsx")) {
         // A whole ZIP: its central directory ends it.
         ASSERT_TRUE(bytes.starts_with("PK\x03\x04")) << name;
         ASSERT_NE(bytes.rfind("PK\x05\x06"), std::string::npos) << name;
-      } else if (args[0] == "run" && (name.ends_with(".html") || name.ends_with(".HTM"))) {
-        ASSERT_TRUE(bytes.ends_with("</table>")) << bytes.substr(bytes.size() > 80 ? bytes.size() - 80 : 0);
+      } else if (name.ends_with(".html") || name.ends_with(".HTM")) {
+        // The report's table, or the whole page of a match or isobars table.
+        ASSERT_TRUE(args[0] == "run" ? bytes.ends_with("</table>") : bytes.ends_with("</html>\n")) << tail;
       } else {
-        ASSERT_TRUE(bytes.ends_with('\n')) << bytes.substr(bytes.size() > 80 ? bytes.size() - 80 : 0);
+        ASSERT_TRUE(bytes.ends_with('\n')) << tail;
       }
     }
     // The next command line starts from the same folder.
