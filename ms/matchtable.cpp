@@ -168,6 +168,42 @@ std::optional<MatchTableFormat> MatchTableFormatOfName(std::string_view path) {
   return std::nullopt;
 }
 
+bool IsPlainDecimal(std::string_view text) {
+  size_t i = text.starts_with('-') ? 1 : 0;
+  const size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits || (text[digits] == '0' && i - digits > 1)) return false;
+  if (i == text.size()) return true;
+  if (text[i] != '.' || i + 1 == text.size()) return false;
+  for (++i; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+bool WriteCellTable(const std::vector<std::string>& header, size_t rows,
+                    const std::function<void(size_t row, std::vector<std::string>& cells)>& cells,
+                    MatchTableFormat format, bool bom, std::string_view title, IReportSink& sink) {
+  if (bom && format == MatchTableFormat::Csv) sink.Write("\xEF\xBB\xBF");
+  CTableWriter w(format, sink, title);
+  for (const std::string& column : header) w.Field(column);
+  w.EndRow();
+  std::vector<std::string> fields;
+  for (size_t r = 0; r < rows; ++r) {
+    fields.clear();
+    cells(r, fields);
+    for (const std::string& field : fields) {
+      if (IsPlainDecimal(field)) {
+        w.Number(field);
+      } else {
+        w.Field(field);
+      }
+    }
+    w.EndRow();
+  }
+  return w.Finish();
+}
+
 std::string_view MatchTableEndings() { return ".csv, .tsv, .txt, .xlsx, .html or .htm"; }
 
 MatchTableFormat TableFormatFor(std::string_view path) {

@@ -3,6 +3,8 @@
 // as: tab- or comma-separated UTF-8 text with a header line, an XLSX workbook
 // or an HTML page.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +127,20 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
 // a formula). Returns as WriteMatchTable.
 bool WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink);
+
+// Writes a table of UTF-8 text cells in format: the header, then rows rows,
+// each as cells fills it. A cell written as a plain decimal (digits, an
+// optional minus and fraction, no leading zero before other digits) is a number
+// (a number in a workbook, right-aligned in a page); any other cell is text, so
+// that "007" or "1E11" stay as written. A CSV starts with a byte-order mark
+// when bom is set, for spreadsheets that read UTF-8 only after one.
+// Returns as WriteMatchTable.
+bool WriteCellTable(const std::vector<std::string>& header, size_t rows,
+                    const std::function<void(size_t row, std::vector<std::string>& cells)>& cells,
+                    MatchTableFormat format, bool bom, std::string_view title, IReportSink& sink);
+
+// Whether WriteCellTable writes text as a number.
+bool IsPlainDecimal(std::string_view text);
 
 // Numbers as the tables write them: fixed decimals, and the shortest text that
 // reads back as the same double.

@@ -599,25 +599,20 @@ bool CMatchWindow::SaveTo(const QString& path) {
   // spreadsheets read it as UTF-8.
   CMatchTableModel table;
   table.SetReport(m_index.get(), m_matched ? *m_matched : CMatchReport{});
-  return WriteUserFile(this, path, uitext::kCannotSave, [&table, format](CSafeFileWriter& writer) {
+  const int columns = table.columnCount();
+  std::vector<std::string> header;
+  for (int c = 0; c < columns; ++c)
+    header.push_back(table.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+  return WriteUserFile(this, path, uitext::kCannotSave, [&](CSafeFileWriter& writer) {
     CFileReportSink sink(writer);
-    std::string line;
-    if (format == MatchTableFormat::Csv) line = "\xEF\xBB\xBF";
-    const int columns = table.columnCount();
-    for (int c = 0; c < columns; ++c)
-      AppendField(line, table.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), format, c == 0);
-    line += '\n';
-    for (int r = 0; r < table.rowCount(); ++r) {
-      for (int c = 0; c < columns; ++c)
-        AppendField(line, table.index(r, c).data().toString().toStdString(), format, c == 0);
-      line += '\n';
-      if (line.size() >= (size_t{1} << 20)) {
-        sink.Write(line);
-        line.clear();
-      }
-    }
-    sink.Write(line);
-    return sink.Ok();
+    const bool made = WriteCellTable(
+        header, static_cast<size_t>(table.rowCount()),
+        [&table, columns](size_t row, std::vector<std::string>& cells) {
+          for (int c = 0; c < columns; ++c)
+            cells.push_back(table.index(static_cast<int>(row), c).data().toString().toStdString());
+        },
+        format, true, uitext::kMatchTitle, sink);
+    return made && sink.Ok();
   });
 }
 

@@ -188,7 +188,9 @@ inline constexpr std::string_view kIsobarColumns[] = {"分子式",       "离子
                                                       "分子编号",     "单同位素质量"};
 inline constexpr std::string_view kPeakFilters[] = {
     "峰列表 (*.txt;*.csv;*.tsv;*.mgf;*.mzML;*.mzXML)|*.txt;*.csv;*.tsv;*.mgf;*.mzML;*.mzXML", "所有的文件 (*.*)|*.*"};
-inline constexpr std::string_view kMatchFilters[] = {"制表符分隔 (*.tsv)|*.tsv", "逗号分隔 (*.csv)|*.csv"};
+inline constexpr std::string_view kMatchFilters[] = {"制表符分隔 (*.tsv)|*.tsv", "逗号分隔 (*.csv)|*.csv",
+                                                     "XLSX 工作簿 (*.xlsx)|*.xlsx",
+                                                     "Web 页(*.htm;*.html)|*.htm;*.html"};
 // Problems of a peak list: %1 the list (a file name or kPastedPeaks), %2 the line.
 inline constexpr std::string_view kPastedPeaks = "粘贴的峰列表";
 inline constexpr std::string_view kPeakCannotRead = "无法读取峰列表“%1”：%2";
@@ -382,6 +384,8 @@ inline constexpr std::array kAll = {
     kPeakFilters[0],
     kMatchFilters[0],
     kMatchFilters[1],
+    kMatchFilters[2],
+    kMatchFilters[3],
     kPastedPeaks,
     kPeakCannotRead,
     kPeakNoPeaks,

@@ -39,6 +39,20 @@ TEST(HillFormula, CarbonHydrogenThenBySymbol) {
   EXPECT_EQ(HillFormula({}), "");
 }
 
+// What a table written from cells of text stores as a number: a plain
+// decimal only, so that product numbers such as 007 or 1E11 stay text.
+TEST(IsPlainDecimal, OnlyPlainDecimalsAreNumbers) {
+  struct Case {
+    std::string_view text;
+    bool number;
+  } cases[] = {
+      {"150.5", true}, {"0", true},      {"0.25", true},  {"-1.20", true}, {"195087652", true}, {"", false},
+      {"-", false},    {"007", false},   {"00", false},   {"1E11", false}, {"1.", false},       {".5", false},
+      {"+1", false},   {"1.2.3", false}, {"T11a", false}, {"1,5", false},  {"-.5", false},      {"12 ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainDecimal(c.text), c.number) << '"' << c.text << '"';
+}
+
 // The tables' fixed decimals are printf's, ties and extremes included.
 TEST(FormatFixed, AsPrintfWritesIt) {
   std::vector<double> values = {0.5,

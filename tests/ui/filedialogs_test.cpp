@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -190,6 +191,8 @@ void FileDialogsTest::everyFilterListsWhatItNames_data() {
   }
   all.push_back(combicalc::uitext::kCsvFilter);
   all.push_back(combicalc::uitext::kXlsxFilter);
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
   for (std::string_view filter : all) {
     const QString text = combicalc::UiText(filter);
     QTest::newRow(qPrintable(text)) << text;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -88,6 +89,7 @@ class MatchWindowTest : public QObject {
   void findShowsCandidatesAtOnce();
   void savesTheMatches_data();
   void savesTheMatches();
+  void savesTheMatchesAsWorkbookOrPage();
   void faultyPeaksAreToldAndChangeNothing_data();
   void faultyPeaksAreToldAndChangeNothing();
   void isobarSummaryAndGroups();
@@ -333,6 +335,33 @@ void MatchWindowTest::savesTheMatches() {
   QVERIFY(lines[1].startsWith(QByteArray("匹配") + separator));
   QVERIFY(lines[1].contains(QByteArray(1, separator) + "T11a" + separator));
   QVERIFY(lines[4].startsWith(QByteArray("未匹配") + separator + "150.5"));
+}
+
+// A workbook or a page is written as its name asks, with the window's
+// headings, numbers as numbers and the product numbers as text.
+void MatchWindowTest::savesTheMatchesAsWorkbookOrPage() {
+  QVERIFY(Open());
+  m_window->SetPeakText(Spectrum());
+  QVERIFY(m_window->OnMatch());
+  const QString page = m_dir.filePath(QStringLiteral("m.html"));
+  QVERIFY(m_window->SaveTo(page));
+  const QByteArray html = ReadAll(page);
+  QVERIFY(html.startsWith("<!DOCTYPE html>"));
+  QVERIFY(html.contains("<th>状态</th><th>峰 m/z</th>"));
+  QVERIFY(html.contains("<td>未匹配</td><td class=\"n\">150.5</td>"));
+  QVERIFY(html.contains("<td>T11a</td>"));
+  QVERIFY(html.endsWith("</html>\n"));
+
+  const QString workbook = m_dir.filePath(QStringLiteral("m.xlsx"));
+  QVERIFY(m_window->SaveTo(workbook));
+  QProcess unzip;
+  unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, QStringLiteral("xl/worksheets/sheet1.xml")});
+  QVERIFY(unzip.waitForFinished(30000));
+  QCOMPARE(unzip.exitCode(), 0);
+  const QByteArray sheet = unzip.readAllStandardOutput();
+  QVERIFY2(sheet.contains("<v>150.5</v>"), sheet.left(400).constData());
+  QVERIFY(sheet.contains("T11a"));
+  QVERIFY(!sheet.contains("<v>T11a</v>"));
 }
 
 void MatchWindowTest::faultyPeaksAreToldAndChangeNothing_data() {
