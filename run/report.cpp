@@ -14,8 +14,6 @@
 namespace combicalc {
 namespace {
 
-constexpr size_t kFlushBytes = size_t{1} << 20;
-
 // Right-aligns text in a field of width bytes; a longer text is written whole.
 void AppendPadded(std::string& out, std::string_view text, size_t width) {
   if (text.size() < width) out.append(width - text.size(), ' ');
