@@ -9,6 +9,7 @@
 #include "model/listfile.h"
 #include "model/texts.h"
 #include "ms/librarymasses.h"
+#include "run/closedshell.h"
 #include "run/combination.h"
 #include "run/histogram.h"
 #include "run/report.h"
@@ -238,7 +239,11 @@ std::string_view RunHelp() {
          "  --direction-template D, --direction-block1 D, --direction-block2 D\n"
          "                         increase, unchanged (default) or decrease\n"
          "  --symbols              show amino-acid and group symbols in the report\n"
-         "  --mass                 monoisotopic mass instead of molecular weight\n"
+         "  --mass                 monoisotopic mass instead of molecular weight; with\n"
+         "                         the classic table the most abundant isotope's mass\n"
+         "                         for H, B, C, N, O, F, Na, Si, P, S, Cl, K, V, Br, Y, I\n"
+         "                         and W, the atomic weight itself for the others (Fe\n"
+         "                         55.847): --table current for exact masses\n"
          "  --decimals N           decimals of the values, 0 to 9 (default 4)\n"
          "  --table TABLE          classic (default): the program's own element table,\n"
          "                         weighed in single precision; current: standard atomic\n"
@@ -332,6 +337,7 @@ int RunRun(const std::vector<std::string_view>& args, std::ostream& out, std::os
   {
     CConsoleServices services(err);
     TellRepeatedNumbers(*result, services);
+    TellUnsoundProducts(*result, services);
   }
   std::optional<CLibraryMasses> current;
   if (o.table == MassTable::Current) {

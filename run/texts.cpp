@@ -33,4 +33,30 @@ std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32
          TextGbk(kRepeatedAfter);
 }
 
+std::string UnsoundProductsMessage(int64_t oddElectron, int64_t tooMuchHydrogen, int32_t firstRow,
+                                   std::string_view number, std::string_view formula,
+                                   const std::vector<std::string>& impossibleEntries) {
+  std::string out;
+  if (oddElectron > 0) out += TextGbk(kOddBefore) + std::to_string(oddElectron) + TextGbk(kOddAfter);
+  if (tooMuchHydrogen > 0) {
+    if (!out.empty()) out += TextGbk(kListSeparator);
+    out += TextGbk(kHydrogenBefore) + std::to_string(tooMuchHydrogen) + TextGbk(kHydrogenAfter);
+  }
+  if (firstRow > 0) {
+    out += TextGbk(kExampleRow) + std::to_string(firstRow) + TextGbk(kExampleRowAfter);
+    if (!number.empty()) out += TextGbk(kExampleNumberOpen) + std::string(number) + TextGbk(kExampleNumberClose);
+    out += TextGbk(kExampleFormula) + std::string(formula) + TextGbk(kSentenceEnd);
+  }
+  if (!impossibleEntries.empty()) {
+    out += TextGbk(kEntryBefore);
+    for (size_t i = 0; i < impossibleEntries.size(); ++i) {
+      if (i > 0) out += TextGbk(kEntryJoin);
+      out += QuotableGbk(impossibleEntries[i]);
+    }
+    out += TextGbk(kEntryAfter);
+  }
+  if (oddElectron > 0) out += TextGbk(kEndGroupHint);
+  return out;
+}
+
 }  // namespace combicalc::runtext

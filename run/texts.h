@@ -81,6 +81,33 @@ std::string RepeatedNumbersMessage(int64_t count, std::string_view number, int32
                                    const std::vector<std::string>& firstParts, int32_t repeatRow,
                                    const std::vector<std::string>& repeatParts);
 
+// The note after a run whose products no closed-shell molecule can have (caption 提示).
+inline constexpr std::string_view kOddBefore = "有";
+inline constexpr std::string_view kOddAfter =
+    "个组合分子的分子式不可能属于闭壳层分子（氢、卤素、氮、磷、硼和碱金属的原子数之和为奇数）";
+inline constexpr std::string_view kHydrogenBefore = "有";
+inline constexpr std::string_view kHydrogenAfter = "个组合分子的氢原子多于其余原子所能连接的数目";
+inline constexpr std::string_view kListSeparator = "，";
+inline constexpr std::string_view kExampleRow = "，例如第";
+inline constexpr std::string_view kExampleRowAfter = "行";
+inline constexpr std::string_view kExampleNumberOpen = "（";
+inline constexpr std::string_view kExampleNumberClose = "）";
+inline constexpr std::string_view kExampleFormula = "的 ";
+inline constexpr std::string_view kSentenceEnd = "。";
+inline constexpr std::string_view kEndGroupHint =
+    "端基请按它所来自的整分子书写，成键时脱去的水才会得到正确的分子式：N-乙酰基写作乙酸，"
+    "如 CH3COOHGly（C4H7NO3），而不是 AcGly（C4H6NO2）。";
+inline constexpr std::string_view kEntryBefore = "列表项“";
+inline constexpr std::string_view kEntryJoin = "”、“";
+inline constexpr std::string_view kEntryAfter =
+    "”的组成不可能属于任何分子：氢原子过多（是否把字母 O 写成了数字 0？）。";
+
+// The note, in GBK: "有144个组合分子的分子式不可能属于闭壳层分子（...），例如第577行（P91a）的
+// C6H10O2N3。端基请...". formula, number and the entries are GBK.
+std::string UnsoundProductsMessage(int64_t oddElectron, int64_t tooMuchHydrogen, int32_t firstRow,
+                                   std::string_view number, std::string_view formula,
+                                   const std::vector<std::string>& impossibleEntries);
+
 }  // namespace combicalc::runtext
 
 namespace combicalc::runtext {

@@ -40,6 +40,12 @@ iconv -f GBK -t UTF-8 < "$work/peptides.txt" | sed -n 4p | grep -q 'P1+1+a—>P1
 combicalc run --template $examples/organic-acids.txt --block1 $examples/organic-alcohols-amines.txt \
   --mass --output "$work/esters.html" 2>"$work/notes"
 head -c 7 "$work/esters.html" | grep -q '<table ' || fail "no HTML report"
+# A picture through the desktop module the package installs beside the program
+# (the command-line tool loads it only to draw).
+QT_QPA_PLATFORM=offscreen combicalc run --template $examples/organic-acids.txt \
+  --block1 $examples/organic-alcohols-amines.txt --output "$work/esters.txt" --plot "$work/esters.png" 2>"$work/notes" ||
+  fail "run --plot: $(cat "$work/notes")"
+head -c 8 "$work/esters.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "run --plot made no PNG"
 # mzML through the spectrum module the package installs beside the program.
 combicalc match --template $examples/peptide-templates.txt --block1 $examples/peptide-amino-acids.txt \
   --block2 $examples/peptide-amines.txt --start-template P1 --direction-template increase \

@@ -40,6 +40,7 @@
 #include "model/importexport.h"
 #include "model/listfile.h"
 #include "model/texts.h"
+#include "run/closedshell.h"
 #include "run/combination.h"
 #include "run/report.h"
 #include "ui/captionprogressctrl.h"
@@ -321,6 +322,7 @@ void CCalcDlg::OnCombine() {
       lines = std::make_shared<CReportLines>(*result, &progress);
     }
     TellRepeatedNumbers(*result, *this);
+    TellUnsoundProducts(*result, *this);
 
     {
       CResultDlg resultDlg(this);

@@ -146,9 +146,10 @@ TEST_F(Startup, OnlyWhatOpensAWindowLoadsTheDesktop) {
                     true,
                     "the desktop program cannot open its window: no display",
                     nullptr});
+    // Drawn off-screen whatever platform the environment names, and without a display.
     rows.push_back({"a picture from the command line",
                     {"run", "--template", Path("t.txt"), "--block1", Path("b1.txt"), "--plot", Path("out.png")},
-                    {{"DISPLAY", ""}},
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},
                     0,
                     true,
                     nullptr,
