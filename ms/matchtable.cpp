@@ -8,6 +8,7 @@
 #include "io/delimited.h"
 #include "io/file.h"
 #include "io/gbk.h"
+#include "io/textsink.h"
 #include "run/tablewriter.h"
 #include "run/xlsxtable.h"
 #include "texts.h"
@@ -81,7 +82,7 @@ class CTableWriter {
       if (m_header && m_first) StartPage();
       if (m_first) m_buffer += "<tr>";
       m_buffer += m_header ? "<th>" : number ? "<td class=\"n\">" : "<td>";
-      AppendHtmlText(m_buffer, text);
+      AppendHtmlEscaped(m_buffer, text);
       m_buffer += m_header ? "</th>" : "</td>";
     } else {
       AppendField(m_buffer, text, m_format, m_first);
@@ -90,31 +91,11 @@ class CTableWriter {
   }
   void StartPage() {
     m_buffer += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    AppendHtmlText(m_buffer, m_title);
+    AppendHtmlEscaped(m_buffer, m_title);
     m_buffer +=
         "</title>\n<style>table{border-collapse:collapse}th,td{border:1px solid #ccc;padding:2px 6px;"
         "white-space:nowrap}th{background:#eee;position:sticky;top:0}td.n{text-align:right}</style>\n"
         "</head>\n<body>\n<table>\n<thead>";
-  }
-  static void AppendHtmlText(std::string& out, std::string_view text) {
-    for (const char c : text) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        default:
-          out += c;
-      }
-    }
   }
   void Flush() {
     if (!m_buffer.empty()) m_sink.Write(m_buffer);

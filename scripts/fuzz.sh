@@ -9,6 +9,9 @@
 #                                  after the other, on a corpus kept in
 #                                  FUZZ_CORPUS_DIR (default ~/.cache/combicalc-fuzz):
 #                                  run it again and it goes on from where it stopped
+#                                  then the random command lines of
+#                                  tests/cli/randomargs_test.cpp under the
+#                                  sanitizers, a new seed each round, for as long
 #   bash scripts/fuzz.sh --merge   minimises fuzz/corpus/ with what the long mode
 #                                  found (libFuzzer's -merge=1): the inputs that
 #                                  reach new coverage, the others left out
@@ -18,6 +21,8 @@
 #   FUZZ_JOBS       build jobs (default: the number of processors)
 #   FUZZ_BUILD_DIR  the clang build tree (default: build/fuzz)
 #   FUZZ_CORPUS_DIR the long mode's corpus and findings
+#   FUZZ_CLI_BUILD_DIR the long mode's sanitizer build of the command-line tests
+#                   (default: build/sanitize-cli; an existing tree is used as it is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -106,4 +111,27 @@ for target in $targets; do
   fi
   grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' "$log" || true
 done
+if [ "$mode" = --long ]; then
+  cli=${FUZZ_CLI_BUILD_DIR:-build/sanitize-cli}
+  [ -f "$cli/CMakeCache.txt" ] || cmake -S . -B "$cli" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCOMBICALC_SANITIZE=ON -DCOMBICALC_GUI=OFF >/dev/null
+  cmake --build "$cli" -j "$jobs" >/dev/null
+  echo "== random command lines for ${seconds}s"
+  seed=$(date +%s)
+  rounds=0
+  end=$((SECONDS + seconds))
+  while [ "$SECONDS" -lt "$end" ]; do
+    seed=$((seed + 1))
+    if ! COMBICALC_RANDOM_ARGS_SEED=$seed COMBICALC_RANDOM_ARGS_CASES=5000 \
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      "$cli/tests/cli/cli_tests" --gtest_filter='RandomArgs.*' >"$work/randomargs.log" 2>&1; then
+      tail -n 60 "$work/randomargs.log"
+      echo "fuzz: the random command lines of seed $seed found a fault" \
+        "(COMBICALC_RANDOM_ARGS_SEED=$seed COMBICALC_RANDOM_ARGS_CASES=5000 repeats it)" >&2
+      exit 1
+    fi
+    rounds=$((rounds + 1))
+  done
+  echo "random command lines: $rounds rounds of 5000, no finding"
+fi
 echo "== fuzzing passed"
