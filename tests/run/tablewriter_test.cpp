@@ -818,6 +818,13 @@ TEST_F(TableWriter, XlsxSheetIsDeflatedAtTheFastestLevel) {
   deflateEnd(&z);
 }
 
+// glibc's setlocale keeps the locale search path it builds from LOCPATH (a
+// small argz list) on one of its paths, which the leak checker of the sanitizer
+// build reports when the German locale is made in the test's folder: that
+// allocation is the C library's own, not the program's.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 // The C library's locale for the calling process, set for a test and put back.
 class CLocaleForTest {
  public:
