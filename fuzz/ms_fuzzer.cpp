@@ -293,9 +293,8 @@ void CheckMatching(const CMsCase& c) {
   FUZZ_CHECK(MissingRows(c.index, matches) == missing);
 }
 
-// The summary counts what a scan of the products counts; the groups are runs
-// of neighbours by m/z each within the tolerance of the one before, cut where
-// the gap is wider, of two or more products, the largest first.
+// The summary counts what a scan of the products counts; the formulas and
+// their neighbours are what a scan of every pair of formulas finds.
 void CheckIsobars(const CMsCase& c) {
   const CIon& ion = *c.in.isobarIon;
   const CTolerance& tolerance = c.in.tolerance;
@@ -319,33 +318,46 @@ void CheckIsobars(const CMsCase& c) {
   FUZZ_CHECK(s.distinctFormulas == distinct);
   FUZZ_CHECK(s.sharingFormula == sharing);
 
-  const CIsobarGroups& g = isobars.groups;
-  FUZZ_CHECK(s.groups == static_cast<int64_t>(g.Count()));
-  FUZZ_CHECK(!g.starts.empty() && g.starts.front() == 0 && g.starts.back() == g.positions.size());
-  std::vector<std::pair<size_t, size_t>> spans;  // first position, size, as the brute force finds them
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && tolerance.Accepts(ion.Mz(c.index.MassAt(j)), ion.Mz(c.index.MassAt(j - 1)))) ++j;
-    if (j - i > 1) spans.emplace_back(i, j - i);
-    i = j;
+  // The formulas part the index's positions: each position once, a formula's
+  // products of one formula by row, no formula twice, the formulas by m/z.
+  const std::vector<CIsobarFormula>& f = isobars.formulas;
+  FUZZ_CHECK(s.distinctFormulas == static_cast<int64_t>(f.size()));
+  FUZZ_CHECK(isobars.positions.size() == n && isobars.formulaOf.size() == n);
+  std::vector<bool> seen(n, false);
+  int64_t isomerGroups = 0, apart = 0;
+  for (size_t k = 0; k < f.size(); ++k) {
+    FUZZ_CHECK(f[k].products >= 1 && size_t{f[k].first} + f[k].products <= n);
+    if (k > 0) FUZZ_CHECK(f[k - 1].mz <= f[k].mz);
+    if (f[k].products >= 2) ++isomerGroups;
+    const size_t head = isobars.positions[f[k].first];
+    for (uint32_t q = 0; q < f[k].products; ++q) {
+      const size_t position = isobars.positions[f[k].first + q];
+      FUZZ_CHECK(position < n && !seen[position]);
+      seen[position] = true;
+      FUZZ_CHECK(isobars.formulaOf[position] == k);
+      FUZZ_CHECK(formulas[position] == formulas[head]);
+      if (q > 0) FUZZ_CHECK(c.index.RowAt(isobars.positions[f[k].first + q - 1]) < c.index.RowAt(position));
+    }
+    // Its neighbours are every other formula within the tolerance of its own
+    // m/z, counted from it alone (never through a neighbour's neighbour).
+    uint32_t neighbours = 0;
+    for (size_t other = 0; other < f.size(); ++other) {
+      if (other != k && tolerance.Accepts(f[other].mz, f[k].mz)) ++neighbours;
+    }
+    FUZZ_CHECK(f[k].neighbours == neighbours);
+    if (neighbours == 0) {
+      ++apart;
+    } else {
+      FUZZ_CHECK(f[k].nearest < f.size() && f[k].nearest != k);
+      const double nearest = std::fabs(f[f[k].nearest].mz - f[k].mz);
+      for (size_t other = 0; other < f.size(); ++other) {
+        if (other != k) FUZZ_CHECK(nearest <= std::fabs(f[other].mz - f[k].mz));
+      }
+    }
   }
-  FUZZ_CHECK(spans.size() == g.Count());
-  int64_t inGroups = 0;
-  std::vector<bool> taken(spans.size(), false);
-  for (size_t k = 0; k < g.Count(); ++k) {
-    const size_t size = g.starts[k + 1] - g.starts[k];
-    FUZZ_CHECK(size >= 2);
-    if (k > 0) FUZZ_CHECK(size <= g.starts[k] - g.starts[k - 1]);
-    inGroups += static_cast<int64_t>(size);
-    const size_t first = g.positions[g.starts[k]];
-    for (size_t q = 0; q < size; ++q) FUZZ_CHECK(g.positions[g.starts[k] + q] == first + q);
-    // Equal sizes come by m/z: the earlier group first.
-    if (k > 0 && size == g.starts[k] - g.starts[k - 1]) FUZZ_CHECK(g.positions[g.starts[k - 1]] < first);
-    const auto it = std::find(spans.begin(), spans.end(), std::pair<size_t, size_t>(first, size));
-    FUZZ_CHECK(it != spans.end() && !taken[static_cast<size_t>(it - spans.begin())]);
-    taken[static_cast<size_t>(it - spans.begin())] = true;
-  }
-  FUZZ_CHECK(s.inGroups == inGroups);
+  FUZZ_CHECK(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
+  FUZZ_CHECK(s.isomerGroups == isomerGroups);
+  FUZZ_CHECK(s.apart == apart);
 }
 
 }  // namespace

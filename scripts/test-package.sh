@@ -12,12 +12,12 @@ deb=$(ls "$build"/combicalc_*.deb)
 echo "== package $deb"
 dpkg-deb -f "$deb" Package Version Depends
 
-if dpkg -s combicalc >/dev/null 2>&1; then
+if dpkg-query -W -f='${Status}' combicalc 2>/dev/null | grep -q ' installed$'; then
   echo "combicalc is already installed on this machine; not touching it" >&2
   exit 1
 fi
 dpkg -i "$deb" || apt-get -o DPkg::Lock::Timeout=600 -y -f install --no-install-recommends
-trap 'dpkg -r combicalc >/dev/null 2>&1 || true' EXIT
+trap 'dpkg --purge combicalc >/dev/null 2>&1 || true' EXIT
 
 fail() { echo "package test: $*" >&2; exit 1; }
 
@@ -29,7 +29,7 @@ out=$(combicalc weigh --tsv CuSO4.5H2O)
 
 examples=/usr/share/combicalc/examples
 work=$(mktemp -d)
-trap 'rm -rf "$work"; dpkg -r combicalc >/dev/null 2>&1 || true' EXIT
+trap 'rm -rf "$work"; dpkg --purge combicalc >/dev/null 2>&1 || true' EXIT
 combicalc run --template $examples/peptide-templates.txt --block1 $examples/peptide-amino-acids.txt \
   --block2 $examples/peptide-amines.txt --start-template P1 --direction-template increase \
   --start-block1 1 --direction-block1 increase --start-block2 a --direction-block2 increase \
@@ -62,6 +62,6 @@ done
 [ "$(man -w combicalc)" = /usr/share/man/man1/combicalc.1.gz ] || fail "man -w: $(man -w combicalc 2>&1)"
 LANG=C.UTF-8 MANPAGER=cat man combicalc 2>/dev/null | grep -q 'combicalc run' || fail "the man page lacks the run command"
 
-dpkg -r combicalc >/dev/null
+dpkg --purge combicalc >/dev/null
 [ ! -e /usr/bin/combicalc ] || fail "combicalc left behind after removal"
 echo "== package installed, checked and removed"
