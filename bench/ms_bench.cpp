@@ -1,6 +1,6 @@
 // The mass-spectrum features on three list files, timed in process: building
 // the mass index after a run, matching a peak list, the isobar summary and
-// groups, and reading a peak list of a million lines.
+// groups, writing the isobar table, and reading a peak list of a million lines.
 //
 //   ms_bench TEMPLATE BLOCK1 BLOCK2 [repeats]
 //
@@ -57,6 +57,12 @@ class CTimer {
   double m_cpu;
 };
 
+// Counts what a table writer hands it and keeps none of it.
+struct CCountingSink : IReportSink {
+  size_t bytes = 0;
+  void Write(std::string_view text) override { bytes += text.size(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +77,8 @@ int main(int argc, char** argv) {
   const auto result = RunCombination(model, services);
   if (!result) return 2;
 
-  Timing build, match, isobars, read, pattern;
+  Timing build, match, isobars, isobarTable, read, pattern;
+  size_t isobarTableBytes = 0;
   size_t indexBytes = 0, products = 0, matches = 0, unmatched = 0, peaksRead = 0, isotopeLabels = 0, peaksMatched = 0,
          patternPeaks = 0;
   CIsobarSummary summary;
@@ -146,8 +153,18 @@ int main(int argc, char** argv) {
     }
 
     {
-      CTimer timer(isobars);
-      summary = FindIsobars(*index, protonated, CTolerance{5, true}).summary;
+      std::optional<CIsobars> found;
+      {
+        CTimer timer(isobars);
+        found.emplace(FindIsobars(*index, protonated, CTolerance{5, true}));
+      }
+      summary = found->summary;
+      CCountingSink sink;
+      {
+        CTimer timer(isobarTable);
+        WriteIsobarTable(*index, *found, protonated, MatchTableFormat::Tsv, sink);
+      }
+      isobarTableBytes = sink.bytes;
     }
 
     std::vector<CPeak> list;
@@ -175,6 +192,8 @@ int main(int argc, char** argv) {
       isobars.wall, isobars.cpu, static_cast<long long>(summary.distinctFormulas),
       static_cast<long long>(summary.apart), static_cast<long long>(summary.sharingFormula),
       static_cast<long long>(summary.isomerGroups), summary.largestSpan);
+  std::printf("isobar table (TSV)            %6.1f / %6.1f ms  (%zu bytes)\n", isobarTable.wall, isobarTable.cpu,
+              isobarTableBytes);
   std::printf("read 1,000,000-line peaks    %6.1f / %6.1f ms  (%zu peaks)\n", read.wall, read.cpu, peaksRead);
   std::printf("peak memory                  %.0f MB\n", bench::StatusMegabytes("VmHWM:"));
   return 0;

@@ -188,60 +188,106 @@ std::vector<int32_t> MissingRows(const CMassIndex& index, std::span<const CMatch
   return rows;
 }
 
-CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance& tolerance) {
-  CIsobars result;
-  CIsobarSummary& s = result.summary;
+namespace {
+
+// Adds a formula of products positions[first..] (already in place) to isobars.
+void AddFormula(CIsobars& isobars, uint32_t first, uint32_t products, double mz) {
+  CIsobarFormula f;
+  f.first = first;
+  f.products = products;
+  f.mz = mz;
+  isobars.formulas.push_back(f);
+  if (products > 1) {
+    isobars.summary.sharingFormula += products;
+    ++isobars.summary.isomerGroups;
+  }
+}
+
+// Whether two neighbouring masses of the index may be sums of one formula:
+// different sums of the same counts differ in their last bits only.
+bool SameMass(double low, double high) { return high - low <= high * 1e-9; }
+
+// Groups the index's products by formula key from their mass order, each
+// group by row, the groups by m/z and then by first row. Different sums of
+// one formula's counts differ in their last bits only, so its products lie
+// next to each other there, in one run of masses SameMass joins: only such
+// runs are sorted, by key and then by row. Runs come in the order of their
+// masses, and with them their ions' m/z.
+void GroupByMassRuns(const CMassIndex& index, const CIon& ion, CIsobars& isobars) {
   const CLibraryMasses& library = index.Masses();
   const size_t n = index.Size();
-  s.products = static_cast<int64_t>(n);
+  size_t runs = 0;
+  for (size_t i = 0; i < n; ++i) runs += i == 0 || !SameMass(index.MassAt(i - 1), index.MassAt(i)) ? 1 : 0;
+  isobars.positions.reserve(n);
+  isobars.formulaOf.reserve(n);
+  isobars.formulas.reserve(runs);
 
-  // The positions grouped by formula key, each group by row.
-  std::vector<uint64_t> keys(n);
-  std::vector<int32_t> positions(n);
-  for (size_t i = 0; i < n; ++i) {
-    keys[i] = library.CountsKey(index.RowAt(i));
-    positions[i] = static_cast<int32_t>(i);
-  }
-  RadixSort(keys, &positions);
-  std::vector<CIsobarFormula> formulas;
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && keys[j] == keys[i]) ++j;
-    const auto first = positions.begin() + static_cast<std::ptrdiff_t>(i);
-    const auto last = positions.begin() + static_cast<std::ptrdiff_t>(j);
-    if (j - i > 1) {
-      std::sort(first, last, [&](int32_t a, int32_t b) {
-        return index.RowAt(static_cast<size_t>(a)) < index.RowAt(static_cast<size_t>(b));
+  struct Member {
+    uint64_t key;
+    int32_t row;
+    uint32_t position;
+  };
+  std::vector<Member> members;
+  std::vector<std::pair<size_t, size_t>> groups;  // [begin, end) of members
+  std::vector<uint32_t> formulaOfRun;
+  for (size_t a = 0; a < n;) {
+    size_t b = a + 1;
+    while (b < n && SameMass(index.MassAt(b - 1), index.MassAt(b))) ++b;
+    if (b - a == 1) {
+      const auto formula = static_cast<uint32_t>(isobars.formulas.size());
+      AddFormula(isobars, static_cast<uint32_t>(isobars.positions.size()), 1, ion.Mz(index.MassAt(a)));
+      isobars.positions.push_back(static_cast<uint32_t>(a));
+      isobars.formulaOf.push_back(formula);
+      a = b;
+      continue;
+    }
+    members.clear();
+    for (size_t i = a; i < b; ++i) {
+      const int32_t row = index.RowAt(i);
+      members.push_back(Member{library.CountsKey(row), row, static_cast<uint32_t>(i)});
+    }
+    std::sort(members.begin(), members.end(),
+              [](const Member& x, const Member& y) { return x.key != y.key ? x.key < y.key : x.row < y.row; });
+    groups.clear();
+    for (size_t i = 0; i < members.size();) {
+      size_t j = i + 1;
+      while (j < members.size() && members[j].key == members[i].key) ++j;
+      groups.emplace_back(i, j);
+      i = j;
+    }
+    const auto mzOf = [&](const std::pair<size_t, size_t>& g) {
+      return ion.Mz(index.MassAt(members[g.first].position));
+    };
+    if (groups.size() > 1) {
+      std::sort(groups.begin(), groups.end(), [&](const auto& x, const auto& y) {
+        const double mx = mzOf(x), my = mzOf(y);
+        return mx != my ? mx < my : members[x.first].row < members[y.first].row;
       });
-      s.sharingFormula += static_cast<int64_t>(j - i);
-      ++s.isomerGroups;
     }
-    CIsobarFormula f;
-    f.first = static_cast<uint32_t>(i);
-    f.products = static_cast<uint32_t>(j - i);
-    f.mz = ion.Mz(index.MassAt(static_cast<size_t>(*first)));
-    formulas.push_back(f);
-    i = j;
+    formulaOfRun.resize(b - a);
+    for (const auto& g : groups) {
+      const auto formula = static_cast<uint32_t>(isobars.formulas.size());
+      AddFormula(isobars, static_cast<uint32_t>(isobars.positions.size()), static_cast<uint32_t>(g.second - g.first),
+                 mzOf(g));
+      for (size_t m = g.first; m < g.second; ++m) {
+        isobars.positions.push_back(members[m].position);
+        formulaOfRun[members[m].position - a] = formula;
+      }
+    }
+    isobars.formulaOf.insert(isobars.formulaOf.end(), formulaOfRun.begin(), formulaOfRun.end());
+    a = b;
   }
-  s.distinctFormulas = static_cast<int64_t>(formulas.size());
+}
 
-  // Formulas by m/z, and their products in that order.
-  std::sort(formulas.begin(), formulas.end(), [&](const CIsobarFormula& a, const CIsobarFormula& b) {
-    if (a.mz != b.mz) return a.mz < b.mz;
-    return index.RowAt(static_cast<size_t>(positions[a.first])) < index.RowAt(static_cast<size_t>(positions[b.first]));
-  });
-  result.positions.reserve(n);
-  result.formulaOf.resize(n);
-  for (size_t k = 0; k < formulas.size(); ++k) {
-    CIsobarFormula& f = formulas[k];
-    const uint32_t first = static_cast<uint32_t>(result.positions.size());
-    for (uint32_t p = f.first; p < f.first + f.products; ++p) {
-      const auto position = static_cast<uint32_t>(positions[p]);
-      result.positions.push_back(position);
-      result.formulaOf[position] = static_cast<uint32_t>(k);
-    }
-    f.first = first;
-  }
+}  // namespace
+
+CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance& tolerance) {
+  CIsobars result;
+  GroupByMassRuns(index, ion, result);
+  CIsobarSummary& s = result.summary;
+  s.products = static_cast<int64_t>(index.Size());
+  s.distinctFormulas = static_cast<int64_t>(result.formulas.size());
+  std::vector<CIsobarFormula>& formulas = result.formulas;
 
   // Each formula's neighbours: the run of formulas around it within the
   // tolerance of its own m/z. The run's ends only move up as the m/z rises.
@@ -265,7 +311,6 @@ CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance&
     const double span = formulas[high].mz - formulas[low].mz;
     s.largestSpan = std::max(s.largestSpan, tolerance.ppm ? f.spanPpm : span);
   }
-  result.formulas = std::move(formulas);
   return result;
 }
 

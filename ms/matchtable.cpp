@@ -1,7 +1,10 @@
 #include "matchtable.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -203,6 +206,31 @@ std::string FormatFixed(double value, int decimals) {
   return std::string(buffer, r.ptr);
 }
 
+void AppendFixed6(std::string& out, double value) {
+  // value × 10⁶ rounded to an integer gives the digits, unless that product's
+  // own rounding could move it across a half: below 10⁷ it is off by at most
+  // 0.001, so a fraction farther than 0.01 from one half rounds as the exact
+  // value does (an exact half cannot occur: 5 × 10⁻⁷ has no binary fraction).
+  if (value > 0 && value < 1e7) {
+    const double scaled = value * 1e6;
+    const double fraction = scaled - std::floor(scaled);
+    if (std::abs(fraction - 0.5) > 0.01) {
+      auto units = static_cast<uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
+      char buffer[32];
+      char* end = std::to_chars(buffer, buffer + sizeof buffer, units / 1000000).ptr;
+      *end++ = '.';
+      units %= 1000000;
+      for (int i = 5; i >= 0; --i) {
+        end[i] = static_cast<char>('0' + units % 10);
+        units /= 10;
+      }
+      out.append(buffer, end + 6);
+      return;
+    }
+  }
+  out += FormatFixed(value, 6);
+}
+
 std::string FormatShortest(double value) {
   char buffer[64];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -327,33 +355,132 @@ bool WriteCoverageTable(const CMassIndex& index, const CMatchReport& report, con
   return w.Finish();
 }
 
+namespace {
+
+// The Hill formulas of the isobar table's formulas, made as they are asked
+// for: a formula's own, then its nearest neighbour's, which is the formula
+// just before or after it, so that three kept cover them.
+class CIsobarHill {
+ public:
+  CIsobarHill(const CMassIndex& index, const CIsobars& isobars) : m_index(index), m_isobars(isobars) {}
+  const std::string& Of(uint32_t formula) {
+    Slot& slot = m_slots[formula % m_slots.size()];
+    if (slot.formula != formula) {
+      slot.formula = formula;
+      const uint32_t position = m_isobars.positions[m_isobars.formulas[formula].first];
+      slot.text = m_index.Masses().HillFormula(m_index.RowAt(position));
+    }
+    return slot.text;
+  }
+
+ private:
+  struct Slot {
+    uint32_t formula = UINT32_MAX;
+    std::string text;
+  };
+  const CMassIndex& m_index;
+  const CIsobars& m_isobars;
+  std::array<Slot, 3> m_slots;
+};
+
+// The columns an isobar row takes from its formula, before the product's.
+struct IsobarFormulaCells {
+  std::string mz, products, neighbours, nearestPpm, span;
+};
+
+IsobarFormulaCells FormulaCells(const CIsobarFormula& f) {
+  IsobarFormulaCells c;
+  c.mz = FormatFixed(f.mz, 6);
+  c.products = std::to_string(f.products);
+  c.neighbours = std::to_string(f.neighbours);
+  if (f.neighbours > 0) {
+    c.nearestPpm = FormatFixed(f.nearestPpm, 2);
+    c.span = FormatFixed(f.spanPpm, 2);
+  }
+  return c;
+}
+
+bool Listed(const CIsobarFormula& f) { return f.products > 1 || f.neighbours > 0; }
+
+// The isobar table as delimited text, as CTableWriter writes it: the cells
+// of a formula are joined once for all its products, and a product adds its
+// row, number and mass.
+void WriteIsobarText(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
+                     IReportSink& sink) {
+  const CLibraryMasses& library = index.Masses();
+  const char separator = format == MatchTableFormat::Csv ? ',' : '\t';
+  std::string buffer;
+  buffer.reserve(kFlushBytes + 4096);
+  bool first = true;
+  for (std::string_view column : mstext::kIsobarColumns) {
+    AppendField(buffer, column, format, first);
+    first = false;
+  }
+  buffer += '\n';
+  CIsobarHill hill(index, isobars);
+  std::string head;
+  char digits[16];
+  for (uint32_t k = 0; k < isobars.formulas.size(); ++k) {
+    const CIsobarFormula& f = isobars.formulas[k];
+    if (!Listed(f)) continue;
+    const IsobarFormulaCells cells = FormulaCells(f);
+    head.clear();
+    AppendField(head, hill.Of(k), format, true);
+    AppendField(head, ion.ascii, format, false);
+    AppendField(head, cells.mz, format, false);
+    AppendField(head, cells.products, format, false);
+    AppendField(head, cells.neighbours, format, false);
+    AppendField(head, f.neighbours > 0 ? std::string_view(hill.Of(f.nearest)) : std::string_view(), format, false);
+    AppendField(head, cells.nearestPpm, format, false);
+    AppendField(head, cells.span, format, false);
+    head += separator;
+    for (uint32_t i = f.first; i < f.first + f.products; ++i) {
+      const size_t position = isobars.positions[i];
+      const int32_t row = index.RowAt(position);
+      buffer += head;
+      buffer.append(digits, std::to_chars(digits, digits + sizeof digits, row).ptr);
+      AppendField(buffer, Utf8Of(library.ProductNumber(row)), format, false);
+      buffer += separator;
+      AppendFixed6(buffer, index.MassAt(position));
+      buffer += '\n';
+      if (buffer.size() >= kFlushBytes) {
+        sink.Write(buffer);
+        buffer.clear();
+      }
+    }
+  }
+  if (!buffer.empty()) sink.Write(buffer);
+}
+
+}  // namespace
+
 bool WriteIsobarTable(const CMassIndex& index, const CIsobars& isobars, const CIon& ion, MatchTableFormat format,
                       IReportSink& sink) {
+  if (format == MatchTableFormat::Tsv || format == MatchTableFormat::Csv) {
+    WriteIsobarText(index, isobars, ion, format, sink);
+    return true;
+  }
   const CLibraryMasses& library = index.Masses();
   CTableWriter w(format, sink, mstext::kIsobarSheet);
   for (std::string_view column : mstext::kIsobarColumns) w.Field(column);
   w.EndRow();
-  for (const CIsobarFormula& f : isobars.formulas) {
-    if (f.products < 2 && f.neighbours == 0) continue;
-    const std::string formula = library.HillFormula(index.RowAt(isobars.positions[f.first]));
-    const std::string mz = FormatFixed(f.mz, 6);
-    const std::string products = std::to_string(f.products);
-    const std::string neighbours = std::to_string(f.neighbours);
-    const std::string nearest =
-        f.neighbours > 0 ? library.HillFormula(index.RowAt(isobars.positions[isobars.formulas[f.nearest].first]))
-                         : std::string();
-    const std::string nearestPpm = f.neighbours > 0 ? FormatFixed(f.nearestPpm, 2) : std::string();
-    const std::string span = f.neighbours > 0 ? FormatFixed(f.spanPpm, 2) : std::string();
+  CIsobarHill hill(index, isobars);
+  for (uint32_t k = 0; k < isobars.formulas.size(); ++k) {
+    const CIsobarFormula& f = isobars.formulas[k];
+    if (!Listed(f)) continue;
+    const IsobarFormulaCells cells = FormulaCells(f);
+    const std::string formula = hill.Of(k);
+    const std::string nearest = f.neighbours > 0 ? hill.Of(f.nearest) : std::string();
     for (uint32_t i = f.first; i < f.first + f.products; ++i) {
       const size_t position = isobars.positions[i];
       w.Field(formula);
       w.Field(ion.ascii);
-      w.Number(mz);
-      w.Number(products);
-      w.Number(neighbours);
+      w.Number(cells.mz);
+      w.Number(cells.products);
+      w.Number(cells.neighbours);
       w.Field(nearest);
-      w.Number(nearestPpm);
-      w.Number(span);
+      w.Number(cells.nearestPpm);
+      w.Number(cells.span);
       w.Number(std::to_string(index.RowAt(position)));
       w.Field(Utf8Of(library.ProductNumber(index.RowAt(position))));
       w.Number(FormatFixed(index.MassAt(position), 6));

@@ -379,6 +379,7 @@ TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
       {"match", "m.tsv", {}},
       {"isobars", "i.xlsx", {2, 3, 4, 6, 7, 8, 10}},
       {"isobars", "i.html", {}},
+      {"isobars", "i.csv", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,6 +419,8 @@ TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
       EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n")) << bytes.substr(0, 100);
       EXPECT_TRUE(bytes.ends_with("</table>\n</body>\n</html>\n"));
       EXPECT_EQ(ReadHtmlTable(bytes), expected);
+    } else if (c.name.ends_with(".csv")) {
+      EXPECT_EQ(SplitTable(bytes, ','), expected);
     } else {
       EXPECT_EQ(bytes, shown.out);
     }

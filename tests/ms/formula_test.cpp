@@ -53,7 +53,8 @@ TEST(IsPlainDecimal, OnlyPlainDecimalsAreNumbers) {
   for (const Case& c : cases) EXPECT_EQ(IsPlainDecimal(c.text), c.number) << '"' << c.text << '"';
 }
 
-// The tables' fixed decimals are printf's, ties and extremes included.
+// The tables' fixed decimals are printf's, ties and extremes included, for
+// AppendFixed6 as for FormatFixed.
 TEST(FormatFixed, AsPrintfWritesIt) {
   std::vector<double> values = {0.5,
                                 1.5,
@@ -68,13 +69,26 @@ TEST(FormatFixed, AsPrintfWritesIt) {
                                 std::numeric_limits<double>::infinity(),
                                 std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::denorm_min()};
+  // AppendFixed6's own edges: a seventh decimal of about one half, the
+  // largest masses it writes itself, and the smallest.
+  values.insert(values.end(), {195.0876525, 195.08765249999, 195.08765250001, 104.0706045, 1e-6, 5e-7, 4.9999999e-7,
+                               9999999.9999995, 9999999.999999, 1e7, 1e7 + 0.0000005, 0.9999995, 999.9999995});
   std::mt19937_64 random(3);
   for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(static_cast<double>(random() >> 11), -40) - 4096);
+  // Masses and m/z as tables write them, many near a half in the 7th decimal.
+  for (int i = 0; i < 20000; ++i) {
+    const double mass = std::ldexp(static_cast<double>(random() >> 11), -53) * 3000;
+    values.push_back(i % 2 ? mass : (std::floor(mass * 1e6) + 0.5) / 1e6);
+  }
   for (const double v : values) {
     for (const int decimals : {0, 2, 6}) {
       char expected[400];
       std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
       EXPECT_EQ(FormatFixed(v, decimals), expected) << decimals;
+      if (decimals != 6) continue;
+      std::string appended = "x";
+      AppendFixed6(appended, v);
+      EXPECT_EQ(appended, "x" + std::string(expected)) << v;
     }
   }
 }

@@ -324,27 +324,59 @@ TEST(Isobars, IsomersAndNeighboursWithoutChaining) {
 }
 
 // Products of one formula reached by different sums compare by their counts,
-// not by their rounded masses.
-TEST(Isobars, CountsFormulasOverALargerLibrary) {
-  const auto result = RunLibrary({{"C2H4O2", "C3H6O2", "C4H8O2"}, {"Gly", "Ala", "Val"}, {"NH3", "CH5N", "C2H7N"}});
-  ASSERT_TRUE(result.has_value());
-  const CLibraryMasses library(*result);
-  const CMassIndex index(library);
-  std::map<std::string, int> byFormula;
-  for (int32_t row = 1; row <= library.RowCount(); ++row) {
-    ElementCounts counts;
-    ASSERT_TRUE(ReadElementFormula(library.Formula(row), counts));
-    std::sort(counts.begin(), counts.end());
-    std::string key;
-    for (const auto& [e, n] : counts) key += std::to_string(e) + ":" + std::to_string(n) + " ";
-    ++byFormula[key];
+// not by their rounded masses: the groups, their order (by m/z, then by first
+// row) and each product's formula agree with a grouping by the counts the
+// report's formulas read back to.
+TEST(Isobars, GroupsAsTheirCountsDo) {
+  const LibraryLists libraries[] = {
+      {{"C2H4O2", "C3H6O2", "C4H8O2"}, {"Gly", "Ala", "Val"}, {"NH3", "CH5N", "C2H7N"}, true, false},
+      // One formula written many ways, in lists of two parts and of three.
+      {{"GlyAla", "AlaGly", "C5H10N2O3", "Gly"}, {"Ala", "C3H7NO2", "GlyGly", "H2O"}, {}, true, false},
+      {{"CH3COOH", "C2H4O2", "HCOOCH3"}, {"Gly", "Gly", "Ala"}, {"Ala", "Gly", "C2H5NO2", "NH3"}, true, false},
+  };
+  for (const LibraryLists& lists : libraries) {
+    SCOPED_TRACE(lists.templates.front());
+    const auto result = RunLibrary(lists);
+    ASSERT_TRUE(result.has_value());
+    const CLibraryMasses library(*result);
+    const CMassIndex index(library);
+    const CIon& ion = *DefaultIons()[0];
+    std::map<ElementCounts, std::vector<int32_t>> byCounts;  // rows ascending
+    for (size_t i = 0; i < index.Size(); ++i) {
+      ElementCounts counts;
+      ASSERT_TRUE(ReadElementFormula(library.Formula(index.RowAt(i)), counts));
+      std::sort(counts.begin(), counts.end());
+      byCounts[counts].push_back(index.RowAt(i));
+    }
+    std::vector<std::pair<double, std::vector<int32_t>>> want;
+    int64_t sharing = 0, groups = 0;
+    for (auto& [counts, rows] : byCounts) {
+      std::sort(rows.begin(), rows.end());
+      want.emplace_back(ion.Mz(*library.Mass(rows.front())), rows);
+      sharing += rows.size() > 1 ? static_cast<int64_t>(rows.size()) : 0;
+      groups += rows.size() > 1 ? 1 : 0;
+    }
+    std::sort(want.begin(), want.end());
+
+    const CIsobars isobars = FindIsobars(index, ion, CTolerance{5, true});
+    EXPECT_EQ(isobars.summary.distinctFormulas, static_cast<int64_t>(want.size()));
+    EXPECT_EQ(isobars.summary.sharingFormula, sharing);
+    EXPECT_EQ(isobars.summary.isomerGroups, groups);
+    EXPECT_GT(sharing, 0);
+    ASSERT_EQ(isobars.formulas.size(), want.size());
+    ASSERT_EQ(isobars.positions.size(), index.Size());
+    ASSERT_EQ(isobars.formulaOf.size(), index.Size());
+    for (size_t k = 0; k < want.size(); ++k) {
+      const CIsobarFormula& f = isobars.formulas[k];
+      std::vector<int32_t> rows;
+      for (uint32_t i = f.first; i < f.first + f.products; ++i) {
+        rows.push_back(index.RowAt(isobars.positions[i]));
+        EXPECT_EQ(isobars.formulaOf[isobars.positions[i]], k);
+      }
+      EXPECT_EQ(rows, want[k].second) << k;
+      EXPECT_EQ(f.mz, want[k].first) << k;
+    }
   }
-  int64_t sharing = 0;
-  for (const auto& [key, n] : byFormula) sharing += n > 1 ? n : 0;
-  const CIsobars isobars = FindIsobars(index, *DefaultIons()[0], CTolerance{5, true});
-  EXPECT_EQ(isobars.summary.distinctFormulas, static_cast<int64_t>(byFormula.size()));
-  EXPECT_EQ(isobars.summary.sharingFormula, sharing);
-  EXPECT_GT(sharing, 0);
 }
 
 TEST(MatchTable, FieldsStayFieldsInBothFormats) {
