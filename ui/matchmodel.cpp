@@ -40,6 +40,20 @@ void CMatchTableModel::SetReport(const CMassIndex* index, CMatchReport report) {
   endResetModel();
 }
 
+std::optional<CMatchTableModel::Shown> CMatchTableModel::ShownAt(int modelRow) const {
+  if (modelRow < 0 || static_cast<size_t>(modelRow) >= m_lines.size()) return std::nullopt;
+  const Line& line = m_lines[static_cast<size_t>(modelRow)];
+  if (line.kind == Kind::Match) {
+    const CMatch& m = m_report.matches[line.at];
+    return Shown{m.row, m.ion, m.peak};
+  }
+  if (line.kind == Kind::Isotope) {
+    const CIsotopeLabel& label = m_report.isotopes[line.at];
+    return Shown{label.row, label.ion, label.parent};
+  }
+  return std::nullopt;
+}
+
 int CMatchTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
 }

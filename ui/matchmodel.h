@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ms/matchtable.h"
@@ -25,6 +26,16 @@ class CMatchTableModel : public QAbstractTableModel {
   // Shows report, matched in index (which must outlive the model or the next call).
   void SetReport(const CMassIndex* index, CMatchReport report);
   const CMatchReport& Report() const { return m_report; }
+
+  // The product, ion (position in the report's ions) and monoisotopic peak a
+  // model row shows: a match's own, or for an isotope row those of the match
+  // it is an isotope of; nothing for other rows.
+  struct Shown {
+    int32_t row = 0;
+    uint32_t ion = 0;
+    uint32_t peak = 0;
+  };
+  std::optional<Shown> ShownAt(int modelRow) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

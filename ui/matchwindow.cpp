@@ -11,12 +11,14 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@
 #include "ui/gbkstring.h"
 #include "ui/matchmodel.h"
 #include "ui/messagebox.h"
+#include "ui/patternview.h"
 #include "ui/uitexts.h"
 
 namespace combicalc {
@@ -260,7 +263,18 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   coverageLayout->setContentsMargins(0, 0, 0, 0);
   coverageLayout->addWidget(m_coverageSummary);
   coverageLayout->addWidget(m_coverageView, 1);
-  m_tabs->addTab(m_matchView, UiText(uitext::kMatchesTab));
+  // The matches with, beside them, the pattern of the current row's product.
+  auto* matchPage = new QSplitter(Qt::Horizontal, m_tabs);
+  matchPage->setObjectName("matchPage");
+  matchPage->setChildrenCollapsible(false);
+  m_matchView->setParent(matchPage);
+  matchPage->addWidget(m_matchView);
+  m_patternView = new CPatternView(matchPage);
+  m_patternView->setObjectName("pattern");
+  matchPage->addWidget(m_patternView);
+  matchPage->setStretchFactor(0, 3);
+  matchPage->setStretchFactor(1, 1);
+  m_tabs->addTab(matchPage, UiText(uitext::kMatchesTab));
   m_tabs->addTab(coveragePage, UiText(uitext::kCoverageTab));
   m_tabs->addTab(m_isobarView, UiText(uitext::kIsobarsTab));
 
@@ -290,6 +304,8 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
     m_loadedLabel->clear();
   });
   connect(m_matchView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
+  connect(m_matchView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowPattern(current); });
   connect(m_isobarView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
   connect(m_coverageView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
 
@@ -564,6 +580,13 @@ bool CMatchWindow::OnMatch() {
   m_coverageModel->SetCoverage(m_index.get(), m_matched->ions, std::move(coverage));
   m_coverageView->resizeColumnsToContents();
   return true;
+}
+
+void CMatchWindow::ShowPattern(const QModelIndex& proxyIndex) {
+  const std::optional<CMatchTableModel::Shown> shown =
+      proxyIndex.isValid() ? m_matchModel->ShownAt(m_matchProxy->mapToSource(proxyIndex).row()) : std::nullopt;
+  m_patternView->SetPlot(shown ? MakePatternPlot(*m_index, m_matchModel->Report(), shown->row, shown->ion, shown->peak)
+                               : CPatternPlot{});
 }
 
 void CMatchWindow::OnFind(const QString& text) {

@@ -28,6 +28,7 @@ namespace combicalc {
 class CCoverageTableModel;
 class CIsobarTableModel;
 class CMatchTableModel;
+class CPatternView;
 
 class CMatchWindow : public QDialog {
   Q_OBJECT
@@ -72,6 +73,8 @@ class CMatchWindow : public QDialog {
   QTableView* MatchView() const { return m_matchView; }
   QTableView* IsobarView() const { return m_isobarView; }
   QTableView* CoverageView() const { return m_coverageView; }
+  // The pattern of the product of the match table's current row against the peaks.
+  CPatternView* PatternView() const { return m_patternView; }
   QString CoverageSummary() const;
   const CMatchTableModel* MatchModel() const { return m_matchModel; }
   QString MatchSummary() const;
@@ -97,6 +100,8 @@ class CMatchWindow : public QDialog {
   void ShowPeakError(const QString& source, const CPeakError& error);
   void UpdateIsobars(const CIon& ion, const CTolerance& tolerance);
   void OnActivated(const QModelIndex& proxyIndex);
+  // Shows the pattern of the match table's row at proxyIndex (none for an invalid one).
+  void ShowPattern(const QModelIndex& proxyIndex);
 
   std::unique_ptr<CLibraryMasses> m_library;
   std::unique_ptr<CMassIndex> m_index;
@@ -123,6 +128,7 @@ class CMatchWindow : public QDialog {
   QTableView* m_matchView = nullptr;
   QTableView* m_isobarView = nullptr;
   QTableView* m_coverageView = nullptr;
+  CPatternView* m_patternView = nullptr;
   QLabel* m_coverageSummary = nullptr;
   CCoverageTableModel* m_coverageModel = nullptr;
   QSortFilterProxyModel* m_coverageProxy = nullptr;

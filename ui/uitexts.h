@@ -151,6 +151,12 @@ inline constexpr std::string_view kRunMatch = "匹配";
 inline constexpr std::string_view kFindLabel = "查找 m/z：";
 inline constexpr std::string_view kMatchesTab = "匹配结果";
 inline constexpr std::string_view kIsobarsTab = "同质量组";
+// The pattern view beside the match table: %1 formula, %2 ion.
+inline constexpr std::string_view kPatternTitle = "%1 %2 同位素峰";
+inline constexpr std::string_view kPatternNone = "选择一行匹配结果，即显示其产物的同位素峰与观测峰";
+inline constexpr std::string_view kPatternTheory = "理论";
+inline constexpr std::string_view kPatternObserved = "观测";
+inline constexpr std::string_view kPatternOther = "其他峰";
 inline constexpr std::string_view kNoIonChosen = "请至少选择一种离子！";
 // %1 peaks, %2 matches, %3 peaks without a candidate, %4 products no peak matched.
 inline constexpr std::string_view kMatchSummary = "%1 个峰：%2 个匹配，%3 个峰未匹配，%4 个产物未检出";
@@ -329,6 +335,11 @@ inline constexpr std::array kAll = {
     kFindLabel,
     kMatchesTab,
     kIsobarsTab,
+    kPatternTitle,
+    kPatternNone,
+    kPatternTheory,
+    kPatternObserved,
+    kPatternOther,
     kNoIonChosen,
     kMatchSummary,
     kFindSummary,

@@ -20,6 +20,7 @@
 #include "model/headlessservices.h"
 #include "model/texts.h"
 #include "ms/exactmass.h"
+#include "ms/isotopepattern.h"
 #include "ms/matchtable.h"
 #include "run/report.h"
 #include "tests/support/spectrumwriter.h"
@@ -28,6 +29,7 @@
 #include "ui/gbkstring.h"
 #include "ui/matchmodel.h"
 #include "ui/matchwindow.h"
+#include "ui/patternview.h"
 #include "ui/reportview.h"
 #include "ui/resultdlg.h"
 
@@ -100,6 +102,7 @@ class MatchWindowTest : public QObject {
   void spectrumFilesAreMergedAndReadAgainWhenTheChoiceChanges();
   void faultySpectrumFilesAndChoicesAreTold_data();
   void faultySpectrumFilesAndChoicesAreTold();
+  void patternFollowsTheCurrentRow();
 
  private:
   CMatchWindow* Open();
@@ -717,6 +720,101 @@ void MatchWindowTest::faultySpectrumFilesAndChoicesAreTold() {
   QVERIFY2(seen.text.startsWith(message.arg(QDir::toNativeSeparators(path))), qPrintable(seen.text));
   QCOMPARE(seen.title, QStringLiteral("错误"));
   QVERIFY(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText().isEmpty());
+}
+
+// The pattern view shows the product of the current row of the match table,
+// sorted or not: the pattern of its ion, the peaks near it, and which of them
+// lie on the pattern; an isotope row shows its product's, other rows nothing.
+void MatchWindowTest::patternFollowsTheCurrentRow() {
+  QVERIFY(Open());
+  const Chosen& c = kChosen[2];  // row 7, [M+H]+
+  ElementCounts counts;
+  QVERIFY(ReadElementFormula(c.formula, counts));
+  const std::vector<CIsotopePeak> pattern = IsotopePattern(counts, *FindIon(c.ion), 1e-3);
+  QVERIFY(pattern.size() >= 3);
+  const double mz = ChosenMz(c);
+  // Its M at 100, its M+1 as the pattern says, a peak between M+1 and M+2
+  // that is none of them, and one well away.
+  const double between = (pattern[1].mz + pattern[2].mz) / 2;
+  QString text = QStringLiteral("m/z\tintensity\n");
+  text += QString::fromStdString(FormatShortest(mz)) + QStringLiteral("\t100\n");
+  text += QString::fromStdString(FormatShortest(pattern[1].mz)) + '\t' +
+          QString::fromStdString(FormatShortest(100 * pattern[1].relative)) + '\n';
+  text += QString::fromStdString(FormatShortest(between)) + QStringLiteral("\t7\n");
+  text += QString::fromStdString(FormatShortest(mz + 30)) + QStringLiteral("\t40\n");
+  m_window->SetPeakText(text);
+  QVERIFY(m_window->OnMatch());
+  CPatternView* view = m_window->PatternView();
+  QVERIFY(view);
+  QVERIFY(view->Plot().pattern.empty());
+
+  QTableView* table = m_window->MatchView();
+  QAbstractItemModel* model = table->model();
+  const auto rowOf = [&](const QString& status) {
+    for (int i = 0; i < model->rowCount(); ++i) {
+      if (model->index(i, 0).data().toString() == status && ProductRow(i) == c.row) return i;
+    }
+    return -1;
+  };
+  const int match = rowOf(QStringLiteral("匹配"));
+  const int isotope = rowOf(QStringLiteral("同位素峰"));
+  QVERIFY(match >= 0);
+  QVERIFY(isotope >= 0);
+  for (const int at : {match, isotope}) {
+    table->setCurrentIndex(model->index(at, 3));
+    const CPatternPlot& plot = view->Plot();
+    QVERIFY2(plot.title.contains(QString::fromUtf8(c.hill)) && plot.title.contains(QString::fromUtf8(c.ion)),
+             qPrintable(plot.title));
+    QCOMPARE(plot.pattern.size(), pattern.size());
+    for (size_t k = 0; k < pattern.size(); ++k) {
+      QCOMPARE(plot.pattern[k].shift, pattern[k].shift);
+      QCOMPARE(plot.pattern[k].mz, pattern[k].mz);
+      QCOMPARE(plot.pattern[k].relative, pattern[k].relative);
+    }
+    QVERIFY(plot.low < mz && plot.high > pattern.back().mz && plot.high < mz + 30);
+    // The three peaks near the pattern, by m/z; the far one is left out.
+    QCOMPARE(plot.observed.size(), size_t{3});
+    QVERIFY(plot.observed[0].onPattern);
+    QCOMPARE(plot.observed[0].shift, 0);
+    QCOMPARE(plot.observed[0].relative, 1.0);
+    QVERIFY(plot.observed[1].onPattern);
+    QCOMPARE(plot.observed[1].shift, 1);
+    QVERIFY(std::abs(plot.observed[1].relative - pattern[1].relative) < 1e-9);
+    QVERIFY(!plot.observed[2].onPattern);
+    QCOMPARE(plot.observed[2].mz, between);
+    QVERIFY(std::abs(plot.observed[2].relative - 0.07) < 1e-12);
+  }
+  if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
+    table->resizeColumnsToContents();
+    QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-pattern.png"));
+    QVERIFY(view->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/patternview.png"));
+  }
+
+  // The unrelated peak's row shows nothing.
+  table->setCurrentIndex(model->index(rowOf(QStringLiteral("匹配")) + 2, 0));
+  QCOMPARE(ProductRow(table->currentIndex().row()), 0);
+  QVERIFY(view->Plot().pattern.empty());
+  QVERIFY(view->Plot().title.isEmpty());
+
+  // Sorted the other way, the current row still names its own product.
+  table->sortByColumn(0, Qt::DescendingOrder);
+  for (int i = 0; i < model->rowCount(); ++i) {
+    table->setCurrentIndex(model->index(i, 0));
+    const QString status = model->index(i, 0).data().toString();
+    const bool shows = status == QStringLiteral("匹配") || status == QStringLiteral("同位素峰");
+    QCOMPARE(view->Plot().pattern.empty(), !shows);
+    if (shows) QVERIFY(view->Plot().title.contains(Cell(i, 14)));
+  }
+
+  // A find shows other rows: the view is emptied with them, and a candidate
+  // of the typed m/z shows the typed peak without an intensity.
+  table->setCurrentIndex(model->index(0, 0));
+  m_window->OnFind(QString::fromStdString(FormatShortest(mz)));
+  QVERIFY(view->Plot().pattern.empty());
+  table->setCurrentIndex(model->index(0, 0));
+  QCOMPARE(view->Plot().observed.size(), size_t{1});
+  QVERIFY(view->Plot().observed[0].onPattern);
+  QVERIFY(view->Plot().observed[0].relative < 0);
 }
 
 QTEST_MAIN(MatchWindowTest)
