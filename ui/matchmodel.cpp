@@ -1,5 +1,8 @@
 #include "matchmodel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/gbkstring.h"
 #include "ui/uitexts.h"
 
@@ -12,13 +15,14 @@ QString Fixed(double value, int decimals) { return QString::number(value, 'f', d
 
 }  // namespace
 
-CMatchTableModel::CMatchTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+CMatchTableModel::CMatchTableModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void CMatchTableModel::SetReport(const CMassIndex* index, CMatchReport report) {
   beginResetModel();
   m_index = index;
   m_report = std::move(report);
   m_lines.clear();
+  m_grouped.clear();
   m_lines.reserve(m_report.matches.size() + m_report.unmatched.size() + m_report.missing.size() +
                   m_report.unmakeable.size());
   // In peak order as the command line's table: a peak's isotope label, its
@@ -31,20 +35,21 @@ void CMatchTableModel::SetReport(const CMassIndex* index, CMatchReport report) {
       if (!isotope) m_lines.push_back({Kind::Unmatched, p});
       continue;
     }
-    for (; next < m_report.matches.size() && m_report.matches[next].peak == p; ++next) {
-      m_lines.push_back({Kind::Match, static_cast<uint32_t>(next)});
-    }
+    const size_t first = next;
+    while (next < m_report.matches.size() && m_report.matches[next].peak == p) ++next;
+    AddMatches(static_cast<uint32_t>(first), static_cast<uint32_t>(next));
   }
   for (uint32_t i = 0; i < m_report.missing.size(); ++i) m_lines.push_back({Kind::Missing, i});
   for (uint32_t i = 0; i < m_report.unmakeable.size(); ++i) m_lines.push_back({Kind::CannotMake, i});
   endResetModel();
 }
 
-std::optional<CMatchTableModel::Shown> CMatchTableModel::ShownAt(int modelRow) const {
-  if (modelRow < 0 || static_cast<size_t>(modelRow) >= m_lines.size()) return std::nullopt;
-  const Line& line = m_lines[static_cast<size_t>(modelRow)];
-  if (line.kind == Kind::Match) {
-    const CMatch& m = m_report.matches[line.at];
+std::optional<CMatchTableModel::Shown> CMatchTableModel::ShownAt(const QModelIndex& index) const {
+  const std::optional<Line> at = LineAt(index);
+  if (!at) return std::nullopt;
+  const Line& line = *at;
+  if (line.kind == Kind::Match || line.kind == Kind::Group) {
+    const CMatch& m = m_report.matches[line.kind == Kind::Group ? m_grouped[line.at] : line.at];
     return Shown{m.row, m.ion, m.peak};
   }
   if (line.kind == Kind::Isotope) {
@@ -54,18 +59,91 @@ std::optional<CMatchTableModel::Shown> CMatchTableModel::ShownAt(int modelRow) c
   return std::nullopt;
 }
 
-int CMatchTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+void CMatchTableModel::AddMatches(uint32_t first, uint32_t last) {
+  const CLibraryMasses& library = m_index->Masses();
+  const auto sameRun = [&](uint32_t a, uint32_t b) {
+    const CMatch& x = m_report.matches[a];
+    const CMatch& y = m_report.matches[b];
+    return x.ion == y.ion && std::abs(y.mz - x.mz) < 1e-6;
+  };
+  // The products of one formula are one m/z to the microunit, listed by row
+  // among any others of that m/z: a run of one m/z is taken apart by formula.
+  std::vector<std::pair<uint64_t, uint32_t>> run;
+  for (uint32_t i = first; i < last;) {
+    uint32_t j = i + 1;
+    while (m_grouping && j < last && sameRun(j - 1, j)) ++j;
+    if (j - i == 1) {
+      m_lines.push_back({Kind::Match, i});
+      i = j;
+      continue;
+    }
+    run.clear();
+    for (uint32_t k = i; k < j; ++k) run.emplace_back(library.CountsKey(m_report.matches[k].row), k);
+    // By formula, each by its position (the rows' order); the formulas in
+    // the order of their first product.
+    std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<uint32_t, uint32_t>> formulas;  // [begin, end) in run
+    for (uint32_t a = 0; a < run.size();) {
+      uint32_t b = a + 1;
+      while (b < run.size() && run[b].first == run[a].first) ++b;
+      formulas.emplace_back(a, b);
+      a = b;
+    }
+    std::sort(formulas.begin(), formulas.end(),
+              [&](const auto& x, const auto& y) { return run[x.first].second < run[y.first].second; });
+    for (const auto& [a, b] : formulas) {
+      if (b - a == 1) {
+        m_lines.push_back({Kind::Match, run[a].second});
+        continue;
+      }
+      m_lines.push_back({Kind::Group, static_cast<uint32_t>(m_grouped.size()), b - a});
+      for (uint32_t k = a; k < b; ++k) m_grouped.push_back(run[k].second);
+    }
+    i = j;
+  }
 }
 
-int CMatchTableModel::columnCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !m_index) return parent.isValid() ? 0 : kFixedMatchColumns;
+QModelIndex CMatchTableModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || column < 0 || column >= columnCount()) return {};
+  if (!parent.isValid()) {
+    return row < static_cast<int>(m_lines.size()) ? createIndex(row, column, quintptr{0}) : QModelIndex();
+  }
+  if (parent.internalId() != 0 || parent.column() != 0) return {};
+  const Line& group = m_lines[static_cast<size_t>(parent.row())];
+  if (group.kind != Kind::Group || row >= static_cast<int>(group.count)) return {};
+  return createIndex(row, column, static_cast<quintptr>(parent.row()) + 1);
+}
+
+QModelIndex CMatchTableModel::parent(const QModelIndex& child) const {
+  if (!child.isValid() || child.internalId() == 0) return {};
+  return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr{0});
+}
+
+std::optional<CMatchTableModel::Line> CMatchTableModel::LineAt(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this) return std::nullopt;
+  if (index.internalId() == 0) {
+    if (index.row() >= static_cast<int>(m_lines.size())) return std::nullopt;
+    return m_lines[static_cast<size_t>(index.row())];
+  }
+  const Line& group = m_lines[static_cast<size_t>(index.internalId() - 1)];
+  return Line{Kind::Match, m_grouped[group.at + static_cast<uint32_t>(index.row())]};
+}
+
+int CMatchTableModel::rowCount(const QModelIndex& parent) const {
+  if (!parent.isValid()) return static_cast<int>(m_lines.size());
+  if (parent.internalId() != 0 || parent.column() != 0) return 0;
+  const Line& line = m_lines[static_cast<size_t>(parent.row())];
+  return line.kind == Kind::Group ? static_cast<int>(line.count) : 0;
+}
+
+int CMatchTableModel::columnCount(const QModelIndex&) const {
+  if (!m_index) return kFixedMatchColumns;
   return kFixedMatchColumns + m_index->Masses().Result().Parts();
 }
 
 QVariant CMatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-    return QAbstractTableModel::headerData(section, orientation, role);
+    return QAbstractItemModel::headerData(section, orientation, role);
   if (section < kFixedMatchColumns) return UiText(uitext::kMatchColumns[section]);
   return UiText(uitext::kPartColumn).arg(section - kFixedMatchColumns + 1);
 }
@@ -81,14 +159,16 @@ int32_t CMatchTableModel::RowOf(const Line& line) const {
     case Kind::CannotMake:
       return m_report.unmakeable[line.at];
     case Kind::Unmatched:
+    case Kind::Group:
       break;
   }
   return 0;
 }
 
 QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(m_lines.size())) return {};
-  const Line& line = m_lines[static_cast<size_t>(index.row())];
+  const std::optional<Line> at = LineAt(index);
+  if (!at) return {};
+  const Line& line = *at;
   if (role == kProductRowRole) return RowOf(line);
   if (role == Qt::TextAlignmentRole) {
     const int c = index.column();
@@ -100,6 +180,14 @@ QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) const {
+  if (line.kind == Kind::Group) {
+    // Its first product's cells, but for the product's own: the number of
+    // products in place of the product's number, no row and no parts.
+    const Line first{Kind::Match, m_grouped[line.at]};
+    if (column == 13 && !sortKey) return UiText(uitext::kGroupProducts).arg(line.count);
+    if (column == 12 || column >= kFixedMatchColumns) return sortKey ? Cell(first, column, true) : QVariant();
+    return Cell(first, column, sortKey);
+  }
   const CLibraryMasses& library = m_index->Masses();
   const CMatch* match = line.kind == Kind::Match ? &m_report.matches[line.at] : nullptr;
   const CIsotopeLabel* label = line.kind == Kind::Isotope ? &m_report.isotopes[line.at] : nullptr;
@@ -125,6 +213,8 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
           return UiText(uitext::kStatusMissing);
         case Kind::CannotMake:
           return UiText(uitext::kStatusCannotMake);
+        case Kind::Group:
+          break;
       }
       return {};
     case 1:

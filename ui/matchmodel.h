@@ -18,11 +18,17 @@ inline constexpr int kSortRole = Qt::UserRole;
 // The role that gives a row's product row (1 for the first), 0 for none.
 inline constexpr int kProductRowRole = Qt::UserRole + 1;
 
-class CMatchTableModel : public QAbstractTableModel {
+// The matches of a peak list. Candidates of one peak and ion that share a
+// formula are one row, grouped, when grouping is on (the default): the row
+// shows the formula and the number of products, its children the products.
+class CMatchTableModel : public QAbstractItemModel {
   Q_OBJECT
  public:
   explicit CMatchTableModel(QObject* parent = nullptr);
 
+  // Whether the next SetReport groups products of a formula (off: one row
+  // per match, as the command line's table).
+  void SetGrouping(bool on) { m_grouping = on; }
   // Shows report, matched in index (which must outlive the model or the next call).
   void SetReport(const CMassIndex* index, CMatchReport report);
   const CMatchReport& Report() const { return m_report; }
@@ -35,27 +41,39 @@ class CMatchTableModel : public QAbstractTableModel {
     uint32_t ion = 0;
     uint32_t peak = 0;
   };
-  std::optional<Shown> ShownAt(int modelRow) const;
+  // A group shows its first product's.
+  std::optional<Shown> ShownAt(const QModelIndex& index) const;
 
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  enum class Kind : uint8_t { Match, Isotope, Unmatched, Missing, CannotMake };
+  enum class Kind : uint8_t { Match, Isotope, Unmatched, Missing, CannotMake, Group };
   struct Line {
     Kind kind;
-    uint32_t at;  // position in matches, peaks (Isotope, Unmatched), missing or unmakeable
+    uint32_t at;         // position in matches, peaks (Isotope, Unmatched), missing, unmakeable or grouped
+    uint32_t count = 0;  // a group's products
   };
 
+  // The line a model index shows: a top row's, or a group's product.
+  std::optional<Line> LineAt(const QModelIndex& index) const;
   int32_t RowOf(const Line& line) const;
+  // Appends the matches [first, last) of one peak: a group for each formula
+  // of two or more products, when grouping.
+  void AddMatches(uint32_t first, uint32_t last);
 
   QVariant Cell(const Line& line, int column, bool sortKey) const;
 
   const CMassIndex* m_index = nullptr;
   CMatchReport m_report;
+  bool m_grouping = true;
   std::vector<Line> m_lines;
+  // The positions in matches of the groups' products, each group's together, by row.
+  std::vector<uint32_t> m_grouped;
 };
 
 class CIsobarTableModel : public QAbstractTableModel {

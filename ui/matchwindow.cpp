@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "io/file.h"
@@ -61,6 +62,27 @@ QTableView* MakeTable(QAbstractItemModel* model, QWidget* parent) {
   view->horizontalHeader()->setStretchLastSection(true);
   view->setWordWrap(false);
   return view;
+}
+
+// The match table: a tree whose only children are the products of a formula
+// grouped under one row, otherwise as MakeTable's tables.
+QTreeView* MakeMatchTree(QAbstractItemModel* model, QWidget* parent) {
+  auto* view = new QTreeView(parent);
+  view->setModel(model);
+  view->setSortingEnabled(true);
+  view->sortByColumn(-1, Qt::AscendingOrder);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setAlternatingRowColors(false);
+  view->header()->setStretchLastSection(true);
+  view->setWordWrap(false);
+  return view;
+}
+
+void ResizeColumns(QTreeView* view) {
+  for (int c = 0; c < view->model()->columnCount(); ++c) view->resizeColumnToContents(c);
 }
 
 QSortFilterProxyModel* MakeProxy(QAbstractItemModel* source, QObject* parent) {
@@ -247,7 +269,7 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   m_matchProxy = MakeProxy(m_matchModel, this);
   m_isobarProxy = MakeProxy(m_isobarModel, this);
   m_tabs = new QTabWidget(this);
-  m_matchView = MakeTable(m_matchProxy, m_tabs);
+  m_matchView = MakeMatchTree(m_matchProxy, m_tabs);
   m_matchView->setObjectName("matches");
   m_isobarView = MakeTable(m_isobarProxy, m_tabs);
   m_isobarView->setObjectName("isobars");
@@ -303,7 +325,7 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
     m_loadedPeaks.clear();
     m_loadedLabel->clear();
   });
-  connect(m_matchView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
+  connect(m_matchView, &QTreeView::doubleClicked, this, &CMatchWindow::OnActivated);
   connect(m_matchView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { ShowPattern(current); });
   connect(m_isobarView, &QTableView::doubleClicked, this, &CMatchWindow::OnActivated);
@@ -560,7 +582,7 @@ bool CMatchWindow::OnMatch() {
   m_find->clear();
   m_find->blockSignals(false);
   m_matchModel->SetReport(m_index.get(), *m_matched);
-  m_matchView->resizeColumnsToContents();
+  ResizeColumns(m_matchView);
   m_tabs->setCurrentIndex(0);
   // Products no peak matched are counted whether they are listed or not.
   m_matchSummary->setText(UiText(uitext::kMatchSummary)
@@ -584,7 +606,7 @@ bool CMatchWindow::OnMatch() {
 
 void CMatchWindow::ShowPattern(const QModelIndex& proxyIndex) {
   const std::optional<CMatchTableModel::Shown> shown =
-      proxyIndex.isValid() ? m_matchModel->ShownAt(m_matchProxy->mapToSource(proxyIndex).row()) : std::nullopt;
+      proxyIndex.isValid() ? m_matchModel->ShownAt(m_matchProxy->mapToSource(proxyIndex)) : std::nullopt;
   m_patternView->SetPlot(shown ? MakePatternPlot(*m_index, m_matchModel->Report(), shown->row, shown->ion, shown->peak)
                                : CPatternPlot{});
 }
@@ -621,6 +643,7 @@ bool CMatchWindow::SaveTo(const QString& path) {
   // columns in their order; a CSV starts with a byte-order mark so that
   // spreadsheets read it as UTF-8.
   CMatchTableModel table;
+  table.SetGrouping(false);
   table.SetReport(m_index.get(), m_matched ? *m_matched : CMatchReport{});
   const int columns = table.columnCount();
   std::vector<std::string> header;

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSortFilterProxyModel;
 class QTableView;
+class QTreeView;
 class QTabWidget;
 
 namespace combicalc {
@@ -70,7 +71,8 @@ class CMatchWindow : public QDialog {
   // told in a box and the old file stays whole. Returns whether it was saved.
   bool SaveTo(const QString& path);
 
-  QTableView* MatchView() const { return m_matchView; }
+  // The matches: a row per match, the products of one formula grouped under one row.
+  QTreeView* MatchView() const { return m_matchView; }
   QTableView* IsobarView() const { return m_isobarView; }
   QTableView* CoverageView() const { return m_coverageView; }
   // The pattern of the product of the match table's current row against the peaks.
@@ -125,7 +127,7 @@ class CMatchWindow : public QDialog {
   QLabel* m_matchSummary = nullptr;
   QLabel* m_isobarSummary = nullptr;
   QTabWidget* m_tabs = nullptr;
-  QTableView* m_matchView = nullptr;
+  QTreeView* m_matchView = nullptr;
   QTableView* m_isobarView = nullptr;
   QTableView* m_coverageView = nullptr;
   CPatternView* m_patternView = nullptr;

@@ -177,6 +177,8 @@ inline constexpr std::string_view kStatusMatch = "匹配";
 inline constexpr std::string_view kStatusUnmatched = "未匹配";
 inline constexpr std::string_view kStatusMissing = "未检出";
 inline constexpr std::string_view kStatusIsotope = "同位素峰";
+// A row of the match table for the products of one formula: %1 products.
+inline constexpr std::string_view kGroupProducts = "%1 个产物";
 inline constexpr std::string_view kStatusCannotMake = "无法计算";
 // The coverage tab: one row per product.
 inline constexpr std::string_view kCoverageTab = "产物覆盖";
@@ -365,6 +367,7 @@ inline constexpr std::array kAll = {
     kStatusUnmatched,
     kStatusMissing,
     kStatusIsotope,
+    kGroupProducts,
     kStatusCannotMake,
     kCoverageTab,
     kCoverageColumns[0],

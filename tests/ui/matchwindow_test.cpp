@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <optional>
 
 #include "io/gbk.h"
@@ -103,6 +104,7 @@ class MatchWindowTest : public QObject {
   void faultySpectrumFilesAndChoicesAreTold_data();
   void faultySpectrumFilesAndChoicesAreTold();
   void patternFollowsTheCurrentRow();
+  void productsOfAFormulaAreOneRow();
 
  private:
   CMatchWindow* Open();
@@ -210,7 +212,7 @@ void MatchWindowTest::findsTheProductsOfASynthesisedSpectrum() {
   QCOMPARE(coverage->index(1, 8).data().toString(), QStringLiteral("1"));  // rows 2 and 3 share a formula
 
   if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
-    m_window->MatchView()->resizeColumnsToContents();
+    for (int c = 0; c < 16; ++c) m_window->MatchView()->resizeColumnToContents(c);
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow.png"));
     m_window->findChild<QTabWidget*>()->setCurrentIndex(1);
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-coverage.png"));
@@ -225,7 +227,7 @@ void MatchWindowTest::doubleClickSelectsTheReportRow() {
   QVERIFY(Open());
   m_window->SetPeakText(Spectrum());
   QVERIFY(m_window->OnMatch());
-  QTableView* view = m_window->MatchView();
+  QTreeView* view = m_window->MatchView();
   for (int i : {2, 0, 1}) {
     DoubleClick(view, view->model()->index(i, 7));
     const std::string selected = m_dialog->View()->SelectedBytes();
@@ -249,7 +251,7 @@ void MatchWindowTest::sortsByNumbersAndTexts() {
   m_window->SetPeakText(Spectrum());
   m_window->SetListMissing(true);
   QVERIFY(m_window->OnMatch());
-  QTableView* view = m_window->MatchView();
+  QTreeView* view = m_window->MatchView();
   QAbstractItemModel* model = view->model();
   // The peak m/z column by value: 777.777 sorts after 150.5 and after the
   // products' peaks of a hundred and more, which text order would not do.
@@ -748,7 +750,7 @@ void MatchWindowTest::patternFollowsTheCurrentRow() {
   QVERIFY(view);
   QVERIFY(view->Plot().pattern.empty());
 
-  QTableView* table = m_window->MatchView();
+  QTreeView* table = m_window->MatchView();
   QAbstractItemModel* model = table->model();
   const auto rowOf = [&](const QString& status) {
     for (int i = 0; i < model->rowCount(); ++i) {
@@ -785,7 +787,7 @@ void MatchWindowTest::patternFollowsTheCurrentRow() {
     QVERIFY(std::abs(plot.observed[2].relative - 0.07) < 1e-12);
   }
   if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
-    table->resizeColumnsToContents();
+    for (int column = 0; column < 16; ++column) table->resizeColumnToContents(column);
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-pattern.png"));
     QVERIFY(view->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/patternview.png"));
   }
@@ -815,6 +817,69 @@ void MatchWindowTest::patternFollowsTheCurrentRow() {
   QCOMPARE(view->Plot().observed.size(), size_t{1});
   QVERIFY(view->Plot().observed[0].onPattern);
   QVERIFY(view->Plot().observed[0].relative < 0);
+}
+
+// Candidates of one peak that share a formula are one row: the formula, the
+// number of products, and under it the products by row, which sort, select
+// and show in the report as any match; a saved table lists every product.
+void MatchWindowTest::productsOfAFormulaAreOneRow() {
+  QVERIFY(Open());
+  // T11b (row 2) and T12a (row 3) are both C5H10N2O2.
+  const double mz = FindIon("[M+H]+")->Mz(*WeighFormulaExact("C5H10N2O2", ResultQuantity::Mass));
+  const QString text = QString::fromStdString(FormatShortest(mz)) + QStringLiteral("\t80\n") +
+                       QString::fromStdString(FormatShortest(ChosenMz(kChosen[0]))) + QStringLiteral("\t50\n");
+  m_window->SetPeakText(text);
+  QVERIFY(m_window->OnMatch());
+  QTreeView* view = m_window->MatchView();
+  QAbstractItemModel* model = view->model();
+  QCOMPARE(model->rowCount(), 2);
+  const QModelIndex group = model->index(0, 0);
+  QCOMPARE(group.data().toString(), QStringLiteral("匹配"));
+  QCOMPARE(Cell(0, 3), QStringLiteral("[M+H]+"));
+  QCOMPARE(Cell(0, 7), QStringLiteral("2"));
+  QCOMPARE(Cell(0, 12), QString());
+  QCOMPARE(Cell(0, 13), QStringLiteral("2 个产物"));
+  QCOMPARE(Cell(0, 14), QStringLiteral("C5H10N2O2"));
+  QCOMPARE(Cell(0, 16), QString());
+  QCOMPARE(ProductRow(0), 0);
+  QCOMPARE(model->rowCount(group), 2);
+  QCOMPARE(model->rowCount(model->index(1, 0)), 0);  // the single product of its formula
+  QCOMPARE(ProductRow(1), 1);
+  const auto child = [&](int row, int column) { return model->index(row, column, model->index(0, 0)); };
+  QCOMPARE(child(0, 12).data(kProductRowRole).toInt(), 2);
+  QCOMPARE(child(0, 13).data().toString(), QStringLiteral("T11b"));
+  QCOMPARE(child(1, 13).data().toString(), QStringLiteral("T12a"));
+  QCOMPARE(child(1, 14).data().toString(), QStringLiteral("C5H10N2O2"));
+  QCOMPARE(child(1, 16).data().toString() + child(1, 17).data().toString() + child(1, 18).data().toString(),
+           QStringLiteral("C2H4O2C3H7O2NNH3"));
+  // The group shows the pattern of its formula.
+  view->setCurrentIndex(group);
+  QVERIFY(m_window->PatternView()->Plot().title.startsWith(QStringLiteral("C5H10N2O2 [M+H]+")));
+
+  // Sorted by row the other way, the products turn within their group.
+  view->sortByColumn(12, Qt::DescendingOrder);
+  QCOMPARE(model->rowCount(), 2);
+  const QModelIndex sortedGroup = model->index(model->index(0, 0).data(kProductRowRole).toInt() == 0 ? 0 : 1, 0);
+  QCOMPARE(model->index(0, 12, sortedGroup).data(kProductRowRole).toInt(), 3);
+  QCOMPARE(model->index(1, 12, sortedGroup).data(kProductRowRole).toInt(), 2);
+
+  // Expanded, a product is double-clicked as any match: the report selects its line.
+  view->expand(sortedGroup);
+  if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
+    for (int column = 0; column < 16; ++column) view->resizeColumnToContents(column);
+    QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-grouped.png"));
+  }
+  DoubleClick(view, model->index(0, 7, sortedGroup));
+  const QString line = GbkToQString(m_dialog->View()->SelectedBytes());
+  QVERIFY2(line.startsWith(QStringLiteral("%1 ").arg(3, 3)) && line.contains(QStringLiteral("T12a")), qPrintable(line));
+
+  // Saved, the table has a row per product as the command line writes it.
+  const QString path = m_dir.filePath(QStringLiteral("grouped.tsv"));
+  QVERIFY(m_window->SaveTo(path));
+  const QString saved = QString::fromUtf8(ReadAll(path));
+  QCOMPARE(saved.count('\n'), 1 + 3);
+  QVERIFY(saved.contains(QStringLiteral("T11b")) && saved.contains(QStringLiteral("T12a")));
+  QVERIFY(!saved.contains(QStringLiteral("个产物")));
 }
 
 QTEST_MAIN(MatchWindowTest)
