@@ -206,29 +206,34 @@ std::string FormatFixed(double value, int decimals) {
   return std::string(buffer, r.ptr);
 }
 
-void AppendFixed6(std::string& out, double value) {
-  // value × 10⁶ rounded to an integer gives the digits, unless that product's
-  // own rounding could move it across a half: below 10⁷ it is off by at most
-  // 0.001, so a fraction farther than 0.01 from one half rounds as the exact
-  // value does (an exact half cannot occur: 5 × 10⁻⁷ has no binary fraction).
-  if (value > 0 && value < 1e7) {
-    const double scaled = value * 1e6;
+void AppendFixed(std::string& out, double value, int decimals) {
+  // |value| × 10^decimals rounded to an integer gives the digits, unless that
+  // product's own rounding could move it across a half: below 10¹³ it is off
+  // by at most 0.001, so a fraction farther than 0.01 from one half rounds as
+  // the exact value does. Near a half (0.125 to 2 decimals is exactly one),
+  // and for whole numbers, FormatFixed decides.
+  static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  if (decimals >= 1 && decimals <= 6 && std::abs(value) < 1e13 / kScale[decimals]) {
+    const double scaled = std::abs(value) * kScale[decimals];
     const double fraction = scaled - std::floor(scaled);
     if (std::abs(fraction - 0.5) > 0.01) {
       auto units = static_cast<uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
-      char buffer[32];
-      char* end = std::to_chars(buffer, buffer + sizeof buffer, units / 1000000).ptr;
+      const auto scale = static_cast<uint64_t>(kScale[decimals]);
+      char buffer[40];
+      char* end = buffer;
+      if (std::signbit(value)) *end++ = '-';
+      end = std::to_chars(end, buffer + sizeof buffer, units / scale).ptr;
       *end++ = '.';
-      units %= 1000000;
-      for (int i = 5; i >= 0; --i) {
+      units %= scale;
+      for (int i = decimals - 1; i >= 0; --i) {
         end[i] = static_cast<char>('0' + units % 10);
         units /= 10;
       }
-      out.append(buffer, end + 6);
+      out.append(buffer, end + decimals);
       return;
     }
   }
-  out += FormatFixed(value, 6);
+  out += FormatFixed(value, decimals);
 }
 
 std::string FormatShortest(double value) {
@@ -390,12 +395,12 @@ struct IsobarFormulaCells {
 
 IsobarFormulaCells FormulaCells(const CIsobarFormula& f) {
   IsobarFormulaCells c;
-  c.mz = FormatFixed(f.mz, 6);
+  AppendFixed(c.mz, f.mz, 6);
   c.products = std::to_string(f.products);
   c.neighbours = std::to_string(f.neighbours);
   if (f.neighbours > 0) {
-    c.nearestPpm = FormatFixed(f.nearestPpm, 2);
-    c.span = FormatFixed(f.spanPpm, 2);
+    AppendFixed(c.nearestPpm, f.nearestPpm, 2);
+    AppendFixed(c.span, f.spanPpm, 2);
   }
   return c;
 }
@@ -441,7 +446,7 @@ void WriteIsobarText(const CMassIndex& index, const CIsobars& isobars, const CIo
       buffer.append(digits, std::to_chars(digits, digits + sizeof digits, row).ptr);
       AppendField(buffer, Utf8Of(library.ProductNumber(row)), format, false);
       buffer += separator;
-      AppendFixed6(buffer, index.MassAt(position));
+      AppendFixed(buffer, index.MassAt(position), 6);
       buffer += '\n';
       if (buffer.size() >= kFlushBytes) {
         sink.Write(buffer);

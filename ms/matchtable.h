@@ -146,9 +146,9 @@ bool IsPlainDecimal(std::string_view text);
 // reads back as the same double.
 std::string FormatFixed(double value, int decimals);
 std::string FormatShortest(double value);
-// FormatFixed(value, 6) appended to out: for the masses and m/z of a table's
-// million rows, without the general conversion.
-void AppendFixed6(std::string& out, double value);
+// FormatFixed(value, decimals) appended to out: for the numbers of a
+// table's million rows, mostly without the general conversion.
+void AppendFixed(std::string& out, double value, int decimals);
 
 // One field of a row of delimited text: in a TSV a tab or line end becomes a
 // blank; in a CSV (and any other format) a field with a comma, quote or line

@@ -54,7 +54,7 @@ TEST(IsPlainDecimal, OnlyPlainDecimalsAreNumbers) {
 }
 
 // The tables' fixed decimals are printf's, ties and extremes included, for
-// AppendFixed6 as for FormatFixed.
+// AppendFixed as for FormatFixed.
 TEST(FormatFixed, AsPrintfWritesIt) {
   std::vector<double> values = {0.5,
                                 1.5,
@@ -69,26 +69,45 @@ TEST(FormatFixed, AsPrintfWritesIt) {
                                 std::numeric_limits<double>::infinity(),
                                 std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::denorm_min()};
-  // AppendFixed6's own edges: a seventh decimal of about one half, the
-  // largest masses it writes itself, and the smallest.
-  values.insert(values.end(), {195.0876525, 195.08765249999, 195.08765250001, 104.0706045, 1e-6, 5e-7, 4.9999999e-7,
-                               9999999.9999995, 9999999.999999, 1e7, 1e7 + 0.0000005, 0.9999995, 999.9999995});
+  // AppendFixed's own edges: a last decimal of about one half, the largest
+  // numbers it writes itself, the smallest, and negative ones.
+  values.insert(values.end(), {195.0876525,
+                               195.08765249999,
+                               195.08765250001,
+                               104.0706045,
+                               1e-6,
+                               5e-7,
+                               4.9999999e-7,
+                               9999999.9999995,
+                               9999999.999999,
+                               1e7,
+                               1e7 + 0.0000005,
+                               0.9999995,
+                               999.9999995,
+                               -2.345,
+                               -0.004,
+                               -0.005,
+                               -1e-9,
+                               99999999999.995,
+                               1e11 - 0.005,
+                               -1e11 + 0.00499,
+                               0.125e-2});
   std::mt19937_64 random(3);
   for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(static_cast<double>(random() >> 11), -40) - 4096);
   // Masses and m/z as tables write them, many near a half in the 7th decimal.
   for (int i = 0; i < 20000; ++i) {
     const double mass = std::ldexp(static_cast<double>(random() >> 11), -53) * 3000;
     values.push_back(i % 2 ? mass : (std::floor(mass * 1e6) + 0.5) / 1e6);
+    values.push_back((i % 2 ? -1 : 1) * (std::floor(mass * 100) + 0.5) / 100);
   }
   for (const double v : values) {
     for (const int decimals : {0, 2, 6}) {
       char expected[400];
       std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
       EXPECT_EQ(FormatFixed(v, decimals), expected) << decimals;
-      if (decimals != 6) continue;
       std::string appended = "x";
-      AppendFixed6(appended, v);
-      EXPECT_EQ(appended, "x" + std::string(expected)) << v;
+      AppendFixed(appended, v, decimals);
+      EXPECT_EQ(appended, "x" + std::string(expected)) << v << ' ' << decimals;
     }
   }
 }
