@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeView>
 #include <cstdio>
 #include <cstring>
 #include <optional>
