@@ -20,7 +20,12 @@ function(combicalc_add_module target)
     CXX_VISIBILITY_PRESET hidden)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE combicalc_options ${arg_LIBRARIES})
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # Every symbol resolved at link time, except under the sanitizers, whose
+  # runtime is in the program that loads the module.
+  if(NOT COMBICALC_SANITIZE AND NOT COMBICALC_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION ${dir})
 
   file(RELATIVE_PATH from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/combicalc/${arg_NAME}.so)
