@@ -32,6 +32,8 @@ class CMatchTableModel : public QAbstractItemModel {
   // Shows report, matched in index (which must outlive the model or the next call).
   void SetReport(const CMassIndex* index, CMatchReport report);
   const CMatchReport& Report() const { return m_report; }
+  // Whether a row groups products.
+  bool HasGroups() const { return !m_grouped.empty(); }
 
   // The product, ion (position in the report's ions) and monoisotopic peak a
   // model row shows: a match's own, or for an isotope row those of the match

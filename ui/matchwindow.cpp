@@ -582,6 +582,8 @@ bool CMatchWindow::OnMatch() {
   m_find->clear();
   m_find->blockSignals(false);
   m_matchModel->SetReport(m_index.get(), *m_matched);
+  // The tree's room for expanding only when a row has products to show.
+  m_matchView->setRootIsDecorated(m_matchModel->HasGroups());
   ResizeColumns(m_matchView);
   m_tabs->setCurrentIndex(0);
   // Products no peak matched are counted whether they are listed or not.
@@ -615,6 +617,7 @@ void CMatchWindow::OnFind(const QString& text) {
   const std::string typed = text.trimmed().toStdString();
   if (typed.empty()) {
     m_matchModel->SetReport(m_index.get(), m_matched ? *m_matched : CMatchReport{});
+    m_matchView->setRootIsDecorated(m_matchModel->HasGroups());
     m_matchSummary->clear();
     return;
   }
@@ -629,6 +632,7 @@ void CMatchWindow::OnFind(const QString& text) {
   report.unmatched = UnmatchedPeaks(1, report.matches);
   m_matchSummary->setText(UiText(uitext::kFindSummary).arg(QString::fromStdString(typed)).arg(report.matches.size()));
   m_matchModel->SetReport(m_index.get(), std::move(report));
+  m_matchView->setRootIsDecorated(m_matchModel->HasGroups());
   m_tabs->setCurrentIndex(0);
 }
 

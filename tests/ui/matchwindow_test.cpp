@@ -749,6 +749,7 @@ void MatchWindowTest::patternFollowsTheCurrentRow() {
   CPatternView* view = m_window->PatternView();
   QVERIFY(view);
   QVERIFY(view->Plot().pattern.empty());
+  QVERIFY(!m_window->MatchView()->rootIsDecorated());  // no formula of two products: a plain table
 
   QTreeView* table = m_window->MatchView();
   QAbstractItemModel* model = table->model();
@@ -844,6 +845,7 @@ void MatchWindowTest::productsOfAFormulaAreOneRow() {
   QCOMPARE(ProductRow(0), 0);
   QCOMPARE(model->rowCount(group), 2);
   QCOMPARE(model->rowCount(model->index(1, 0)), 0);  // the single product of its formula
+  QVERIFY(view->rootIsDecorated());
   QCOMPARE(ProductRow(1), 1);
   const auto child = [&](int row, int column) { return model->index(row, column, model->index(0, 0)); };
   QCOMPARE(child(0, 12).data(kProductRowRole).toInt(), 2);
