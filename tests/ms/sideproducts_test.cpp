@@ -38,6 +38,7 @@ TEST(ReadShift, NamesFormulasAndSigns) {
       {"Boc=C5H9O2", "Boc", 1, "C5H9O2"},
       {"Me_2=(CH2)2", "Me_2", 1, "C2H4"},
       {"Pbf=C13H16O3S", "Pbf", 1, "C13H16O3S"},
+      {"Ac=CH3CO", "Ac", 1, "C2H3O"},  // a symbol written twice adds up
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -226,6 +227,17 @@ TEST_F(SideSpectrum, MatchedToExactlyTheSideProductsWithTheirParents) {
                 *sides->Mass(m.row, m.side), 1e-9);
   }
   EXPECT_EQ(found, expected);
+  // At a peak the products of the run come first, then the side products by
+  // m/z to the microunit, then by parent row, then by change.
+  for (size_t i = 1; i < report.matches.size(); ++i) {
+    const CMatch& a = report.matches[i - 1];
+    const CMatch& b = report.matches[i];
+    if (a.peak != b.peak) continue;
+    EXPECT_FALSE(a.side != 0 && b.side == 0) << i;
+    if (a.side == 0 || b.side == 0) continue;
+    const long long ka = std::llround(a.mz * 1e6), kb = std::llround(b.mz * 1e6);
+    EXPECT_TRUE(ka < kb || (ka == kb && (a.row < b.row || (a.row == b.row && a.side < b.side)))) << i;
+  }
   // Each made side product is there with its parent, and a partial
   // combination with every product that holds its parts. (Products of one
   // formula are parents of the same side product too.)
@@ -310,35 +322,56 @@ TEST_F(SideSpectrum, NumbersPartsAndChanges) {
 }
 
 // A side product of another formula at a product's peak leaves the product
-// seen, but not unambiguously; the side product's parent is not seen by it.
+// seen, but not unambiguously; one of the product's own formula changes
+// nothing; the side product's parent is not seen by it.
 TEST_F(SideSpectrum, SideProductsInTheCoverage) {
   const CIon& ion = *DefaultIons()[0];
   const CTolerance tolerance{5, true};
-  const int32_t product = Row(2, 0, 1), parent = Row(0, 0, 0);
-  const uint32_t boc = 4;
-  ASSERT_EQ(sides->ChangeText(parent, boc), "+Boc");
-  ASSERT_NE(sides->HillFormula(parent, boc), library->HillFormula(product));
-  for (const bool withSide : {false, true}) {
-    SCOPED_TRACE(withSide);
+  const int32_t ser = Row(0, 3, 0), isomer = Row(2, 0, 0);  // lactic acid with Gly
+  const uint32_t boc = 4, ox = 8;
+  ASSERT_EQ(sides->ChangeText(Row(0, 0, 0), boc), "+Boc");
+  ASSERT_EQ(sides->HillFormula(Row(0, 1, 0), ox), library->HillFormula(ser));  // Ala + O is Ser
+  ASSERT_EQ(library->HillFormula(isomer), library->HillFormula(ser));
+  struct Case {
+    const char* what;
+    int32_t parent;  // 0 for no side product at the peak
+    uint32_t change;
+    CoverageStatus status;
+  } cases[] = {
+      {"alone", 0, 0, CoverageStatus::SeenUnique},
+      {"a Boc product beside it", Row(0, 0, 0), boc, CoverageStatus::SeenShared},
+      {"Ala oxidised beside it", Row(0, 1, 0), ox, CoverageStatus::SeenUnique},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     CMatchReport report;
-    report.peaks = {CPeak{ion.Mz(*library->Mass(product)), 100, true, 1}};
+    report.peaks = {CPeak{ion.Mz(*library->Mass(ser)), 100, true, 1}};
     report.ions = {&ion};
     report.tolerance = tolerance;
     report.sides = sides;
-    CMatch own{0, 0, product, report.peaks[0].mz, 0};
-    report.matches = {own};
-    if (withSide) {
-      CMatch side{0, 0, parent, ion.Mz(*sides->Mass(parent, boc)), 0};
-      side.side = boc;
+    for (const int32_t row : {ser, isomer}) report.matches.push_back(CMatch{0, 0, row, report.peaks[0].mz, 0});
+    if (c.parent != 0) {
+      CMatch side{0, 0, c.parent, ion.Mz(*sides->Mass(c.parent, c.change)), 0};
+      side.side = c.change;
       report.matches.push_back(side);
     }
     const CCoverage coverage = MakeCoverage(*index, report, FindIsobars(*index, ion, tolerance));
-    EXPECT_EQ(coverage.rows[static_cast<size_t>(product - 1)].status,
-              withSide ? CoverageStatus::SeenShared : CoverageStatus::SeenUnique);
-    EXPECT_EQ(coverage.rows[static_cast<size_t>(parent - 1)].status, CoverageStatus::NotSeen);
-    EXPECT_EQ(coverage.seen, 1);
-    EXPECT_EQ(coverage.rows[static_cast<size_t>(product - 1)].intensity, 100);
+    EXPECT_EQ(coverage.rows[static_cast<size_t>(ser - 1)].status, c.status);
+    EXPECT_EQ(coverage.seen, 2);
+    EXPECT_EQ(coverage.rows[static_cast<size_t>(ser - 1)].intensity, 100);
+    if (c.parent != 0) {
+      EXPECT_EQ(coverage.rows[static_cast<size_t>(c.parent - 1)].status, CoverageStatus::NotSeen);
+    }
   }
+}
+
+// A formula added that holds an element the product has not.
+TEST_F(SideSpectrum, ShiftOfANewElement) {
+  const CSideProducts pbf(*index, false, {*ReadShift("Pbf=C13H16O3S")});
+  const int32_t row = Row(0, 0, 0);
+  EXPECT_EQ(library->HillFormula(row), "C4H8N2O2");
+  EXPECT_EQ(pbf.HillFormula(row, 1), "C17H24N2O5S");
+  EXPECT_NEAR(*pbf.Mass(row, 1), *WeighFormulaExact("C17H24N2O5S", ResultQuantity::Mass), 1e-9);
 }
 
 }  // namespace
