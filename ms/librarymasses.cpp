@@ -282,6 +282,18 @@ std::optional<ElementCounts> CLibraryMasses::CountsWithout(int32_t row, int miss
   return counts;
 }
 
+uint64_t CLibraryMasses::CountsKeyWithout(int32_t row, int missing) const {
+  const Indices at = Split(row);
+  uint64_t key = 0;
+  for (int p = 0; p < m_parts; ++p) {
+    if (p == missing) continue;
+    const EntryData& d = m_data[static_cast<size_t>(p)][at.entry[static_cast<size_t>(p)]];
+    if (!d.simple) return CountsKeyOf(CountsWithout(row, missing).value_or(ElementCounts{}));
+    key += d.key;
+  }
+  return key - static_cast<uint64_t>(m_waters - 1) * (2 * ElementKey(kHydrogen) + ElementKey(kOxygen));
+}
+
 std::string CLibraryMasses::ProductNumberWithout(int32_t row, int missing) const {
   std::string number;
   const auto parts = Parts(row);

@@ -65,6 +65,8 @@ class CLibraryMasses {
   // (its water cannot come off), and its number (the other parts' numbers joined).
   std::optional<ElementCounts> CountsWithout(int32_t row, int missing) const;
   std::string ProductNumberWithout(int32_t row, int missing) const;
+  // CountsKeyOf(CountsWithout(row, missing)) for one that can be made.
+  uint64_t CountsKeyWithout(int32_t row, int missing) const;
 
   // The entries of the row's parts (positions in their lists, in part order),
   // and the row of a product made of the entries at (the inverse).

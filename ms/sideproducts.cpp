@@ -152,6 +152,15 @@ std::optional<ElementCounts> CSideProducts::Counts(int32_t row, uint32_t change)
   return counts;
 }
 
+uint64_t CSideProducts::CountsKey(int32_t row, uint32_t change) const {
+  if (change == 0) return m_library.CountsKey(row);
+  const CSideChange& c = Change(change);
+  if (c.deletion) return m_library.CountsKeyWithout(row, c.part);
+  const CShift& shift = m_shifts[c.shift];
+  const uint64_t key = CountsKeyOf(shift.counts);
+  return shift.sign < 0 ? m_library.CountsKey(row) - key : m_library.CountsKey(row) + key;
+}
+
 std::optional<double> CSideProducts::Mass(int32_t row, uint32_t change) const {
   if (change == 0) return m_library.Mass(row);
   const CSideChange& c = Change(change);

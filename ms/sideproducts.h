@@ -81,6 +81,8 @@ class CSideProducts {
   // or nothing when it cannot be made: its water cannot come off, or a formula
   // taken off is more than the product holds.
   std::optional<ElementCounts> Counts(int32_t row, uint32_t change) const;
+  // CountsKeyOf its counts, for one that can be made (without making them).
+  uint64_t CountsKey(int32_t row, uint32_t change) const;
   // Its monoisotopic mass; nothing as for Counts.
   std::optional<double> Mass(int32_t row, uint32_t change) const;
   // Its formula in Hill order.

@@ -89,12 +89,12 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
   std::unordered_map<uint64_t, std::vector<CIsotopePeak>> patterns;
   const auto patternOf = [&](const CMatch& m) -> const std::vector<CIsotopePeak>& {
     if (m.side != 0) {
-      // A side product's counts are made to find its key; they are few.
-      const ElementCounts counts = side->Counts(m.row, m.side).value_or(ElementCounts{});
-      const uint64_t key = CountsKeyOf(counts) * 0x9E3779B97F4A7C15ull + m.ion;
+      const uint64_t key = side->CountsKey(m.row, m.side) * 0x9E3779B97F4A7C15ull + m.ion;
       auto found = patterns.find(key);
-      if (found == patterns.end())
+      if (found == patterns.end()) {
+        const ElementCounts counts = side->Counts(m.row, m.side).value_or(ElementCounts{});
         found = patterns.emplace(key, calculator.Pattern(counts, *report.ions[m.ion], 1e-4, kIsotopeShifts)).first;
+      }
       return found->second;
     }
     const uint64_t key = library.CountsKey(m.row) * 0x9E3779B97F4A7C15ull + m.ion;
@@ -245,8 +245,7 @@ CCoverage MakeCoverage(const CMassIndex& index, const CMatchReport& report, cons
   // no product seen.
   const auto formulaOf = [&](int32_t row) { return isobars.formulaOf[positionOf[static_cast<size_t>(row)]]; };
   const auto keyOf = [&](const CMatch& m) {
-    return m.side == 0 ? library.CountsKey(m.row)
-                       : CountsKeyOf(report.sides->Counts(m.row, m.side).value_or(ElementCounts{}));
+    return m.side == 0 ? library.CountsKey(m.row) : report.sides->CountsKey(m.row, m.side);
   };
   const auto sameFormula = [&](const CMatch& a, const CMatch& b) {
     if (a.side == 0 && b.side == 0) return formulaOf(a.row) == formulaOf(b.row);

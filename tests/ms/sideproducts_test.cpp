@@ -223,6 +223,7 @@ TEST_F(SideSpectrum, MatchedToExactlyTheSideProductsWithTheirParents) {
     const CSideChange& c = sides->Change(m.side);
     EXPECT_NEAR(*sides->Mass(m.row, m.side), *Reckoned(m.row, c.deletion ? c.part : -1, change), 1e-6);
     EXPECT_NEAR(m.mz, ion.Mz(*sides->Mass(m.row, m.side)), 1e-9);
+    EXPECT_EQ(sides->CountsKey(m.row, m.side), CountsKeyOf(*sides->Counts(m.row, m.side)));
     EXPECT_NEAR(*WeighFormulaExact(sides->HillFormula(m.row, m.side), ResultQuantity::Mass),
                 *sides->Mass(m.row, m.side), 1e-9);
   }
@@ -371,6 +372,7 @@ TEST_F(SideSpectrum, ShiftOfANewElement) {
   const int32_t row = Row(0, 0, 0);
   EXPECT_EQ(library->HillFormula(row), "C4H8N2O2");
   EXPECT_EQ(pbf.HillFormula(row, 1), "C17H24N2O5S");
+  EXPECT_EQ(pbf.CountsKey(row, 1), CountsKeyOf(*pbf.Counts(row, 1)));
   EXPECT_NEAR(*pbf.Mass(row, 1), *WeighFormulaExact("C17H24N2O5S", ResultQuantity::Mass), 1e-9);
 }
 
