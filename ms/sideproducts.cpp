@@ -205,7 +205,8 @@ void CSideProducts::AppendCandidates(uint32_t peak, double mz, std::span<const C
   const auto add = [&](uint32_t ion, int32_t row, uint32_t change, double mass) {
     if (mass <= 0) return;
     const double theoretical = ions[ion]->Mz(mass);
-    if (!tolerance.Accepts(mz, theoretical)) return;
+    // As for the run's products: an ion of m/z 0 or below is nothing a spectrum shows.
+    if (theoretical <= 0 || !tolerance.Accepts(mz, theoretical)) return;
     CMatch m{peak, ion, row, theoretical, (mz - theoretical) / theoretical * 1e6};
     m.side = change;
     out.push_back(m);

@@ -376,5 +376,23 @@ TEST_F(SideSpectrum, ShiftOfANewElement) {
   EXPECT_NEAR(*pbf.Mass(row, 1), *WeighFormulaExact("C17H24N2O5S", ResultQuantity::Mass), 1e-9);
 }
 
+// A side product whose ion would have an m/z of 0 or below is never matched.
+TEST_F(SideSpectrum, IonsOfMzZeroOrBelowAreNeverMatched) {
+  // Row 1 (C4H8N2O2) less C4H7N2O2 leaves one hydrogen atom, 1.008 u.
+  const CSideProducts tiny(*index, false, {*ReadShift("X=-C4H7N2O2")});
+  const int32_t row = Row(0, 0, 0);
+  ASSERT_EQ(tiny.HillFormula(row, 1), "H");
+  for (const std::string_view name : {"[M+H]+", "[M-H2O+H]+"}) {
+    SCOPED_TRACE(name);
+    const CIon* ion = FindIon(name);
+    std::vector<CMatch> found;
+    tiny.AppendCandidates(0, 0.5, {&ion, 1}, CTolerance{20, false}, found);
+    const bool positive = ion->Mz(*tiny.Mass(row, 1)) > 0;
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const CMatch& m) { return m.row == row; }),
+              positive ? 1 : 0);
+    for (const CMatch& m : found) EXPECT_GT(m.mz, 0);
+  }
+}
+
 }  // namespace
 }  // namespace combicalc
