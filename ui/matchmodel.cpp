@@ -162,9 +162,12 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
   // A side product is shown with its parent's row after the parts; it has no row of its own.
   const uint32_t side = match ? match->side : label ? label->side : 0;
   const int parts = library.Result().Parts();
-  if (column >= kFixedMatchColumns + parts) {
+  if (column == kFixedMatchColumns + parts) {
+    if (side == 0) return sortKey ? QVariant(QString()) : QVariant();
+    return GbkToQString(m_report.sides->ChangeText(row, side));
+  }
+  if (column > kFixedMatchColumns + parts) {
     if (side == 0) return none(0.0);
-    if (column == kFixedMatchColumns + parts) return GbkToQString(m_report.sides->ChangeText(row, side));
     return sortKey ? QVariant(row) : QVariant(QString::number(row));
   }
   if (side != 0) {
