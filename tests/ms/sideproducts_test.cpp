@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -81,6 +82,69 @@ TEST(ReadShift, RefusesWhatIsNoShiftNamingThePart) {
     EXPECT_FALSE(ReadShift(c.text, &error).has_value());
     EXPECT_EQ(error.problem, c.problem);
     EXPECT_EQ(error.part, c.part);
+  }
+}
+
+// A partial combination is what a run of the other lists makes of the same
+// entries, also for entries the run reads from their joined text (Pr is
+// propyl there) and for those it cannot weigh; one part alone is its entry.
+TEST(Deletions, AgreeWithRunsOfTheOtherLists) {
+  const std::vector<std::string_view> pool = {"C2H4O2", "GlyAla", "CuSO4.5H2O", "NH3",     "CH5N",      "C",
+                                              "NaCl",   "H2",     "Ca(OH)2",    "C6H12O6", "MeOH",      "PhCOOH",
+                                              "Leu",    "PrCl3",  "H2O",        "O2",      "C8H10N4O2", "D2O"};
+  std::mt19937 random(18);
+  const auto pick = [&](size_t n) {
+    std::vector<std::string_view> list;
+    for (size_t i = 0; i < n; ++i) list.push_back(pool[random() % pool.size()]);
+    return list;
+  };
+  for (int trial = 0; trial < 8; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::vector<std::string_view> lists[3] = {pick(4), pick(3),
+                                                    trial % 3 == 0 ? std::vector<std::string_view>{} : pick(3)};
+    const auto result = RunLibrary({lists[0], lists[1], lists[2]});
+    ASSERT_TRUE(result.has_value());
+    const CLibraryMasses library(*result);
+    const CMassIndex index(library);
+    const CSideProducts sides(index, true, {});
+    const int parts = result->Parts();
+    for (int missing = 0; missing < parts; ++missing) {
+      SCOPED_TRACE(missing);
+      std::vector<std::string_view> kept[2];
+      for (int p = 0, k = 0; p < parts; ++p) {
+        if (p != missing) kept[k++] = lists[p];
+      }
+      // The formulas and whether the run could weigh them, by the row of the other lists.
+      std::vector<std::pair<std::string, bool>> made(1);
+      if (parts == 3) {
+        const auto other = RunLibrary({kept[0], kept[1], {}});
+        ASSERT_TRUE(other.has_value());
+        other->ForEachRow(
+            [&](const CProductRow& row) { made.emplace_back(std::string(row.productFormula), row.weighed); });
+      }
+      for (int32_t row = 1; row <= library.RowCount(); ++row) {
+        const std::array<size_t, 3> at = library.EntriesOf(row);
+        std::string formula;
+        bool weighed = true;
+        if (parts == 3) {
+          const size_t a = at[missing == 0 ? 1 : 0], b = at[missing == 2 ? 1 : 2];
+          std::tie(formula, weighed) = made[a * kept[1].size() + b + 1];
+        } else {
+          formula = library.Parts(row)[missing == 0 ? 1 : 0]->formula;
+        }
+        SCOPED_TRACE(formula);
+        const uint32_t change = static_cast<uint32_t>(missing + 1);
+        const std::optional<double> mass = sides.Mass(row, change);
+        ASSERT_EQ(mass.has_value(), weighed);
+        if (!weighed) continue;
+        ElementCounts counts;
+        ASSERT_TRUE(ReadElementFormula(formula, counts));
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ(sides.HillFormula(row, change), HillFormula(counts));
+        EXPECT_NEAR(*mass, WeighCountsExact(counts, ResultQuantity::Mass), 1e-9 * std::max(1.0, *mass));
+        EXPECT_EQ(sides.CountsKey(row, change), CountsKeyOf(*sides.Counts(row, change)));
+      }
+    }
   }
 }
 
