@@ -62,8 +62,9 @@ void MergeBySymbol(std::vector<Entry>& entries) {
     }
     return;
   }
+  // Room for the symbols, which are far fewer than the entries of a long text.
   std::unordered_map<std::string_view, size_t> first;
-  first.reserve(entries.size());
+  first.reserve(std::min<size_t>(entries.size(), 256));
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto [it, inserted] = first.try_emplace(entries[i].symbol, i);
     if (!inserted) mergeInto(entries[it->second], entries[i]);
