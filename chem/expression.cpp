@@ -54,35 +54,30 @@ char ClosingOf(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; 
 // be longer than kMaxNormalizedBytes.
 bool InsertExplicitCounts(std::string_view s, const std::vector<int32_t>* origins, std::string& out,
                           std::vector<int32_t>* outOrigins) {
-  // At most one "1" per byte and one at the end: the output is written into
-  // room made once (no more than the longest result allowed), the text between
-  // two "1"s copied whole, then cut to size.
+  // At most one "1" per byte and one at the end: room for that is made once
+  // (no more than the longest result allowed), and the text between two "1"s
+  // is copied whole.
   const size_t room = std::min(2 * s.size() + 1, kMaxNormalizedBytes);
-  out.resize(room);
-  char* const begin = out.data();
-  char* w = begin;
-  int32_t* o = nullptr;
+  out.clear();
+  out.reserve(room);
   if (outOrigins) {
-    outOrigins->resize(room);
-    o = outOrigins->data();
+    outOrigins->clear();
+    outOrigins->reserve(room);
   }
   size_t copied = 0;  // the text before this is in the output
   // Copies the text up to p, then a "1" when asked; false when it does not fit.
   auto copyTo = [&](size_t p, bool one) {
     const size_t length = p - copied;
-    if (static_cast<size_t>(w - begin) + length + (one ? 1 : 0) > room) return false;
-    if (length > 0) {
-      std::memcpy(w, s.data() + copied, length);
-      w += length;
-      if (o) {
-        std::memcpy(o, origins->data() + copied, length * sizeof(int32_t));
-        o += length;
-      }
-      copied = p;
+    if (out.size() + length + (one ? 1 : 0) > room) return false;
+    out.append(s.substr(copied, length));
+    if (outOrigins) {
+      const auto from = origins->begin() + static_cast<std::ptrdiff_t>(copied);
+      outOrigins->insert(outOrigins->end(), from, from + static_cast<std::ptrdiff_t>(length));
     }
+    copied = p;
     if (one) {
-      *w++ = '1';
-      if (o) *o++ = kInserted;
+      out.push_back('1');
+      if (outOrigins) outOrigins->push_back(kInserted);
     }
     return true;
   };
@@ -103,10 +98,7 @@ bool InsertExplicitCounts(std::string_view s, const std::vector<int32_t>* origin
     p += length;
     lastWasLetter = letter;
   }
-  if (!copyTo(s.size(), lastWasLetter)) return false;
-  out.resize(static_cast<size_t>(w - begin));
-  if (outOrigins) outOrigins->resize(out.size());
-  return true;
+  return copyTo(s.size(), lastWasLetter);
 }
 
 // A range of the text as typed, with what it is.
