@@ -1,6 +1,7 @@
 #include "expression.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "io/gbk.h"
@@ -49,32 +50,43 @@ char ClosingOf(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; 
 
 // Writes "1" after a letter or a label that is followed by an upper-case letter
 // or a label, and after a final letter or label; carries the origins along
-// when asked for.
+// when asked for. Returns false, leaving out unfinished, when the result would
+// be longer than kMaxNormalizedBytes.
 bool InsertExplicitCounts(std::string_view s, const std::vector<int32_t>* origins, std::string& out,
                           std::vector<int32_t>* outOrigins) {
+  // At most one "1" per byte and one at the end: room for that is made once
+  // (no more than the longest result allowed), and the text between two "1"s
+  // is copied whole.
+  const size_t room = std::min(2 * s.size() + 1, kMaxNormalizedBytes);
   out.clear();
-  out.reserve(s.size() + s.size() / 2 + 1);
+  out.reserve(room);
   if (outOrigins) {
     outOrigins->clear();
-    outOrigins->reserve(out.capacity());
+    outOrigins->reserve(room);
   }
-  auto copy = [&](size_t p, size_t length) {
-    out.append(s.substr(p, length));
+  size_t copied = 0;  // the text before this is in the output
+  // Copies the text up to p, then a "1" when asked; false when it does not fit.
+  auto copyTo = [&](size_t p, bool one) {
+    const size_t length = p - copied;
+    if (out.size() + length + (one ? 1 : 0) > room) return false;
+    out.append(s.substr(copied, length));
     if (outOrigins) {
-      for (size_t i = p; i < p + length; ++i) outOrigins->push_back((*origins)[i]);
+      const auto from = origins->begin() + static_cast<std::ptrdiff_t>(copied);
+      outOrigins->insert(outOrigins->end(), from, from + static_cast<std::ptrdiff_t>(length));
     }
-  };
-  auto insertOne = [&] {
-    out.push_back('1');
-    if (outOrigins) outOrigins->push_back(kInserted);
+    copied = p;
+    if (one) {
+      out.push_back('1');
+      if (outOrigins) outOrigins->push_back(kInserted);
+    }
+    return true;
   };
   bool lastWasLetter = false;
   for (size_t p = 0; p < s.size();) {
     const char c = s[p];
     if (c == '[') {
       if (const size_t label = LabelLength(s.substr(p))) {
-        if (lastWasLetter) insertOne();
-        copy(p, label);
+        if (lastWasLetter && !copyTo(p, true)) return false;
         p += label;
         lastWasLetter = true;
         continue;
@@ -82,13 +94,11 @@ bool InsertExplicitCounts(std::string_view s, const std::vector<int32_t>* origin
     }
     const size_t length = CharLength(s, p);
     const bool letter = length == 1 && IsAsciiLetter(static_cast<unsigned char>(c));
-    if (lastWasLetter && letter && IsAsciiUpper(static_cast<unsigned char>(c))) insertOne();
-    copy(p, length);
+    if (lastWasLetter && letter && IsAsciiUpper(static_cast<unsigned char>(c)) && !copyTo(p, true)) return false;
     p += length;
     lastWasLetter = letter;
   }
-  if (lastWasLetter) insertOne();
-  return out.size() <= kMaxNormalizedBytes;
+  return copyTo(s.size(), lastWasLetter);
 }
 
 // A range of the text as typed, with what it is.
@@ -256,15 +266,19 @@ class CExpressionReader {
       return true;
     }
     if (static_cast<uint64_t>(times - 1) > (kMaxNormalizedBytes - m_out.size()) / length) return false;
-    // Reserved first, so that copying from the text itself never reads moved storage.
-    const size_t size = m_out.size() + static_cast<size_t>(times - 1) * length;
-    m_out.reserve(size);
-    for (int64_t i = 1; i < times; ++i) m_out.append(m_out.data() + start, length);
-    if (m_keepOrigins) {
-      m_origins.reserve(size);
-      for (int64_t i = 1; i < times; ++i) {
-        for (size_t k = start; k < start + length; ++k) m_origins.push_back(m_origins[k]);
+    // Sized first, then the copies made so far copied again (one, two, four...),
+    // so that a million copies of one letter take twenty copies, not a million.
+    const auto copies = static_cast<size_t>(times);
+    m_out.resize(start + copies * length);
+    if (m_keepOrigins) m_origins.resize(m_out.size());
+    for (size_t made = 1; made < copies;) {
+      const size_t more = std::min(made, copies - made);
+      std::memcpy(m_out.data() + start + made * length, m_out.data() + start, more * length);
+      if (m_keepOrigins) {
+        std::memcpy(m_origins.data() + start + made * length, m_origins.data() + start,
+                    more * length * sizeof(int32_t));
       }
+      made += more;
     }
     return true;
   }
@@ -401,6 +415,46 @@ std::string_view NormalizeExpression(std::string& text) {
   return status;
 }
 
+namespace {
+
+// Calls piece(p) for each piece of text in order, as ReadPairs cuts them, until
+// it returns false.
+template <typename Piece>
+void ForEachPiece(std::string_view text, Piece piece) {
+  // Cut between p and p+1 when p is a letter and p+1 a digit, or p a digit and
+  // p+1 an upper-case letter. The second byte of a double-byte character is
+  // never a letter, although its value may be that of one; an isotope label is
+  // one upper-case letter as far as cutting goes.
+  size_t start = 0;
+  bool prevLetter = false;
+  bool prevDigit = false;
+  for (size_t p = 0; p < text.size();) {
+    const auto c = At(text, p);
+    size_t length = 1;
+    bool letter = false;
+    bool upper = false;
+    if (c == '[') length = LabelLength(text.substr(p));
+    if (length > 1) {
+      letter = upper = true;
+    } else {
+      length = CharLength(text, p);
+      letter = length == 1 && IsAsciiLetter(c);
+      upper = letter && IsAsciiUpper(c);
+    }
+    const bool digit = IsAsciiDigit(c);
+    if ((prevLetter && digit) || (prevDigit && upper)) {
+      if (!piece(text.substr(start, p - start))) return;
+      start = p;
+    }
+    prevLetter = letter;
+    prevDigit = digit;
+    p += length;
+  }
+  piece(text.substr(start));
+}
+
+}  // namespace
+
 void ReadPairs(std::string_view text, PairReading& out, bool keepPieces) {
   out.pieces.clear();
   out.pairs.clear();
@@ -429,38 +483,10 @@ void ReadPairs(std::string_view text, PairReading& out, bool keepPieces) {
     ++out.pieceCount;
     out.pieceBeforeLast = previous;
     previous = piece;
+    return true;
   };
 
-  // Cut between p and p+1 when p is a letter and p+1 a digit, or p a digit and
-  // p+1 an upper-case letter. The second byte of a double-byte character is
-  // never a letter, although its value may be that of one; an isotope label is
-  // one upper-case letter as far as cutting goes.
-  size_t start = 0;
-  bool prevLetter = false;
-  bool prevDigit = false;
-  for (size_t p = 0; p < text.size();) {
-    const auto c = At(text, p);
-    size_t length = 1;
-    bool letter = false;
-    bool upper = false;
-    if (c == '[') length = LabelLength(text.substr(p));
-    if (length > 1) {
-      letter = upper = true;
-    } else {
-      length = CharLength(text, p);
-      letter = length == 1 && IsAsciiLetter(c);
-      upper = letter && IsAsciiUpper(c);
-    }
-    const bool digit = IsAsciiDigit(c);
-    if ((prevLetter && digit) || (prevDigit && upper)) {
-      endPiece(text.substr(start, p - start));
-      start = p;
-    }
-    prevLetter = letter;
-    prevDigit = digit;
-    p += length;
-  }
-  endPiece(text.substr(start));
+  ForEachPiece(text, endPiece);
 }
 
 PairReading ReadPairs(std::string_view text) {
@@ -488,32 +514,38 @@ namespace {
 // symbol, text where a count belongs or after the last one. Text left unread
 // puts the pieces after it out of step (a symbol read as a count and so on),
 // so the walk ends at the first one; symbols and counts of 0 before it are what
-// they look like. Returns whether the text holds any pair.
+// they look like. found returns whether the walk goes on. Returns whether the
+// text holds any pair (a symbol and its count).
 template <typename Found>
 bool WalkProblems(std::string_view normalized, Found found) {
-  PairReading reading;
-  ReadPairs(normalized, reading, true);
-  const std::vector<std::string_view>& pieces = reading.pieces;
+  // The pieces one by one, never all of them at once: a normalised text of a
+  // megabyte has hundreds of thousands.
+  std::string_view symbol, last;
+  size_t pieces = 0;
   bool inStep = true;
-  for (size_t i = 0; i + 1 < pieces.size() && inStep; i += 2) {
-    const std::string_view symbol = pieces[i];
-    const std::string_view count = pieces[i + 1];
+  bool goOn = true;
+  ForEachPiece(normalized, [&](std::string_view piece) {
+    last = piece;
+    if (pieces++ % 2 == 0) {
+      symbol = piece;
+      return true;
+    }
+    const std::string_view count = piece;
     size_t digits = 0;
     while (digits < count.size() && IsAsciiDigit(At(count, digits))) ++digits;
     // A count of 0 is named with its symbol, before the symbol alone.
     if (digits > 0 && count.find_first_not_of('0') >= digits) {
-      found(std::string_view(symbol.data(), symbol.size() + digits), true);
+      goOn = found(std::string_view(symbol.data(), symbol.size() + digits), true);
     }
-    if (!KnownSymbol(symbol)) found(symbol, true);
-    if (digits < count.size()) {
+    if (goOn && !KnownSymbol(symbol)) goOn = found(symbol, true);
+    if (goOn && digits < count.size()) {
       found(count.substr(digits), false);
       inStep = false;
     }
-  }
-  if (inStep && pieces.size() % 2 == 1 && !pieces.back().empty() && !reading.pairs.empty()) {
-    found(pieces.back(), false);
-  }
-  return !reading.pairs.empty();
+    return goOn && inStep;
+  });
+  if (goOn && inStep && pieces % 2 == 1 && !last.empty() && pieces >= 2) found(last, false);
+  return pieces >= 2;
 }
 
 }  // namespace
@@ -536,7 +568,11 @@ EntryText ReadEntryText(std::string_view entry) {
     result.normalized.clear();
     return result;
   }
-  const bool pairs = WalkProblems(result.normalized, [&refused](std::string_view, bool) { refused = true; });
+  // Whether anything is refused: the walk ends at the first problem.
+  const bool pairs = WalkProblems(result.normalized, [&refused](std::string_view, bool) {
+    refused = true;
+    return false;
+  });
   if (!refused) {
     // Without a cut there is one piece and no pair: nothing of the entry is weighed.
     if (!pairs) result.unread = entry;
@@ -574,6 +610,7 @@ EntryText ReadEntryText(std::string_view entry) {
       }
     }
     if (first >= 0) problems.push_back({static_cast<size_t>(first), static_cast<size_t>(last) + 1, badSymbol});
+    return true;
   });
   if (problems.empty()) {
     // Only "1"s the normalisation wrote were out of place: nothing of the entry

@@ -62,8 +62,9 @@ void MergeBySymbol(std::vector<Entry>& entries) {
     }
     return;
   }
+  // Room for the symbols, which are far fewer than the entries of a long text.
   std::unordered_map<std::string_view, size_t> first;
-  first.reserve(entries.size());
+  first.reserve(std::min<size_t>(entries.size(), 256));
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto [it, inserted] = first.try_emplace(entries[i].symbol, i);
     if (!inserted) mergeInto(entries[it->second], entries[i]);
@@ -85,9 +86,11 @@ std::optional<std::string> ExpandSymbols(std::string& text) {
   const bool begins = !pairs.empty() && IsEndGroup(pairs.front().symbol);
   const bool ends = !pairs.empty() && IsEndGroup(reading.pieceBeforeLast);
 
-  // Each amino acid or group adds up to five entries.
+  // Each amino acid or group adds up to five entries, which grow the list as
+  // they come: room for five per pair made a text of a megabyte ask for a
+  // hundred.
   std::vector<Entry> list;
-  list.reserve(pairs.size() * 6);
+  list.reserve(pairs.size() + 16);
   for (const Pair& p : pairs) list.push_back({p.symbol, p.count});
 
   // Symbol form: the pairs merged by symbol, as written; a total of 0 is written.

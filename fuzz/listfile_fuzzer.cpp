@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSplit(text, lines);
 
   CCalcModel model;
-  fuzz::CWindowlessServices& services = fuzz::FreshServices();
+  fuzz::CLentServices lent;
+  fuzz::CWindowlessServices& services = lent.Get();
   const int currentChoice = control % 4;
   if (currentChoice < 3) model.currentList = static_cast<ListKind>(currentChoice);
   // Answers: Yes, No or Cancel from the pairs of bits of the control byte, repeated.

@@ -276,18 +276,24 @@ void CheckMatching(const CMsCase& c) {
   }
   FUZZ_CHECK(at == matches.size());
 
+  // The peaks and rows of the matches, collected once: a scan of every match
+  // for every peak and product costs tens of millions of steps when a wide
+  // tolerance matches everything.
+  std::set<uint32_t> matchedPeaks;
+  std::set<int32_t> matchedRows;
+  for (const CMatch& m : matches) {
+    matchedPeaks.insert(m.peak);
+    matchedRows.insert(m.row);
+  }
   std::vector<uint32_t> unmatched;
   for (size_t p = 0; p < c.peaks.size(); ++p) {
-    const bool any = std::any_of(matches.begin(), matches.end(), [p](const CMatch& m) { return m.peak == p; });
-    if (!any) unmatched.push_back(static_cast<uint32_t>(p));
+    if (!matchedPeaks.contains(static_cast<uint32_t>(p))) unmatched.push_back(static_cast<uint32_t>(p));
   }
   FUZZ_CHECK(UnmatchedPeaks(c.peaks.size(), matches) == unmatched);
 
   std::vector<int32_t> missing;
   for (size_t i = 0; i < c.index.Size(); ++i) {
-    const int32_t row = c.index.RowAt(i);
-    const bool any = std::any_of(matches.begin(), matches.end(), [row](const CMatch& m) { return m.row == row; });
-    if (!any) missing.push_back(row);
+    if (!matchedRows.contains(c.index.RowAt(i))) missing.push_back(c.index.RowAt(i));
   }
   std::sort(missing.begin(), missing.end());
   FUZZ_CHECK(MissingRows(c.index, matches) == missing);

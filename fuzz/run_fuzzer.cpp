@@ -262,7 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int d = 0; d < 2; ++d) {
     CCalcModel model;
     FillModel(in, static_cast<SymbolDisplay>(d), model);
-    fuzz::CWindowlessServices& services = fuzz::FreshServices();
+    fuzz::CLentServices lent;
+    fuzz::CWindowlessServices& services = lent.Get();
     results[d] = RunCombination(model, services);
     for (const auto& m : services.messages) messages[d].push_back(m.text);
     if (!results[d]) {

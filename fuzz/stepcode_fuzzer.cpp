@@ -58,7 +58,8 @@ std::string WithoutLeadingZeros(std::string_view code) {
 std::optional<std::string> Step(std::string_view code, int direction, ListKind kind) {
   std::string stepped(code);
   std::string status(kStatusNoError);
-  fuzz::CWindowlessServices& services = fuzz::FreshServices();
+  fuzz::CLentServices lent;
+  fuzz::CWindowlessServices& services = lent.Get();
   StepCode(stepped, direction, kind, status, services);
   if (status == kStatusCodeError) {
     FUZZ_CHECK(stepped == code);

@@ -8,10 +8,36 @@
 namespace combicalc {
 namespace {
 
-// Sorts keys (and rows with them, when given) with a stable radix sort of four
-// 16-bit digits.
+// Below this many keys a comparison sort is the faster: a pass of the radix
+// sort clears and adds up its 65,537 counters however few keys there are.
+constexpr size_t kRadixSortMinimum = 1024;
+
+// Sorts few keys (and rows with them, when given) by comparison, equal keys
+// in the order they came.
+void ComparisonSort(std::vector<uint64_t>& keys, std::vector<int32_t>* rows) {
+  const size_t n = keys.size();
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  std::sort(order.begin(), order.end(),
+            [&keys](uint32_t a, uint32_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+  std::vector<uint64_t> sortedKeys(n);
+  std::vector<int32_t> sortedRows(rows ? n : 0);
+  for (size_t i = 0; i < n; ++i) {
+    sortedKeys[i] = keys[order[i]];
+    if (rows) sortedRows[i] = (*rows)[order[i]];
+  }
+  keys.swap(sortedKeys);
+  if (rows) rows->swap(sortedRows);
+}
+
+// Sorts keys (and rows with them, when given) stably: with a radix sort of
+// four 16-bit digits, or by comparison when there are few.
 void RadixSort(std::vector<uint64_t>& keys, std::vector<int32_t>* rows) {
   const size_t n = keys.size();
+  if (n < kRadixSortMinimum) {
+    ComparisonSort(keys, rows);
+    return;
+  }
   std::vector<uint64_t> keysTmp(n);
   std::vector<int32_t> rowsTmp(rows ? n : 0);
   std::vector<uint32_t> counts(65537);

@@ -96,9 +96,13 @@ for target in $targets; do
   log="$work/$name.log"
   echo "== fuzzing $name for ${seconds}s"
   # A finding is written to findings/ and ends the run with a non-zero status.
+  # Inputs are picked for mutation by how fast they run as well as by the rare
+  # coverage they reach: the few entries that expand to a megabyte take
+  # hundreds of times as long as the rest, and picked as often as the rest
+  # they took most of each minute. Every input run is still checked in full.
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" >"$log" 2>&1; then
+    -max_len="$(max_len "$target")" -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     if [ "$mode" = --long ]; then
       echo "fuzz: $name found a fault; the input is in $findings/" >&2

@@ -50,11 +50,11 @@ std::optional<CMatchTableModel::Shown> CMatchTableModel::ShownAt(const QModelInd
   const Line& line = *at;
   if (line.kind == Kind::Match || line.kind == Kind::Group) {
     const CMatch& m = m_report.matches[line.kind == Kind::Group ? m_grouped[line.at] : line.at];
-    return Shown{m.row, m.ion, m.peak};
+    return Shown{m.row, m.ion, m.peak, m.side};
   }
   if (line.kind == Kind::Isotope) {
     const CIsotopeLabel& label = m_report.isotopes[line.at];
-    return Shown{label.row, label.ion, label.parent};
+    return Shown{label.row, label.ion, label.parent, label.side};
   }
   return std::nullopt;
 }
@@ -64,7 +64,8 @@ void CMatchTableModel::AddMatches(uint32_t first, uint32_t last) {
   const auto sameRun = [&](uint32_t a, uint32_t b) {
     const CMatch& x = m_report.matches[a];
     const CMatch& y = m_report.matches[b];
-    return x.ion == y.ion && std::abs(y.mz - x.mz) < 1e-6;
+    // Side products are not grouped: their formulas are their changes'.
+    return x.side == 0 && y.side == 0 && x.ion == y.ion && std::abs(y.mz - x.mz) < 1e-6;
   };
   // The products of one formula are one m/z to the microunit, listed by row
   // among any others of that m/z: a run of one m/z is taken apart by formula.
@@ -138,13 +139,16 @@ int CMatchTableModel::rowCount(const QModelIndex& parent) const {
 
 int CMatchTableModel::columnCount(const QModelIndex&) const {
   if (!m_index) return kFixedMatchColumns;
-  return kFixedMatchColumns + m_index->Masses().Result().Parts();
+  return kFixedMatchColumns + m_index->Masses().Result().Parts() +
+         (m_report.sides ? static_cast<int>(std::size(uitext::kSideColumns)) : 0);
 }
 
 QVariant CMatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
     return QAbstractItemModel::headerData(section, orientation, role);
   if (section < kFixedMatchColumns) return UiText(uitext::kMatchColumns[section]);
+  const int parts = m_index ? m_index->Masses().Result().Parts() : 0;
+  if (section >= kFixedMatchColumns + parts) return UiText(uitext::kSideColumns[section - kFixedMatchColumns - parts]);
   return UiText(uitext::kPartColumn).arg(section - kFixedMatchColumns + 1);
 }
 
@@ -172,7 +176,9 @@ QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
   if (role == kProductRowRole) return RowOf(line);
   if (role == Qt::TextAlignmentRole) {
     const int c = index.column();
-    const bool text = c == 0 || c == 3 || c == 9 || c == 13 || c == 14 || c >= kFixedMatchColumns;
+    const int parentColumn = kFixedMatchColumns + (m_index ? m_index->Masses().Result().Parts() : 0) + 1;
+    const bool text =
+        c == 0 || c == 3 || c == 9 || c == 13 || c == 14 || (c >= kFixedMatchColumns && c != parentColumn);
     return QVariant::fromValue(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
@@ -204,7 +210,7 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
     case 0:
       switch (line.kind) {
         case Kind::Match:
-          return UiText(uitext::kStatusMatch);
+          return UiText(match->side == 0 ? uitext::kStatusMatch : uitext::kStatusSide);
         case Kind::Isotope:
           return UiText(uitext::kStatusIsotope);
         case Kind::Unmatched:
@@ -258,6 +264,32 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
   }
   if (row == 0) return sortKey ? QVariant(QString()) : QVariant();
   const bool made = line.kind != Kind::CannotMake;
+  // A side product is shown with its parent's row after the parts; it has no row of its own.
+  const uint32_t side = match ? match->side : label ? label->side : 0;
+  const int parts = library.Result().Parts();
+  if (column == kFixedMatchColumns + parts) {
+    if (side == 0) return sortKey ? QVariant(QString()) : QVariant();
+    return GbkToQString(m_report.sides->ChangeText(row, side));
+  }
+  if (column > kFixedMatchColumns + parts) {
+    if (side == 0) return none(0.0);
+    return sortKey ? QVariant(row) : QVariant(QString::number(row));
+  }
+  if (side != 0) {
+    const CSideProducts& sides = *m_report.sides;
+    switch (column) {
+      case 12:
+        return none(0.0);
+      case 13:
+        return GbkToQString(sides.ProductNumber(row, side));
+      case 14:
+        return GbkToQString(sides.HillFormula(row, side));
+      case 15:
+        return number(sides.Mass(row, side).value_or(0), 6);
+      default:
+        return GbkToQString(sides.PartText(row, side, column - kFixedMatchColumns));
+    }
+  }
   switch (column) {
     case 12:
       return sortKey ? QVariant(row) : QVariant(QString::number(row));

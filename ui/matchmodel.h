@@ -37,11 +37,13 @@ class CMatchTableModel : public QAbstractItemModel {
 
   // The product, ion (position in the report's ions) and monoisotopic peak a
   // model row shows: a match's own, or for an isotope row those of the match
-  // it is an isotope of; nothing for other rows.
+  // it is an isotope of; nothing for other rows. side: the change of a side
+  // product of row, 0 for row's own product.
   struct Shown {
     int32_t row = 0;
     uint32_t ion = 0;
     uint32_t peak = 0;
+    uint32_t side = 0;
   };
   // A group shows its first product's.
   std::optional<Shown> ShownAt(const QModelIndex& index) const;

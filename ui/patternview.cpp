@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "ui/gbkstring.h"
 #include "ui/uitexts.h"
@@ -23,15 +25,18 @@ QString ShiftText(int shift) {
 }  // namespace
 
 CPatternPlot MakePatternPlot(const CMassIndex& index, const CMatchReport& report, int32_t row, uint32_t ion,
-                             uint32_t peak) {
+                             uint32_t peak, uint32_t side) {
   CPatternPlot plot;
-  if (ion >= report.ions.size() || peak >= report.peaks.size()) return plot;
+  if (ion >= report.ions.size() || peak >= report.peaks.size() || (side != 0 && !report.sides)) return plot;
   const CLibraryMasses& library = index.Masses();
+  const std::optional<ElementCounts> counts = side == 0 ? library.Counts(row) : report.sides->Counts(row, side);
+  if (!counts) return plot;
   const CIon& chosen = *report.ions[ion];
   CIsotopeCalculator calculator;
-  plot.pattern = calculator.Pattern(library.Counts(row), chosen, kSmallest);
+  plot.pattern = calculator.Pattern(*counts, chosen, kSmallest);
   if (plot.pattern.empty()) return plot;
-  plot.title = UiText(uitext::kPatternTitle).arg(GbkToQString(library.HillFormula(row)), UiText(chosen.name));
+  const std::string hill = side == 0 ? library.HillFormula(row) : report.sides->HillFormula(row, side);
+  plot.title = UiText(uitext::kPatternTitle).arg(GbkToQString(hill), UiText(chosen.name));
   const double half = kSpacing / std::abs(chosen.charge) / 2;
   plot.low = plot.pattern.front().mz - half;
   plot.high = plot.pattern.back().mz + half;

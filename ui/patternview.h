@@ -29,12 +29,13 @@ struct CPatternPlot {
   double low = 0, high = 0;        // the m/z range drawn
 };
 
-// The plot of product row seen as ion (a position in the report's ions) at
-// the report's peak (its monoisotopic peak): the pattern's peaks down to
+// The plot of product row (or of its side product side, a change of the
+// report's sides, when not 0) seen as ion (a position in the report's ions)
+// at the report's peak (its monoisotopic peak): the pattern's peaks down to
 // 0.1 % of the largest, and the report's peaks from half a spacing below the
 // first to half a spacing above the last.
 CPatternPlot MakePatternPlot(const CMassIndex& index, const CMatchReport& report, int32_t row, uint32_t ion,
-                             uint32_t peak);
+                             uint32_t peak, uint32_t side = 0);
 
 // Draws plot in area.
 void PaintPattern(QPainter& painter, const QRectF& area, const CPatternPlot& plot);

@@ -156,6 +156,17 @@ TEST(NormalizeExpression, SizesBeyondTheLimitsAreRefused) {
   // Inserting the counts can take a text over the limit too.
   std::string letters = Repeat("HO", static_cast<int>(kMaxNormalizedBytes / 2 - 10));
   EXPECT_EQ(NormalizeExpression(letters), kStatusTooLarge);
+  // The counts written in count to the limit, the last "1" on its last byte
+  // or one past it: (H)n is "H1" n times, He(H)n is "He1" then "H1" n times.
+  const std::string half = std::to_string(kMaxNormalizedBytes / 2);
+  std::string countsAtLimit = "(H)" + half;
+  ASSERT_EQ(NormalizeExpression(countsAtLimit), kStatusAllRight);
+  EXPECT_EQ(countsAtLimit.size(), kMaxNormalizedBytes);
+  EXPECT_EQ(countsAtLimit.substr(countsAtLimit.size() - 4), "H1H1");
+  const std::string oneOver = "He(H)" + std::to_string(kMaxNormalizedBytes / 2 - 1);
+  std::string countsOverLimit = oneOver;
+  EXPECT_EQ(NormalizeExpression(countsOverLimit), kStatusTooLarge);
+  EXPECT_EQ(countsOverLimit, oneOver);
 }
 
 TEST(NormalizeExpression, SecondByteOfADoubleByteCharacterIsNoLetter) {

@@ -146,6 +146,52 @@ TEST(MassIndex, HoldsEveryMakeableProductOnceSortedByMass) {
   }
 }
 
+// Products of equal mass (the same parts in other places of the lists) stand
+// by row, in a small index and in one of thousands of products, which are
+// sorted in different ways.
+TEST(MassIndex, EqualMassesStandByRowInSmallAndLargeIndexes) {
+  const std::vector<std::string_view> templates = {"C2H4O2", "C3H6O2", "C2H4O2", "C7H6O2", "C3H6O2", "C2H4O2"};
+  const std::vector<std::string_view> blocks = {"Gly", "Ala", "Gly", "Val", "Ser", "Ala"};
+  const auto times = [](const std::vector<std::string_view>& list, int n) {
+    std::vector<std::string_view> out;
+    for (int i = 0; i < n; ++i) out.insert(out.end(), list.begin(), list.end());
+    return out;
+  };
+  struct Case {
+    std::string_view name;
+    LibraryLists lists;
+    int32_t rows;
+  } cases[] = {
+      {"36 products", {templates, blocks, {}}, 36},
+      {"3,240 products",
+       {times(templates, 3),
+        times(blocks, 3),
+        {"NH3", "CH5N", "NH3", "C2H7N", "CH5N", "NH3", "NH3", "CH5N", "NH3", "C2H7N"}},
+       3240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunLibrary(c.lists);
+    ASSERT_TRUE(result.has_value());
+    const CLibraryMasses library(*result);
+    ASSERT_EQ(library.RowCount(), c.rows);
+    const CMassIndex index(library);
+    ASSERT_EQ(index.Size(), static_cast<size_t>(c.rows));
+    size_t ties = 0;
+    std::set<int32_t> rows;
+    for (size_t i = 0; i < index.Size(); ++i) {
+      EXPECT_TRUE(rows.insert(index.RowAt(i)).second);
+      EXPECT_EQ(index.MassAt(i), library.Mass(index.RowAt(i)).value());
+      if (i == 0) continue;
+      ties += index.MassAt(i - 1) == index.MassAt(i) ? 1 : 0;
+      EXPECT_TRUE(index.MassAt(i - 1) < index.MassAt(i) ||
+                  (index.MassAt(i - 1) == index.MassAt(i) && index.RowAt(i - 1) < index.RowAt(i)))
+          << "position " << i;
+    }
+    EXPECT_GT(ties, index.Size() / 2);
+  }
+}
+
 // A spectrum made from chosen products: their [M+H]+ and [M+Na]+ with a few ppm
 // of error, and peaks that belong to nothing in the library.
 class SynthesisedSpectrum : public ::testing::Test {
