@@ -1,11 +1,16 @@
 #include "report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "io/gbk.h"
 #include "model/calcmodel.h"
@@ -123,13 +128,9 @@ class CReportWriter {
         m_escape(NeedsEscaping(result)),
         m_valueWidth(m_parts == 3 ? 20 : 22),
         m_numberSeparator(m_parts == 3 ? "+" : " + ") {
-    if (plain) {
-      m_plain.emplace(*plain, pieceBytes);
-      if (m_frame) m_plain->Append(m_layout.plainStart);
-    }
+    if (plain) m_plain.emplace(*plain, pieceBytes);
     if (html) {
       m_html.emplace(*html, pieceBytes);
-      if (m_frame) m_html->Append(m_layout.htmlStart);
       // Every entry's text as the HTML shows it, and its number escaped.
       const bool symbols = result.Display() == SymbolDisplay::Symbol;
       for (int p = 0; p < m_parts; ++p) {
@@ -141,6 +142,22 @@ class CReportWriter {
         }
       }
     }
+    if (m_frame) Start();
+  }
+
+  // The rules and heads before the rows, and the rule after them.
+  void Start() {
+    if (m_plain) m_plain->Append(m_layout.plainStart);
+    if (m_html) m_html->Append(m_layout.htmlStart);
+  }
+  void End() {
+    if (m_plain) m_plain->Append(m_layout.plainEnd);
+    if (m_html) m_html->Append(m_layout.htmlEnd);
+  }
+  // Hands what is buffered to the sinks.
+  void Flush() {
+    if (m_plain) m_plain->Flush();
+    if (m_html) m_html->Flush();
   }
 
   void Row(const CProductRow& row) {
@@ -164,14 +181,8 @@ class CReportWriter {
   }
 
   void Finish() {
-    if (m_plain) {
-      if (m_frame) m_plain->Append(m_layout.plainEnd);
-      m_plain->Flush();
-    }
-    if (m_html) {
-      if (m_frame) m_html->Append(m_layout.htmlEnd);
-      m_html->Flush();
-    }
+    if (m_frame) End();
+    Flush();
   }
 
   const Layout& Frame() const { return m_layout; }
@@ -383,15 +394,117 @@ void AppendReportValue(std::string& out, double value, int decimals, size_t widt
   AppendPadded(out, std::string_view(buffer, FormatReportValue(buffer, value, decimals)), width);
 }
 
-void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
+namespace {
+
+// Rows in a block: about a megabyte of the larger report.
+constexpr int32_t kPlainBlockRows = 8192;
+constexpr int32_t kHtmlBlockRows = 4096;
+
+// The rows laid out by several threads, a block of rows at a time. Each
+// thread's writer keeps its whole block and hands it to the sinks once the
+// blocks before it are there, so that the sinks receive the report in order
+// and from one thread at a time, and no text is copied on the way. The calling
+// thread gives the progress notices as the blocks are written, and rethrows
+// what a thread threw once all have stopped.
+void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
+                         IProgressNotices* progress, unsigned threads, int32_t blockRows) {
+  const int32_t rows = result.RowCount();
+  const int32_t blocks = (rows - 1) / blockRows + 1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t turn = 0;  // the block that goes to the sinks next
+  int32_t rowsWritten = 0;
+  bool stop = false;
+  std::exception_ptr failure;
+  std::atomic<int32_t> nextBlock = 0;
+
+  const auto work = [&] {
+    try {
+      CReportWriter writer(result, plain, html, false, CBufferedWriter::kOnlyOnFlush);
+      for (int32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
+        const int32_t first = block * blockRows + 1;
+        const int32_t count = std::min(blockRows, rows - first + 1);
+        if (block == 0) writer.Start();
+        result.ForEachRow(first, count, [&writer](const CProductRow& row) { writer.Row(row); });
+        if (block == blocks - 1) writer.End();
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return turn == block || stop; });
+          if (stop) return;
+        }
+        writer.Flush();
+        {
+          const std::lock_guard lock(mutex);
+          ++turn;
+          rowsWritten += count;
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stop = true;
+      }
+      changed.notify_all();
+    }
+  };
+
+  if (progress) progress->OnStart(rows);
+  std::vector<std::thread> pool;
+  const auto stopAndJoin = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      stop = stop || turn < blocks;
+    }
+    changed.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+  try {
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    int32_t told = 0;
+    for (bool done = false; !done;) {
+      int32_t written = 0;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return rowsWritten != told || turn == blocks || stop; });
+        written = rowsWritten;
+        done = turn == blocks || stop;
+      }
+      for (; told < written; ++told) {
+        if (progress) progress->OnStep();
+      }
+    }
+  } catch (...) {
+    stopAndJoin();
+    throw;
+  }
+  stopAndJoin();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress,
+                 ReportWork work) {
+  const unsigned threads = work.threads != 0 ? work.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const int32_t blockRows = work.blockRows > 0 ? work.blockRows : html ? kHtmlBlockRows : kPlainBlockRows;
+  if (threads > 1 && result.RowCount() > blockRows) {
+    WriteReportInBlocks(result, plain, html, progress, threads, blockRows);
+    return;
+  }
   CReportWriter writer(result, plain, html);
   result.ForEachRow([&writer](const CProductRow& row) { writer.Row(row); }, progress);
   writer.Finish();
 }
 
-ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress) {
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
+  WriteReport(result, plain, html, progress, ReportWork{});
+}
+
+ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress, ReportWork work) {
   CStringReportSink plain, html;
-  WriteReport(result, &plain, &html, progress);
+  WriteReport(result, &plain, &html, progress, work);
   return {plain.Take(), html.Take()};
 }
 
@@ -446,7 +559,7 @@ CReportLines::CReportLines(const CCombinationResult& result, IProgressNotices* p
   // The rows, the three lines before them and the rule after them.
   m_starts.reserve(static_cast<size_t>(result.RowCount()) + 4);
   CLineStartSink sink(m_starts);
-  WriteReport(result, &sink, nullptr, progress);
+  WriteReport(m_result, &sink, nullptr, progress);
   m_size = sink.Size();
 }
 

@@ -166,13 +166,22 @@ void CReportText::ForEachPiece(std::size_t from, std::size_t to,
     emit(std::string_view(m_report).substr(from, to - from));
     return;
   }
+  ForEachPieceOfLines(*m_lines, from, to, emit);
+}
+
+void ForEachPieceOfLines(const IReportLines& lines, std::size_t from, std::size_t to,
+                         const std::function<void(std::string_view)>& emit) {
+  const std::vector<std::size_t>& starts = lines.LineStarts();
+  to = std::min(to, lines.Size());
+  if (from >= to || starts.empty()) return;
   std::string piece;
-  for (std::size_t line = PosOf(from).line; from < to; line += kPieceLines) {
-    const std::size_t count = std::min(kPieceLines, LineCount() - line);
-    const std::size_t start = LineStart(line);
-    const std::size_t end = line + count < LineCount() ? LineStart(line + count) : m_size;
+  auto line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) - 1;
+  for (; from < to; line += kPieceLines) {
+    const std::size_t count = std::min(kPieceLines, starts.size() - line);
+    const std::size_t start = starts[line];
+    const std::size_t end = line + count < starts.size() ? starts[line + count] : lines.Size();
     piece.clear();
-    m_lines->AppendLines(line, count, piece);
+    lines.AppendLines(line, count, piece);
     const std::size_t until = std::min(to, end);
     emit(std::string_view(piece).substr(from - start, until - from));
     from = until;

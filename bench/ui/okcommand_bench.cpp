@@ -1,7 +1,8 @@
 // Times the OK command of the main dialog with the largest library, 99 x 99 x 99
 // = 970,299 rows: from the click on "确定" to the result dialog showing its first
-// lines, then scrolling to the end, and "全选" + "复制"; then the memory the
-// process holds after "返回", and again after each of RUNS more runs.
+// lines, then scrolling to the end, and "全选" + "复制", and what a paste of
+// that copy asks of the clipboard; then the memory the process holds after
+// "返回", and again after each of RUNS more runs.
 //
 //   okcommand_bench TEMPLATE BLOCK1 BLOCK2 [RUNS]
 //
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     paints.WaitForPaint(0);
     std::printf("click on 确定 to the first lines shown: %8.1f ms  (%zu lines, %d paints of the bar)\n",
                 MillisecondsSince(clicked), result->View()->LineCount(), barPaints.count);
+    std::printf("peak RSS to the first lines (VmHWM):    %8.1f MB\n", bench::StatusMegabytes("VmHWM:"));
 
     auto start = Clock::now();
     int before = paints.count;
@@ -106,8 +108,18 @@ int main(int argc, char** argv) {
     start = Clock::now();
     result->findChild<QPushButton*>(ControlName(ResultControlId::SelectAll))->click();
     result->findChild<QPushButton*>(ControlName(ResultControlId::Copy))->click();
-    std::printf("全选 + 复制:                             %8.1f ms  (%lld UTF-16 units)\n", MillisecondsSince(start),
-                static_cast<long long>(QGuiApplication::clipboard()->text().size()));
+    const double copied = MillisecondsSince(start);
+    std::printf("全选 + 复制:                             %8.1f ms\n", copied);
+    // What a paste asks of the clipboard: the text as a QString here, as
+    // UTF-8 bytes for another program.
+    start = Clock::now();
+    const qsizetype units = QGuiApplication::clipboard()->text().size();
+    std::printf("  its text as a QString (a paste here):  %8.1f ms  (%lld UTF-16 units)\n", MillisecondsSince(start),
+                static_cast<long long>(units));
+    start = Clock::now();
+    const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+    std::printf("  its text as UTF-8 (another program):   %8.1f ms  (%lld bytes)\n", MillisecondsSince(start),
+                static_cast<long long>(bytes));
     QGuiApplication::clipboard()->clear();
     result->reject();
   });

@@ -122,6 +122,76 @@ TEST(Golden, WholeReportsMatchTheirFiles) {
   }
 }
 
+// Keeps the pieces it receives apart.
+class CPieceSink : public IReportSink {
+ public:
+  void Write(std::string_view bytes) override { pieces.emplace_back(bytes); }
+  std::string Joined() const {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+  std::vector<std::string> pieces;
+};
+
+class CStepCounter : public IProgressNotices {
+ public:
+  void OnStart(int32_t rows) override { starts.push_back(rows); }
+  void OnStep() override { ++steps; }
+  std::vector<int32_t> starts;
+  int32_t steps = 0;
+};
+
+// Laid out by several threads in blocks, the reports are the same bytes, in
+// pieces that end at a row, with one notice per row; blocks of one row, of a
+// few rows, and one block fewer than the rows.
+TEST(Golden, ReportsLaidOutInBlocksAreTheSame) {
+  for (const GoldenRun& g : kRuns) {
+    SCOPED_TRACE(g.name);
+    const auto result = RunOf(g);
+    ASSERT_TRUE(result);
+    const ReportTexts expected = WriteReport(*result, nullptr, ReportWork{1, 0});
+    const int32_t rows = result->RowCount();
+    for (const ReportWork work : {ReportWork{2, 1}, ReportWork{3, 7}, ReportWork{2, std::max(1, rows - 1)}}) {
+      SCOPED_TRACE(testing::Message() << work.threads << " threads, blocks of " << work.blockRows);
+      CPieceSink plain, html;
+      CStepCounter progress;
+      WriteReport(*result, &plain, &html, &progress, work);
+      EXPECT_TRUE(plain.Joined() == expected.plain) << FirstDifference(plain.Joined(), expected.plain);
+      EXPECT_TRUE(html.Joined() == expected.html) << FirstDifference(html.Joined(), expected.html);
+      EXPECT_EQ(progress.starts, std::vector<int32_t>{rows});
+      EXPECT_EQ(progress.steps, rows);
+      for (const std::string& piece : plain.pieces) EXPECT_TRUE(piece.ends_with("\r\n"));
+      for (const std::string& piece : html.pieces) EXPECT_TRUE(piece.ends_with("</tr>") || piece.ends_with("</table>"));
+      if (rows > work.blockRows) {
+        EXPECT_GT(plain.pieces.size(), 1u) << "not written in blocks";
+      }
+    }
+  }
+}
+
+// A sink that fails stops the other threads; the failure reaches the caller
+// and nothing after the failed piece is written.
+TEST(Golden, AFailureInABlockReachesTheCaller) {
+  class CFailingSink : public IReportSink {
+   public:
+    void Write(std::string_view bytes) override {
+      if (++writes == 3) throw std::runtime_error("full");
+      received += bytes;
+    }
+    int writes = 0;
+    std::string received;
+  };
+  const auto result = RunOf(kRuns[0]);
+  ASSERT_TRUE(result);
+  const std::string plain = WriteReport(*result, nullptr, ReportWork{1, 0}).plain;
+  ASSERT_GT(result->RowCount(), 8);
+  CFailingSink sink;
+  EXPECT_THROW(WriteReport(*result, &sink, nullptr, nullptr, ReportWork{3, 2}), std::runtime_error);
+  EXPECT_EQ(sink.writes, 3);
+  EXPECT_TRUE(plain.starts_with(sink.received));
+}
+
 // The view's lines made on demand are the plain report's lines, byte for
 // byte: every range, from the rules and heads over the rows to the last rule.
 TEST(Golden, LinesMadeOnDemandAreThePlainReport) {

@@ -274,28 +274,37 @@ void ReportViewTest::selectAndCopy() {
   QFETCH(ReportPos, to);
   QFETCH(QString, expected);
 
-  // Kept as text, and (when every line ends) as lines made on demand.
+  // Kept as text, and (when every line ends) as lines made on demand. The
+  // copy is read after the view is gone (lines made on demand are made when
+  // the clipboard is asked): as a QString, and as the UTF-8 bytes another
+  // program receives.
   for (const bool made : {false, true}) {
     if (made && !report.endsWith(QStringLiteral("\r\n"))) continue;
-    CReportView view;
-    if (made) {
-      view.SetLines(std::make_shared<CStringLines>(Gbk(report)));
-    } else {
-      view.SetReport(Gbk(report));
+    {
+      CReportView view;
+      if (made) {
+        view.SetLines(std::make_shared<CStringLines>(Gbk(report)));
+      } else {
+        view.SetReport(Gbk(report));
+      }
+      if (all) {
+        view.SelectAll();
+        QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(report)));
+      } else {
+        view.Select(from, to);
+      }
+      QVERIFY(view.HasSelection());
+      view.Copy();
     }
-    if (all) {
-      view.SelectAll();
-      QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(report)));
-    } else {
-      view.Select(from, to);
-    }
-    QVERIFY(view.HasSelection());
-    view.Copy();
 
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied != nullptr);
     QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QVERIFY(copied->hasText());
     QCOMPARE(copied->text(), expected);
+    QCOMPARE(copied->data(QStringLiteral("text/plain")), expected.toUtf8());
+    // Asked again, the same text.
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
   }
 }
 
@@ -306,12 +315,20 @@ void ReportViewTest::copyOfBytesGbkCannotRead() {
   const std::string report = Gbk("中文 ") +
                              "\x81\x7F A\xA2\xA0"
                              "B\xFF\x80" +
-                             Gbk("—>") + "\xD6\r\n" + Gbk("━") + "\x81";
-  CReportView view;
-  view.SetReport(report);
-  view.SelectAll();
-  view.Copy();
-  QCOMPARE(QGuiApplication::clipboard()->text(), combicalc::GbkToQString(report));
+                             Gbk("—>") + "\xD6\r\n" + Gbk("━") + "\x81\r\n";
+  for (const bool made : {false, true}) {
+    CReportView view;
+    if (made) {
+      view.SetLines(std::make_shared<CStringLines>(report));
+    } else {
+      view.SetReport(report);
+    }
+    view.SelectAll();
+    view.Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), combicalc::GbkToQString(report));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+             combicalc::GbkToQString(report).toUtf8());
+  }
 }
 
 void ReportViewTest::mouseSelection_data() {
