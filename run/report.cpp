@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "io/gbk.h"
@@ -461,7 +462,16 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
     for (std::thread& t : pool) t.join();
   };
   try {
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    // Short of memory for another thread's stack, the threads there are do
+    // the work; without any, the calling thread does.
+    for (unsigned t = 0; t < threads; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (pool.empty()) work();
     int32_t told = 0;
     for (bool done = false; !done;) {
       int32_t written = 0;
