@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -406,7 +407,9 @@ constexpr int32_t kHtmlBlockRows = 4096;
 // blocks before it are there, so that the sinks receive the report in order
 // and from one thread at a time, and no text is copied on the way. The calling
 // thread gives the progress notices as the blocks are written, and rethrows
-// what a thread threw once all have stopped.
+// what a thread threw once all have stopped; but a thread short of memory
+// while laying out its block leaves the rest to the calling thread alone,
+// which needs only the memory a single writer needs.
 void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
                          IProgressNotices* progress, unsigned threads, int32_t blockRows) {
   const int32_t rows = result.RowCount();
@@ -417,9 +420,11 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
   int32_t rowsWritten = 0;
   bool stop = false;
   std::exception_ptr failure;
+  bool failedWriting = false;
   std::atomic<int32_t> nextBlock = 0;
 
   const auto work = [&] {
+    bool writing = false;
     try {
       CReportWriter writer(result, plain, html, false, CBufferedWriter::kOnlyOnFlush);
       for (int32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
@@ -433,7 +438,9 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
           changed.wait(lock, [&] { return turn == block || stop; });
           if (stop) return;
         }
+        writing = true;
         writer.Flush();
+        writing = false;
         {
           const std::lock_guard lock(mutex);
           ++turn;
@@ -444,7 +451,10 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
     } catch (...) {
       {
         const std::lock_guard lock(mutex);
-        if (!failure) failure = std::current_exception();
+        if (!failure) {
+          failure = std::current_exception();
+          failedWriting = writing;
+        }
         stop = true;
       }
       changed.notify_all();
@@ -490,7 +500,25 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
     throw;
   }
   stopAndJoin();
-  if (failure) std::rethrow_exception(failure);
+  if (!failure) return;
+  bool shortOfMemory = false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    shortOfMemory = true;
+  } catch (...) {
+  }
+  // The blocks before `turn` are written whole, none after it.
+  if (!shortOfMemory || failedWriting) std::rethrow_exception(failure);
+  const int32_t first = turn * blockRows + 1;
+  CReportWriter writer(result, plain, html, false);
+  if (turn == 0) writer.Start();
+  result.ForEachRow(first, rows - first + 1, [&writer, progress](const CProductRow& row) {
+    writer.Row(row);
+    if (progress) progress->OnStep();
+  });
+  writer.End();
+  writer.Flush();
 }
 
 }  // namespace

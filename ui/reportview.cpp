@@ -23,6 +23,11 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "io/gbk.h"
 #include "ui/gbkstring.h"
 #include "ui/uitexts.h"
@@ -44,11 +49,7 @@ class CGbkConverter {
   // Writes at most one code unit per byte.
   char16_t* Convert(std::string_view gbk, char16_t* out) {
     Walk(
-        gbk,
-        [&out](std::string_view ascii) {
-          for (const char c : ascii) *out++ = static_cast<unsigned char>(c);
-        },
-        [&out](char16_t unit) { *out++ = unit; });
+        gbk, [&out](std::string_view ascii) { out = Widen(ascii, out); }, [&out](char16_t unit) { *out++ = unit; });
     return out;
   }
   // Writes at most three bytes per byte.
@@ -76,20 +77,35 @@ class CGbkConverter {
   }
 
  private:
+  // ASCII bytes as UTF-16, sixteen at a time.
+  static char16_t* Widen(std::string_view ascii, char16_t* out) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= ascii.size(); i += 16, out += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii.data() + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < ascii.size(); ++i) *out++ = static_cast<unsigned char>(ascii[i]);
+    return out;
+  }
+
   // Calls ascii with each run of ASCII bytes and unit with the code unit of
   // each other character.
   template <class Ascii, class Unit>
   void Walk(std::string_view gbk, Ascii&& ascii, Unit&& unit) {
     std::size_t i = 0;
     while (i < gbk.size()) {
-      // ASCII eight bytes at a time.
+      // ASCII sixteen bytes at a time.
       std::size_t run = i;
-      while (run + 8 <= gbk.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, gbk.data() + run, 8);
-        if ((word & 0x8080808080808080u) != 0) break;
-        run += 8;
+#ifdef __SSE2__
+      while (run + 16 <= gbk.size() &&
+             _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gbk.data() + run))) == 0) {
+        run += 16;
       }
+#endif
       while (run < gbk.size() && static_cast<unsigned char>(gbk[run]) < 0x80) ++run;
       if (run > i) ascii(gbk.substr(i, run - i));
       i = run;
@@ -120,12 +136,29 @@ class CGbkConverter {
   std::vector<char16_t> m_table = std::vector<char16_t>(65536, 0);
 };
 
+// Asks for large pages under a large text about to be written: the kernel
+// then maps it 2 MB at a time instead of 4 KB, which takes a fifth of the time
+// of writing a report's copy on a machine that pays much for each page fault.
+void UseLargePages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto from = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kLargePage - 1);
+  // Only a hint: where the kernel has no large pages, it maps small ones.
+  if (from < to) static_cast<void>(::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE));
+#else
+  static_cast<void>(start);
+  static_cast<void>(bytes);
+#endif
+}
+
 // The UTF-16 text of a range of GBK pieces, `bytes` long in all.
 QString Utf16Of(std::size_t bytes, const std::function<void(const std::function<void(std::string_view)>&)>& pieces) {
   // GBK never has fewer bytes than UTF-16 code units, so this is enough room;
   // the pages beyond the text are never touched.
   QString text(static_cast<qsizetype>(bytes), Qt::Uninitialized);
   auto* const start = reinterpret_cast<char16_t*>(text.data());
+  UseLargePages(start, bytes * sizeof(char16_t));
   char16_t* end = start;
   CGbkConverter converter;
   pieces([&end, &converter](std::string_view piece) { end = converter.Convert(piece, end); });
@@ -168,6 +201,7 @@ class CSelectionMimeData : public QMimeData {
       const auto needed = used + static_cast<qsizetype>(3 * piece.size());
       if (needed > text.size()) {
         text.resize(std::max(needed, used + static_cast<qsizetype>((m_to - m_from) * 3 / 2) + 64));
+        UseLargePages(text.data() + used, static_cast<std::size_t>(text.size() - used));
       }
       end = converter.ConvertToUtf8(piece, text.data() + used);
     });

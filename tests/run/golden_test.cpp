@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -190,6 +191,39 @@ TEST(Golden, AFailureInABlockReachesTheCaller) {
   EXPECT_THROW(WriteReport(*result, &sink, nullptr, nullptr, ReportWork{3, 2}), std::runtime_error);
   EXPECT_EQ(sink.writes, 3);
   EXPECT_TRUE(plain.starts_with(sink.received));
+}
+
+// A thread short of memory for its block leaves the rest of the report to the
+// calling thread: the report is whole, with one notice per row.
+TEST(Golden, AShortageOfMemoryInABlockLeavesTheRestToOneThread) {
+  auto result = RunOf(kRuns[0]);
+  ASSERT_TRUE(result);
+  ASSERT_GT(result->RowCount(), 20);
+  std::atomic<bool> thrown = false;
+  result->SetRowValues([&thrown](int32_t row) {
+    if (row == 12 && !thrown.exchange(true)) throw std::bad_alloc();
+    return row * 0.5;
+  });
+  CPieceSink plain, html;
+  CStepCounter progress;
+  WriteReport(*result, &plain, &html, &progress, ReportWork{3, 5});
+  EXPECT_TRUE(thrown);
+  const ReportTexts expected = WriteReport(*result, nullptr, ReportWork{1, 0});
+  EXPECT_TRUE(plain.Joined() == expected.plain) << FirstDifference(plain.Joined(), expected.plain);
+  EXPECT_TRUE(html.Joined() == expected.html) << FirstDifference(html.Joined(), expected.html);
+  EXPECT_EQ(progress.steps, result->RowCount());
+}
+
+// The lines keep their own copy of the run: they are made after the run is gone.
+TEST(Golden, LinesOutliveTheirRun) {
+  auto result = RunOf(kRuns[0]);
+  ASSERT_TRUE(result);
+  const std::string plain = WriteReport(*result).plain;
+  const CReportLines lines(*result);
+  result.reset();
+  std::string made;
+  lines.AppendLines(0, lines.LineStarts().size(), made);
+  EXPECT_TRUE(made == plain) << FirstDifference(made, plain);
 }
 
 // The view's lines made on demand are the plain report's lines, byte for
