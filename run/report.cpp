@@ -410,9 +410,12 @@ constexpr int32_t kHtmlBlockRows = 4096;
 // what a thread threw once all have stopped; but a thread short of memory
 // while laying out its block leaves the rest to the calling thread alone,
 // which needs only the memory a single writer needs.
+//
+// Writes `rows` rows from firstRow on (1 for the first), with the rules and
+// heads before and after them when `frame` is set.
 void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
-                         IProgressNotices* progress, unsigned threads, int32_t blockRows) {
-  const int32_t rows = result.RowCount();
+                         IProgressNotices* progress, unsigned threads, int32_t blockRows, int32_t firstRow,
+                         int32_t rows, bool frame) {
   const int32_t blocks = (rows - 1) / blockRows + 1;
   std::mutex mutex;
   std::condition_variable changed;
@@ -428,11 +431,11 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
     try {
       CReportWriter writer(result, plain, html, false, CBufferedWriter::kOnlyOnFlush);
       for (int32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
-        const int32_t first = block * blockRows + 1;
-        const int32_t count = std::min(blockRows, rows - first + 1);
-        if (block == 0) writer.Start();
-        result.ForEachRow(first, count, [&writer](const CProductRow& row) { writer.Row(row); });
-        if (block == blocks - 1) writer.End();
+        const int32_t first = block * blockRows;
+        const int32_t count = std::min(blockRows, rows - first);
+        if (frame && block == 0) writer.Start();
+        result.ForEachRow(firstRow + first, count, [&writer](const CProductRow& row) { writer.Row(row); });
+        if (frame && block == blocks - 1) writer.End();
         {
           std::unique_lock lock(mutex);
           changed.wait(lock, [&] { return turn == block || stop; });
@@ -510,25 +513,29 @@ void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, I
   }
   // The blocks before `turn` are written whole, none after it.
   if (!shortOfMemory || failedWriting) std::rethrow_exception(failure);
-  const int32_t first = turn * blockRows + 1;
+  const int32_t first = turn * blockRows;
   CReportWriter writer(result, plain, html, false);
-  if (turn == 0) writer.Start();
-  result.ForEachRow(first, rows - first + 1, [&writer, progress](const CProductRow& row) {
+  if (frame && turn == 0) writer.Start();
+  result.ForEachRow(firstRow + first, rows - first, [&writer, progress](const CProductRow& row) {
     writer.Row(row);
     if (progress) progress->OnStep();
   });
-  writer.End();
+  if (frame) writer.End();
   writer.Flush();
+}
+
+unsigned ThreadsOf(const ReportWork& work) {
+  return work.threads != 0 ? work.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 }  // namespace
 
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress,
                  ReportWork work) {
-  const unsigned threads = work.threads != 0 ? work.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned threads = ThreadsOf(work);
   const int32_t blockRows = work.blockRows > 0 ? work.blockRows : html ? kHtmlBlockRows : kPlainBlockRows;
   if (threads > 1 && result.RowCount() > blockRows) {
-    WriteReportInBlocks(result, plain, html, progress, threads, blockRows);
+    WriteReportInBlocks(result, plain, html, progress, threads, blockRows, 1, result.RowCount(), true);
     return;
   }
   CReportWriter writer(result, plain, html);
@@ -581,6 +588,16 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+// Hands what it receives on as it is.
+class CEachSink : public IReportSink {
+ public:
+  explicit CEachSink(const std::function<void(std::string_view)>& each) : m_each(each) {}
+  void Write(std::string_view bytes) override { m_each(bytes); }
+
+ private:
+  const std::function<void(std::string_view)>& m_each;
+};
+
 // Appends what it receives to a string.
 class CAppendingSink : public IReportSink {
  public:
@@ -619,6 +636,34 @@ void CReportLines::AppendLines(size_t first, size_t count, std::string& out) con
   }
   writer.Finish();
   if (end == m_starts.size() && end > head.size() + rows) out.append(writer.Frame().plainEnd);
+}
+
+void CReportLines::ForEachLinePiece(size_t first, size_t count,
+                                    const std::function<void(std::string_view)>& each) const {
+  const size_t rows = static_cast<size_t>(m_result.RowCount());
+  const size_t end = std::min(first + count, m_starts.size());
+  // The rule and heads before the rows take three lines.
+  constexpr size_t kHeadLines = 3;
+  const size_t firstRow = std::max(first, kHeadLines) - kHeadLines;
+  const size_t lastRow = end > kHeadLines ? std::min(end - kHeadLines, rows) : 0;
+  const unsigned threads = ThreadsOf(ReportWork{});
+  if (threads < 2 || firstRow >= lastRow || lastRow - firstRow <= static_cast<size_t>(kPlainBlockRows)) {
+    IReportLines::ForEachLinePiece(first, count, each);
+    return;
+  }
+  std::string frame;
+  if (first < kHeadLines) {
+    AppendLines(first, kHeadLines - first, frame);
+    each(frame);
+  }
+  CEachSink sink(each);
+  WriteReportInBlocks(m_result, &sink, nullptr, nullptr, threads, kPlainBlockRows, static_cast<int32_t>(firstRow + 1),
+                      static_cast<int32_t>(lastRow - firstRow), false);
+  if (end > kHeadLines + rows) {
+    frame.clear();
+    AppendLines(kHeadLines + rows, end - kHeadLines - rows, frame);
+    each(frame);
+  }
 }
 
 bool IsHtmlReportName(std::string_view path) { return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm"); }

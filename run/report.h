@@ -49,6 +49,10 @@ class CReportLines : public IReportLines {
   const std::vector<std::size_t>& LineStarts() const override { return m_starts; }
   std::size_t Size() const override { return m_size; }
   void AppendLines(std::size_t first, std::size_t count, std::string& out) const override;
+  // Many rows are laid out on several threads, as WriteReport does; each is
+  // then called on those threads, one call at a time.
+  void ForEachLinePiece(std::size_t first, std::size_t count,
+                        const std::function<void(std::string_view)>& each) const override;
 
  private:
   const CCombinationResult m_result;

@@ -71,6 +71,12 @@ class IReportLines {
   virtual std::size_t Size() const = 0;
   // Appends lines first to first + count - 1, each with its CR LF.
   virtual void AppendLines(std::size_t first, std::size_t count, std::string& out) const = 0;
+  // Calls each with lines first to first + count - 1 (cut to the text), in
+  // order, in pieces of whole lines; each piece is valid only during its call.
+  // By default made with AppendLines a few thousand lines at a time; a source
+  // may call each on other threads, one call at a time.
+  virtual void ForEachLinePiece(std::size_t first, std::size_t count,
+                                const std::function<void(std::string_view)>& each) const;
 };
 
 // Calls emit with the bytes from offset `from` to offset `to` of the text of

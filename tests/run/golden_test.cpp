@@ -226,6 +226,37 @@ TEST(Golden, LinesOutliveTheirRun) {
   EXPECT_TRUE(made == plain) << FirstDifference(made, plain);
 }
 
+// Lines of a run of many rows, made in pieces (on several threads where the
+// machine has them), are the plain report's lines: all of them, and ranges
+// that start and end among the heads, the rows and the last rule.
+TEST(Golden, ManyLinesInPiecesAreThePlainReport) {
+  const std::vector<std::string> entries = {
+      "H2O",     "CH4",  "C2H5OH", "NH3",   "C6H12O6", "CH3COOH", "C3H7NO2", "HCl",   "NaCl",     "C2H4O2",
+      "C5H9NO4", "CO2",  "C4H8O",  "H2SO4", "C7H8",    "C3H8O3",  "C2H6",    "C6H6",  "N2",       "O2",
+      "C10H8",   "C2H2", "CH2O",   "C3H6O", "C6H5OH",  "C5H5N",   "C4H4O",   "C2H3N", "C9H11NO2", "C11H12N2O2"};
+  const GoldenRun run{
+      "many", {ListSetup{entries, "1"}, ListSetup{entries, "A1"}, ListSetup{entries, "1"}}, modeltext::kOrderTB1B2};
+  const auto result = RunOf(run);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->RowCount(), 27000);
+  const std::string plain = WriteReport(*result).plain;
+  const CReportLines lines(*result);
+  const std::vector<size_t>& starts = lines.LineStarts();
+  ASSERT_EQ(starts.size(), 27004u);
+  for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 27004}, {1, 20000}, {5, 26999}, {100, 99999}}) {
+    SCOPED_TRACE(testing::Message() << first << " +" << count);
+    std::string made;
+    size_t pieces = 0;
+    lines.ForEachLinePiece(first, count, [&](std::string_view piece) {
+      made += piece;
+      ++pieces;
+    });
+    const size_t end = first + count < starts.size() ? starts[first + count] : plain.size();
+    EXPECT_TRUE(made == plain.substr(starts[first], end - starts[first]));
+    EXPECT_GT(pieces, 1u);
+  }
+}
+
 // The view's lines made on demand are the plain report's lines, byte for
 // byte: every range, from the rules and heads over the rows to the last rule.
 TEST(Golden, LinesMadeOnDemandAreThePlainReport) {
