@@ -25,9 +25,11 @@ report() {
     --direction-template increase --direction-block1 increase --direction-block2 increase \
     --symbols --output "$2" 2>/dev/null
 }
-# Prints "WALL CPU" in seconds for one report.
+export -f report
+export lists
+# Prints "WALL CPU" in seconds for one report (a shell function run in a child shell).
 timed() {
-  /usr/bin/time -f '%e %U %S' -o "$work/time" "$@"
+  /usr/bin/time -f '%e %U %S' -o "$work/time" bash -c '"$@"' timed "$@"
   awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time"
 }
 ratio() { echo "$1 / $2" | bc -l; }
