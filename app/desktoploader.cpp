@@ -1,31 +1,13 @@
 #include "app/desktoploader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <string_view>
 
 #include "app/desktopmodule.h"
 #include "io/file.h"
+#include "io/module.h"
 
 namespace combicalc {
 namespace {
-
-// Where the module is: in the build tree for a program that runs from there
-// (the tests, the benchmarks), otherwise where it is installed beside the
-// program. A program outside the build tree never loads a module from it.
-std::string ModulePath() {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
-  if (n <= 0) return COMBICALC_DESKTOP_MODULE_INSTALLED;
-  const std::string_view program(self, static_cast<size_t>(n));
-  const std::string_view buildTree = COMBICALC_BUILD_TREE "/";
-  if (program.starts_with(buildTree)) return COMBICALC_DESKTOP_MODULE_BUILT;
-  const std::string_view folder = program.substr(0, program.rfind('/') + 1);
-  return std::string(folder) + COMBICALC_DESKTOP_MODULE_INSTALLED;
-}
 
 struct CModule {
   DesktopModuleMainFunction main = nullptr;
@@ -37,18 +19,15 @@ struct CModule {
 const CModule& Module() {
   static const CModule module = [] {
     CModule m;
-    const std::string path = ModulePath();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      m.error = why ? why : path;
-      return m;
-    }
-    auto version = reinterpret_cast<DesktopModuleVersionFunction>(::dlsym(handle, kDesktopModuleVersionSymbol));
-    auto run = reinterpret_cast<DesktopModuleMainFunction>(::dlsym(handle, kDesktopModuleMainSymbol));
-    auto render = reinterpret_cast<DesktopModuleRenderFunction>(::dlsym(handle, kDesktopModuleRenderSymbol));
-    if (!version || !run || !render || version() != kDesktopModuleVersion) {
-      m.error = path + ": not the desktop module of this program's version";
+    const CModuleLocation where{COMBICALC_BUILD_TREE, COMBICALC_DESKTOP_MODULE_BUILT,
+                                COMBICALC_DESKTOP_MODULE_INSTALLED};
+    void* handle =
+        OpenModule(ModulePath(where), kDesktopModuleVersionSymbol, kDesktopModuleVersion, "desktop module", m.error);
+    if (!handle) return m;
+    auto run = reinterpret_cast<DesktopModuleMainFunction>(ModuleSymbol(handle, kDesktopModuleMainSymbol));
+    auto render = reinterpret_cast<DesktopModuleRenderFunction>(ModuleSymbol(handle, kDesktopModuleRenderSymbol));
+    if (!run || !render) {
+      m.error = "the desktop module has no entry point";
       return m;
     }
     m.main = run;

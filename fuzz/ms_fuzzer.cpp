@@ -242,7 +242,7 @@ void CheckMatching(const CMsCase& c) {
       std::vector<CMatch> expected;
       for (size_t i = 0; i < c.index.Size(); ++i) {
         const double theoretical = ion.Mz(c.index.MassAt(i));
-        if (!tolerance.Accepts(mz, theoretical)) continue;
+        if (theoretical <= 0 || !tolerance.Accepts(mz, theoretical)) continue;
         expected.push_back(CMatch{static_cast<uint32_t>(p), static_cast<uint32_t>(k), c.index.RowAt(i), theoretical,
                                   (mz - theoretical) / theoretical * 1e6});
       }
@@ -340,9 +340,10 @@ void CheckIsobars(const CMsCase& c) {
     }
     // Its neighbours are every other formula within the tolerance of its own
     // m/z, counted from it alone (never through a neighbour's neighbour).
+    // Ions of m/z 0 or below are nobody's neighbours.
     uint32_t neighbours = 0;
     for (size_t other = 0; other < f.size(); ++other) {
-      if (other != k && tolerance.Accepts(f[other].mz, f[k].mz)) ++neighbours;
+      if (other != k && f[k].mz > 0 && f[other].mz > 0 && tolerance.Accepts(f[other].mz, f[k].mz)) ++neighbours;
     }
     FUZZ_CHECK(f[k].neighbours == neighbours);
     if (neighbours == 0) {
@@ -350,8 +351,9 @@ void CheckIsobars(const CMsCase& c) {
     } else {
       FUZZ_CHECK(f[k].nearest < f.size() && f[k].nearest != k);
       const double nearest = std::fabs(f[f[k].nearest].mz - f[k].mz);
+      FUZZ_CHECK(f[f[k].nearest].mz > 0);
       for (size_t other = 0; other < f.size(); ++other) {
-        if (other != k) FUZZ_CHECK(nearest <= std::fabs(f[other].mz - f[k].mz));
+        if (other != k && f[other].mz > 0) FUZZ_CHECK(nearest <= std::fabs(f[other].mz - f[k].mz));
       }
     }
   }

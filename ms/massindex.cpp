@@ -66,7 +66,9 @@ void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<con
     const auto [low, high] = NeutralWindow(ion, mz, tolerance);
     for (size_t i = index.LowerBound(low); i < index.Size() && index.MassAt(i) <= high; ++i) {
       const double theoretical = ion.Mz(index.MassAt(i));
-      if (!tolerance.Accepts(mz, theoretical)) continue;
+      // An ion of m/z 0 or below is nothing a spectrum shows (a tolerance in u
+      // would otherwise take it in near 0).
+      if (theoretical <= 0 || !tolerance.Accepts(mz, theoretical)) continue;
       out.push_back(
           CMatch{peak, static_cast<uint32_t>(k), index.RowAt(i), theoretical, (mz - theoretical) / theoretical * 1e6});
     }
@@ -245,8 +247,13 @@ CIsobars FindIsobars(const CMassIndex& index, const CIon& ion, const CTolerance&
 
   // Each formula's neighbours: the run of formulas around it within the
   // tolerance of its own m/z. The run's ends only move up as the m/z rises.
-  size_t low = 0, high = 0;
-  for (size_t k = 0; k < formulas.size(); ++k) {
+  // Ions of m/z 0 or below (an adduct taking off more than a small product
+  // weighs) are seen by no spectrum: they have no neighbours and are nobody's.
+  size_t seen = 0;
+  while (seen < formulas.size() && formulas[seen].mz <= 0) ++seen;
+  s.apart += static_cast<int64_t>(seen);
+  size_t low = seen, high = seen;
+  for (size_t k = seen; k < formulas.size(); ++k) {
     CIsobarFormula& f = formulas[k];
     while (low < k && !tolerance.Accepts(formulas[low].mz, f.mz)) ++low;
     high = std::max(high, k);

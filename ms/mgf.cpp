@@ -21,11 +21,11 @@ bool Parameter(std::string_view line, std::string_view name, std::string_view& v
   return true;
 }
 
-bool IsComment(std::string_view line) {
+}  // namespace
+
+bool IsMgfComment(std::string_view line) {
   return line.front() == '#' || line.front() == ';' || line.front() == '!' || line.front() == '/';
 }
-
-}  // namespace
 
 bool IsMgfParameter(std::string_view line) {
   const size_t equals = line.find('=');
@@ -52,7 +52,7 @@ bool ReadMgfText(std::string_view text, const CPeakOptions& options, std::vector
   std::vector<std::string_view> values;
   while (lines.Next(line, number, error)) {
     const std::string_view trimmed = Trim(line);
-    if (trimmed.empty() || IsComment(trimmed)) continue;
+    if (trimmed.empty() || IsMgfComment(trimmed)) continue;
     std::string_view value;
     if (trimmed == "BEGIN IONS") {
       if (inBlock) return Fail(error, PeakProblem::Unclosed, blockLine, {});

@@ -63,5 +63,7 @@ HeaderKind KindOfHeader(std::string_view line);
 
 // Whether a line (trimmed) is an MGF parameter: NAME=value.
 bool IsMgfParameter(std::string_view line);
+// Whether a line that is not blank is an MGF comment (#, ;, ! or /).
+bool IsMgfComment(std::string_view line);
 
 }  // namespace combicalc::peakparse

@@ -188,7 +188,9 @@ bool TextFormat(std::string_view text, PeakFormat& format, size_t& headerLine, C
   size_t number = 0;
   while (lines.Next(line, number, error)) {
     const std::string_view trimmed = peakparse::Trim(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
+    // MGF's comments (; ! / as well) are skipped too: a list or a table
+    // opening with one is told of it when it is read.
+    if (trimmed.empty() || peakparse::IsMgfComment(trimmed)) continue;
     if (trimmed == "BEGIN IONS" || peakparse::IsMgfParameter(trimmed)) {
       format = PeakFormat::Mgf;
       return true;

@@ -1,26 +1,9 @@
 #include "spectrumfile.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
+#include "io/module.h"
 
 namespace combicalc {
 namespace {
-
-// Where the module is: in the build tree for a program that runs from there
-// (the tests, the benchmarks), otherwise where it is installed beside the
-// program. A program outside the build tree never loads a module from it.
-std::string ModulePath() {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
-  if (n <= 0) return COMBICALC_SPECTRUM_MODULE_INSTALLED;
-  const std::string_view program(self, static_cast<size_t>(n));
-  const std::string_view buildTree = COMBICALC_BUILD_TREE "/";
-  if (program.starts_with(buildTree)) return COMBICALC_SPECTRUM_MODULE_BUILT;
-  const std::string_view folder = program.substr(0, program.rfind('/') + 1);
-  return std::string(folder) + COMBICALC_SPECTRUM_MODULE_INSTALLED;
-}
 
 struct CModule {
   SpectrumModuleReadFunction read = nullptr;
@@ -31,20 +14,12 @@ struct CModule {
 const CModule& Module() {
   static const CModule module = [] {
     CModule m;
-    const std::string path = ModulePath();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      m.error = why ? why : path;
-      return m;
-    }
-    auto version = reinterpret_cast<SpectrumModuleVersionFunction>(::dlsym(handle, kSpectrumModuleVersionSymbol));
-    auto read = reinterpret_cast<SpectrumModuleReadFunction>(::dlsym(handle, kSpectrumModuleReadSymbol));
-    if (!version || !read || version() != kSpectrumModuleVersion) {
-      m.error = path + ": not the module of this program's version";
-      return m;
-    }
-    m.read = read;
+    const CModuleLocation where{COMBICALC_BUILD_TREE, COMBICALC_SPECTRUM_MODULE_BUILT,
+                                COMBICALC_SPECTRUM_MODULE_INSTALLED};
+    void* handle =
+        OpenModule(ModulePath(where), kSpectrumModuleVersionSymbol, kSpectrumModuleVersion, "module", m.error);
+    if (handle) m.read = reinterpret_cast<SpectrumModuleReadFunction>(ModuleSymbol(handle, kSpectrumModuleReadSymbol));
+    if (handle && !m.read) m.error = "the module has no reader";
     return m;
   }();
   return module;

@@ -323,6 +323,36 @@ TEST(Isobars, IsomersAndNeighboursWithoutChaining) {
   }
 }
 
+// An adduct taking off more than a small product weighs leaves an ion of m/z 0
+// or below: no spectrum shows it, so no peak matches it however wide the
+// tolerance, and it is no formula's neighbour.
+TEST(Isobars, IonsAtOrBelowZeroAreNotSeen) {
+  const auto result = RunLibrary({{"H2O"}, {"NH3", "C6H14"}, {}});
+  ASSERT_TRUE(result.has_value());
+  const CLibraryMasses library(*result);
+  const CMassIndex index(library);
+  ASSERT_EQ(index.Size(), 2u);
+  const std::optional<CIon> ion = ReadIon("[M-2H2O+H]+");
+  ASSERT_TRUE(ion.has_value());
+  const double below = ion->Mz(*library.Mass(1));  // NH3: about -18
+  const double above = ion->Mz(*library.Mass(2));  // C6H14: about 51
+  ASSERT_LT(below, 0);
+  ASSERT_GT(above, 0);
+  const CIon* ions[] = {&*ion};
+  EXPECT_TRUE(FindCandidates(index, 1.0, ions, CTolerance{30, false}).empty());
+  const std::vector<CMatch> seen = FindCandidates(index, above, ions, CTolerance{100, false});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].row, 2);
+  for (const CTolerance& tolerance : {CTolerance{100, false}, CTolerance{1e7, true}}) {
+    SCOPED_TRACE(tolerance.value);
+    const CIsobars isobars = FindIsobars(index, *ion, tolerance);
+    ASSERT_EQ(isobars.formulas.size(), 2u);
+    EXPECT_EQ(isobars.formulas[0].neighbours, 0u);
+    EXPECT_EQ(isobars.formulas[1].neighbours, 0u);
+    EXPECT_EQ(isobars.summary.apart, 2);
+  }
+}
+
 // Products of one formula reached by different sums compare by their counts,
 // not by their rounded masses.
 TEST(Isobars, CountsFormulasOverALargerLibrary) {

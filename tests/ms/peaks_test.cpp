@@ -128,6 +128,11 @@ TEST(ReadPeakText, ReadsTheFormsSpectrumProgramsWrite) {
        {{195.0877, 3, 3}},
        {},
        PeakFormat::Mgf},
+      {"MGF opening with comments of each kind",
+       "; exported\n! by the instrument\n/ software\n# run 4\nBEGIN IONS\nPEPMASS=195.0877\nEND IONS\n",
+       {{195.0877, -1, 6}},
+       {},
+       PeakFormat::Mgf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -289,6 +289,7 @@ class CalcDlgTest : public QObject {
   void runStops();
   void wholeRun();
   void secondRunKeepsChosenOrder();
+  void unsoundProductsNoted();
 
   void importExportRoundTrip();
   void fileErrors_data();
@@ -1270,6 +1271,32 @@ void CalcDlgTest::secondRunKeepsChosenOrder() {
     QVERIFY2(steps.Clean(), qPrintable(QStringLiteral("run %1: ").arg(run + 1) + steps.Report()));
     QCOMPARE(OrderBox()->currentText(), U(modeltext::kOrderTB1B2));
   }
+}
+
+// A run whose products no closed-shell molecule can have tells so before the
+// result shows (a group written as a fragment: NH2 for an amine).
+void CalcDlgTest::unsoundProductsNoted() {
+  QVERIFY(AddByHand(ListKind::Template, QStringLiteral("CH3COOH")));
+  QVERIFY(AddByHand(ListKind::Block1, QStringLiteral("NH2")));
+  QVERIFY(ChooseOrder(0));
+  const QString note =
+      U("有1个组合分子的分子式不可能属于闭壳层分子（氢、卤素、氮、磷、硼和碱金属的原子数之和为奇数），例如第1行的 "
+        "C2H4ON。端基请按它所来自的整分子书写，成键时脱去的水才会得到正确的分子式：N-乙酰基写作乙酸，如 "
+        "CH3COOHGly（C4H7NO3），而不是 AcGly（C4H6NO2）。");
+  const ModalStep expectNote = ExpectMessage(modeltext::kCaptionNote, note, QMessageBox::Information);
+  CModalAnswerer steps({ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoBlock2), QMessageBox::Question),
+                        ExpectMessage(modeltext::kCaptionNote, U(runtext::kNoNumbers), QMessageBox::Question),
+                        [&](CModalAnswerer& answerer, QWidget* box) {
+                          if (const QByteArray shots = qgetenv("COMBICALC_SCREENSHOTS"); !shots.isEmpty()) {
+                            box->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/unsound-note.png"));
+                          }
+                          expectNote(answerer, box);
+                        },
+                        CloseResult([](CResultDlg* dialog, QStringList& failures) {
+                          if (dialog->View()->LineCount() != 5) failures << QStringLiteral("not one row");
+                        })});
+  QTest::mouseClick(Button(ControlId::Ok), Qt::LeftButton);
+  QVERIFY2(steps.Clean(), qPrintable(steps.Report()));
 }
 
 void CalcDlgTest::importExportRoundTrip() {
