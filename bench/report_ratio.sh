@@ -9,13 +9,14 @@
 # With OTHER_PROGRAM (say, the program before a change) each run also writes
 # both reports with it, interleaved with the first, and compares the bytes.
 # Prints every run's figures (wall and processor seconds) and the median ratio
-# of each report.
+# of each report. The files are written to a temporary folder under
+# REPORT_DIR (default: the system's), say /dev/shm to leave the disk out.
 set -euo pipefail
 program=$(realpath "$1")
 runs=${2:-5}
 lists=$(realpath "${3:-$(dirname "$0")/../../../shared/bench}")
 other=${4:+$(realpath "$4")}
-work=$(mktemp -d)
+work=$(mktemp -d -p "${REPORT_DIR:-${TMPDIR:-/tmp}}")
 trap 'rm -rf "$work"' EXIT
 gcc -O2 -o "$work/floor" "$lists/floor.c" -lm
 
