@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -183,8 +184,14 @@ class CSelectionMimeData : public QMimeData {
  protected:
   QVariant retrieveData(const QString& format, QMetaType type) const override {
     if (format != PlainText()) return {};
-    if (type.id() == QMetaType::QByteArray) return Utf8();
-    return Utf16Of(m_to - m_from, [this](const auto& each) { ForEachPieceOfLines(*m_lines, m_from, m_to, each); });
+    // Asked from inside the window system's event handling, where no
+    // exception may pass: a text that finds no memory is not given.
+    try {
+      if (type.id() == QMetaType::QByteArray) return Utf8();
+      return Utf16Of(m_to - m_from, [this](const auto& each) { ForEachPieceOfLines(*m_lines, m_from, m_to, each); });
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
   }
 
  private:

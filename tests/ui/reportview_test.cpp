@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,7 @@ class ReportViewTest : public QObject {
   void selectAndCopy_data();
   void selectAndCopy();
   void copyOfBytesGbkCannotRead();
+  void pasteWithoutMemoryGetsNothing();
   void mouseSelection_data();
   void mouseSelection();
   void dragBeyondEdgeScrolls();
@@ -311,6 +313,24 @@ void ReportViewTest::selectAndCopy() {
 // Bytes that make no GBK character are copied as the conversion of the whole
 // text takes them: a lead byte before a byte that cannot follow it, a pair GBK
 // does not assign, a byte that leads nothing, a lead byte at a line's end.
+// A paste that finds no memory for the text of lines made on demand gets
+// nothing, and the program goes on.
+void ReportViewTest::pasteWithoutMemoryGetsNothing() {
+  class CLinesWithoutMemory : public CStringLines {
+   public:
+    using CStringLines::CStringLines;
+    void AppendLines(size_t, size_t, std::string&) const override { throw std::bad_alloc(); }
+  };
+  CReportView view;
+  view.SetLines(std::make_shared<CLinesWithoutMemory>(std::string("  1 H2O\r\n  2 CH4\r\n")));
+  view.SelectAll();
+  view.Copy();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(copied != nullptr);
+  QVERIFY(copied->text().isEmpty());
+  QVERIFY(copied->data(QStringLiteral("text/plain")).isEmpty());
+}
+
 void ReportViewTest::copyOfBytesGbkCannotRead() {
   const std::string report = Gbk("中文 ") +
                              "\x81\x7F A\xA2\xA0"
