@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -22,6 +23,8 @@ struct MsOptions {
   bool missing = false;
   bool byProduct = false;
   std::optional<double> minIntensity;
+  bool deletions = false;
+  std::vector<CShift> shifts;
 };
 
 // The options match and isobars add to the run's. isobars takes one ion and
@@ -44,6 +47,27 @@ ExtraOptionParser MsOptionParser(MsOptions& m, bool forMatch) {
       if (!ReadPeakValue(value, x) || x < 0)
         return "--min-intensity: a number, zero or above, not " + std::string(value);
       m.minIntensity = x;
+      return std::string();
+    }
+    if (forMatch && (a == "--side" || a == "--shift")) {
+      if (i + 1 >= args.size()) return "option " + std::string(a) + " needs a value";
+      const std::string_view value = args[++i];
+      if (a == "--side") {
+        if (value != "deletions") return "--side: deletions is the only kind of side product, not " + Quoted(value);
+        m.deletions = true;
+        return std::string();
+      }
+      CShiftError why;
+      std::optional<CShift> shift = ReadShift(value, &why);
+      if (!shift) return "--shift: " + Quoted(mstext::ShiftErrorText(value, why));
+      const auto same = std::find_if(m.shifts.begin(), m.shifts.end(),
+                                     [&](const CShift& s) { return s.name == shift->name && s.sign == shift->sign; });
+      if (same == m.shifts.end()) {
+        m.shifts.push_back(std::move(*shift));
+      } else if (same->counts != shift->counts) {
+        return "--shift: " + Quoted(std::string(shift->sign < 0 ? "-" : "+") + shift->name) +
+               " given twice with different formulas";
+      }
       return std::string();
     }
     if (forMatch && a == "--decimal-comma") {
@@ -155,7 +179,7 @@ int WriteTable(const std::string& path, std::string_view command, std::ostream& 
 std::string_view MatchHelp() {
   return "Usage: combicalc match --peaks FILE [--decimal-comma] [--scan N]... [--rt FROM-TO]\n"
          "                      [--ion ION]... [--ppm X | --da X] [--missing] [--by-product]\n"
-         "                      [--min-intensity X]\n"
+         "                      [--min-intensity X] [--side deletions] [--shift SHIFT]...\n"
          "                      --template FILE --block1 FILE [--block2 FILE] [RUN-OPTION]...\n"
          "\n"
          "Computes the library as \"combicalc run\" does and finds the products of every\n"
@@ -208,6 +232,14 @@ std::string_view MatchHelp() {
          "                 seen, the best |error| in ppm, the summed intensity of its\n"
          "                 peaks, the other products of its formula and the other\n"
          "                 formulas within the tolerance as the first ion\n"
+         "  --side deletions  look for each product with one part missing as well:\n"
+         "                 the other parts joined (one water fewer), numbered from\n"
+         "                 their numbers as the run numbers products; every product\n"
+         "                 holding those parts is its parent\n"
+         "  --shift SHIFT  look for each product plus or minus a formula as well\n"
+         "                 (repeatable): NAME=FORMULA adds it, NAME=-FORMULA or\n"
+         "                 -FORMULA takes it off; by name alone: Boc (C5H8O2), Fmoc\n"
+         "                 (C15H10O2), tBu (C4H8), Trt (C19H14), Ox (O), and -H2O\n"
          "  --output FILE  write the table to FILE in the format its name asks for:\n"
          "                 .csv comma-separated, .tsv or .txt tab-separated, .xlsx a\n"
          "                 workbook, .html or .htm a web page; without it the table\n"
@@ -231,6 +263,13 @@ std::string_view MatchHelp() {
          "1 - sum|o-p| / sum max(o,p) over M+1 and M+2, o and p the observed and the\n"
          "pattern's intensities relative to M: 1 when they agree, 0 when no isotope\n"
          "peak is seen; empty without intensities.\n"
+         "With --side or --shift, a side product within the tolerance has status side\n"
+         "and ranks after the run's own products at its peak; two columns follow the\n"
+         "parts: change (-PART for a missing part, +NAME or -NAME for a shift) and\n"
+         "parent_row (the row of the product it was meant to be; its row column is\n"
+         "empty). Side products count as no product seen in --missing and\n"
+         "--by-product; a side product of another formula at a peak makes the peak's\n"
+         "products seen-shared.\n"
          "With --by-product standard error gets the summary: N of M products seen\n"
          "(K unambiguously); F formulas, of which G can be told apart at the tolerance.\n"
          "Exit status: 0 on success, 2 when the run stops, 1 on a usage error or a file\n"
@@ -301,7 +340,10 @@ int RunMatch(const std::vector<std::string_view>& args, std::ostream& out, std::
   const CLibraryMasses library(*result);
   const CMassIndex index(library);
   const std::vector<const CIon*> ions = m.ions.empty() ? DefaultIons() : m.ions;
-  const CMatchReport report = MatchPeakList(index, std::move(peaks), ions, m.tolerance, m.missing || m.byProduct);
+  std::shared_ptr<const CSideProducts> sides;
+  if (m.deletions || !m.shifts.empty()) sides = std::make_shared<CSideProducts>(index, m.deletions, m.shifts);
+  const CMatchReport report =
+      MatchPeakList(index, std::move(peaks), ions, m.tolerance, m.missing || m.byProduct, std::move(sides));
   if (!m.byProduct) {
     return WriteTable(o.output, "match", out, err, [&](MatchTableFormat format, IReportSink& sink) {
       return WriteMatchTable(index, report, format, sink);

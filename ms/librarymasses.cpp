@@ -227,14 +227,80 @@ ElementCounts CLibraryMasses::Counts(int32_t row) const {
 
 uint64_t CLibraryMasses::CountsKey(int32_t row) const {
   const Indices at = Split(row);
-  if (!Simple(at)) {
-    uint64_t key = 0;
-    for (const auto& [element, n] : Counts(row)) key += static_cast<uint64_t>(n) * ElementKey(element);
-    return key;
-  }
+  if (!Simple(at)) return CountsKeyOf(Counts(row));
   uint64_t key = 0;
   for (int p = 0; p < m_parts; ++p) key += m_data[static_cast<size_t>(p)][at.entry[static_cast<size_t>(p)]].key;
   return key - static_cast<uint64_t>(m_waters) * (2 * ElementKey(kHydrogen) + ElementKey(kOxygen));
+}
+
+uint64_t CountsKeyOf(const ElementCounts& counts) {
+  uint64_t key = 0;
+  for (const auto& [element, n] : counts) key += static_cast<uint64_t>(n) * ElementKey(element);
+  return key;
+}
+
+int32_t CLibraryMasses::RowOf(const std::array<size_t, 3>& entries) const {
+  size_t row = 0;
+  for (int p = 0; p < m_parts; ++p) row = row * m_sizes[static_cast<size_t>(p)] + entries[static_cast<size_t>(p)];
+  return static_cast<int32_t>(row + 1);
+}
+
+std::optional<ElementCounts> CLibraryMasses::CountsWithout(int32_t row, int missing) const {
+  const Indices at = Split(row);
+  const auto parts = Parts(row);
+  ElementCounts counts;
+  bool simple = true;
+  std::string text;
+  for (int p = 0; p < m_parts; ++p) {
+    if (p == missing) continue;
+    const size_t i = static_cast<size_t>(p);
+    simple = simple && m_data[i][at.entry[i]].simple;
+    text += parts[i]->formula;
+    for (const auto& [element, n] : parts[i]->elements) {
+      auto it = std::find_if(counts.begin(), counts.end(), [e = element](const auto& c) { return c.first == e; });
+      if (it == counts.end()) {
+        counts.emplace_back(element, n);
+      } else {
+        it->second += n;
+      }
+    }
+  }
+  if (!simple) {
+    // As LiteralCounts: the joined text read again.
+    counts.clear();
+    if (NormalizeExpression(text) != kStatusAllRight || !ExpandSymbols(text) || !ReadElementFormula(text, counts))
+      return std::nullopt;
+  }
+  std::sort(counts.begin(), counts.end());
+  const int64_t waters = m_waters - 1;
+  if (CountOf(counts, kHydrogen) < 2 * waters || CountOf(counts, kOxygen) < waters) return std::nullopt;
+  for (auto& [element, n] : counts) {
+    if (element == kHydrogen) n -= 2 * waters;
+    if (element == kOxygen) n -= waters;
+  }
+  std::erase_if(counts, [](const auto& c) { return c.second == 0; });
+  return counts;
+}
+
+uint64_t CLibraryMasses::CountsKeyWithout(int32_t row, int missing) const {
+  const Indices at = Split(row);
+  uint64_t key = 0;
+  for (int p = 0; p < m_parts; ++p) {
+    if (p == missing) continue;
+    const EntryData& d = m_data[static_cast<size_t>(p)][at.entry[static_cast<size_t>(p)]];
+    if (!d.simple) return CountsKeyOf(CountsWithout(row, missing).value_or(ElementCounts{}));
+    key += d.key;
+  }
+  return key - static_cast<uint64_t>(m_waters - 1) * (2 * ElementKey(kHydrogen) + ElementKey(kOxygen));
+}
+
+std::string CLibraryMasses::ProductNumberWithout(int32_t row, int missing) const {
+  std::string number;
+  const auto parts = Parts(row);
+  for (int p = 0; p < m_parts; ++p) {
+    if (p != missing) number += parts[static_cast<size_t>(p)]->number;
+  }
+  return number;
 }
 
 std::string CLibraryMasses::ProductNumber(int32_t row) const {

@@ -15,6 +15,9 @@
 
 namespace combicalc {
 
+// The 64-bit key CountsKey gives a product of these counts.
+uint64_t CountsKeyOf(const ElementCounts& counts);
+
 class CLibraryMasses {
  public:
   // result must outlive this object.
@@ -55,6 +58,22 @@ class CLibraryMasses {
   // texts as the report shows them (symbol forms or formulas).
   std::string ProductNumber(int32_t row) const;
   std::string_view PartText(int32_t row, int part) const;
+
+  // The partial combination of the row's parts without part `missing` (0 for
+  // the first): the other parts joined as the run joins them, one water fewer.
+  // Its element counts as Counts gives them, or nothing when it cannot be made
+  // (its water cannot come off), and its number (the other parts' numbers joined).
+  std::optional<ElementCounts> CountsWithout(int32_t row, int missing) const;
+  std::string ProductNumberWithout(int32_t row, int missing) const;
+  // CountsKeyOf(CountsWithout(row, missing)) for one that can be made.
+  uint64_t CountsKeyWithout(int32_t row, int missing) const;
+
+  // The entries of the row's parts (positions in their lists, in part order),
+  // and the row of a product made of the entries at (the inverse).
+  std::array<size_t, 3> EntriesOf(int32_t row) const { return Split(row).entry; }
+  int32_t RowOf(const std::array<size_t, 3>& entries) const;
+  // The number of entries of a part's list.
+  size_t PartSize(int part) const { return m_sizes[static_cast<size_t>(part)]; }
 
  private:
   struct EntryData {

@@ -69,6 +69,9 @@ struct CMatch {
   uint32_t candidates = 0;
   uint32_t rank = 0;
   float isotopeScore = -1;
+  // 0 for the product of row; otherwise a side product of it (a change of
+  // CSideProducts, which row is the parent of).
+  uint32_t side = 0;
 };
 
 // Every product of the index within the tolerance of every peak, for every ion,

@@ -134,6 +134,37 @@ void PartFields(CTableWriter& w, const CLibraryMasses& library, int32_t row) {
   for (int p = 0; p < library.Result().Parts(); ++p) w.Field(Utf8Of(library.PartText(row, p)));
 }
 
+// The same for a side product (side above 0) of row: it has no row of its own.
+void ProductFields(CTableWriter& w, const CMatchReport& report, const CLibraryMasses& library, int32_t row,
+                   uint32_t side) {
+  if (side == 0) {
+    ProductFields(w, library, row, library.Mass(row).value_or(0));
+    return;
+  }
+  const CSideProducts& sides = *report.sides;
+  w.Number({});
+  w.Field(Utf8Of(sides.ProductNumber(row, side)));
+  w.Field(Utf8Of(sides.HillFormula(row, side)));
+  w.Number(FormatFixed(sides.Mass(row, side).value_or(0), 6));
+}
+
+void PartFields(CTableWriter& w, const CMatchReport& report, const CLibraryMasses& library, int32_t row,
+                uint32_t side) {
+  if (side == 0) {
+    PartFields(w, library, row);
+    return;
+  }
+  for (int p = 0; p < library.Result().Parts(); ++p) w.Field(Utf8Of(report.sides->PartText(row, side, p)));
+}
+
+// A report that looked for side products has their columns after the parts:
+// what was changed and the parent's row, empty for other rows.
+void SideFields(CTableWriter& w, const CMatchReport& report, int32_t row, uint32_t side) {
+  if (!report.sides) return;
+  w.Field(side == 0 ? std::string() : Utf8Of(report.sides->ChangeText(row, side)));
+  w.Number(side == 0 ? std::string() : std::to_string(row));
+}
+
 void PeakFields(CTableWriter& w, const CPeak& peak) {
   w.Number(FormatShortest(peak.mz));
   w.Number(peak.hasIntensity ? FormatShortest(peak.intensity) : std::string());
@@ -223,6 +254,9 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
   CTableWriter w(format, sink, mstext::kMatchSheet);
   for (std::string_view column : mstext::kMatchColumns) w.Field(column);
   for (int p = 1; p <= library.Result().Parts(); ++p) w.Field(std::string(mstext::kPartColumn) + std::to_string(p));
+  if (report.sides) {
+    for (std::string_view column : mstext::kSideColumns) w.Field(column);
+  }
   w.EndRow();
 
   const auto charge = [&](uint32_t p) {
@@ -249,8 +283,9 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
       w.Field("M" + std::string(label.shift > 0 ? "+" : "") + std::to_string(label.shift));
       w.Field({});
       w.Number(charge(p));
-      ProductFields(w, library, label.row, library.Mass(label.row).value_or(0));
-      PartFields(w, library, label.row);
+      ProductFields(w, report, library, label.row, label.side);
+      PartFields(w, report, library, label.row, label.side);
+      SideFields(w, report, label.row, label.side);
       w.EndRow();
     }
     if (next == report.matches.size() || report.matches[next].peak != p) {
@@ -262,7 +297,7 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
     }
     for (; next < report.matches.size() && report.matches[next].peak == p; ++next) {
       const CMatch& m = report.matches[next];
-      w.Field(mstext::kMatched);
+      w.Field(m.side == 0 ? mstext::kMatched : mstext::kSide);
       PeakFields(w, peak);
       ionFields(m.ion, m.mz, peak.mz);
       w.Number(std::to_string(m.candidates));
@@ -270,8 +305,9 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
       w.Field("M");
       w.Number(m.isotopeScore >= 0 ? FormatFixed(m.isotopeScore, 2) : std::string());
       w.Number(charge(p));
-      ProductFields(w, library, m.row, library.Mass(m.row).value_or(0));
-      PartFields(w, library, m.row);
+      ProductFields(w, report, library, m.row, m.side);
+      PartFields(w, report, library, m.row, m.side);
+      SideFields(w, report, m.row, m.side);
       w.EndRow();
     }
   }
@@ -281,6 +317,7 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
     for (size_t k = 1; k < before; ++k) w.Field({});
     ProductFields(w, library, row, library.Mass(row).value_or(0));
     PartFields(w, library, row);
+    SideFields(w, report, row, 0);
     w.EndRow();
   }
   for (const int32_t row : report.unmakeable) {
@@ -291,6 +328,7 @@ bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchT
     w.Field(Utf8Of(library.Formula(row)));
     w.Number({});
     PartFields(w, library, row);
+    SideFields(w, report, row, 0);
     w.EndRow();
   }
   return w.Finish();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "massindex.h"
 #include "run/report.h"
+#include "sideproducts.h"
 
 namespace combicalc {
 
@@ -38,6 +40,7 @@ struct CIsotopeLabel {
   double errorPpm = 0;      // (observed − mz) / mz × 10⁶
   double relative = 0;      // the pattern's intensity of M+k relative to M
   bool matchedToo = false;  // far more intense than the pattern says: its own candidates are matched as well
+  uint32_t side = 0;        // a side product of row (a change of the report's sides), or 0
 };
 
 // The outcome of matching one peak list.
@@ -54,6 +57,8 @@ struct CMatchReport {
   int64_t notSeen = 0;              // products of the index no match names
   std::vector<int32_t> missing;     // those rows (filled when asked for)
   std::vector<int32_t> unmakeable;  // rows that cannot be made (filled when asked for)
+  // The side products looked for as well; null when none were.
+  std::shared_ptr<const CSideProducts> sides;
 };
 
 // Matches the peaks with the ions and the tolerance; fills missing and
@@ -64,8 +69,15 @@ struct CMatchReport {
 // pattern's m/z) is labelled that isotope of that product and is not matched
 // to products of its own, unless it is more than twice as intense as the
 // pattern says.
+//
+// With sides (made over the same index), each peak's candidates include the
+// side products within the tolerance, after the products of the run: a side
+// product ranks after every product of the run at its peak, and its isotope
+// peaks are labelled as a product's are. Side products name no product as
+// seen: missing and notSeen count the run's own matches only.
 CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,
-                           const CTolerance& tolerance, bool listMissing);
+                           const CTolerance& tolerance, bool listMissing,
+                           std::shared_ptr<const CSideProducts> sides = nullptr);
 
 // How well observed M+1 and M+2 agree with a pattern: 1 − Σ|oₖ − pₖ| / Σ max(oₖ, pₖ)
 // over k = 1, 2, where pₖ is the pattern's intensity relative to M and oₖ the

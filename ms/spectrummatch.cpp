@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 #include "isotopepattern.h"
@@ -61,8 +62,10 @@ double IsotopeScore(const double observed[2], const double predicted[2]) {
 }
 
 CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, std::vector<const CIon*> ions,
-                           const CTolerance& tolerance, bool listMissing) {
+                           const CTolerance& tolerance, bool listMissing, std::shared_ptr<const CSideProducts> sides) {
   CMatchReport report;
+  report.sides = std::move(sides);
+  const CSideProducts* side = report.sides.get();
   report.peaks = std::move(peaks);
   report.ions = std::move(ions);
   report.tolerance = tolerance;
@@ -85,6 +88,15 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
   CIsotopeCalculator calculator;
   std::unordered_map<uint64_t, std::vector<CIsotopePeak>> patterns;
   const auto patternOf = [&](const CMatch& m) -> const std::vector<CIsotopePeak>& {
+    if (m.side != 0) {
+      const uint64_t key = side->CountsKey(m.row, m.side) * 0x9E3779B97F4A7C15ull + m.ion;
+      auto found = patterns.find(key);
+      if (found == patterns.end()) {
+        const ElementCounts counts = side->Counts(m.row, m.side).value_or(ElementCounts{});
+        found = patterns.emplace(key, calculator.Pattern(counts, *report.ions[m.ion], 1e-4, kIsotopeShifts)).first;
+      }
+      return found->second;
+    }
     const uint64_t key = library.CountsKey(m.row) * 0x9E3779B97F4A7C15ull + m.ion;
     auto found = patterns.find(key);
     if (found == patterns.end()) {
@@ -109,6 +121,7 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
     }
     std::vector<CMatch>& matches = byPeak[p];
     matches = FindCandidates(index, list[p].mz, report.ions, tolerance);
+    if (side) side->AppendCandidates(p, list[p].mz, report.ions, tolerance, matches);
     for (CMatch& m : matches) {
       m.peak = p;
       // The peaks not yet taken at this product's isotope positions are its
@@ -120,7 +133,7 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
           const double ppm = (list[q].mz - isotope.mz) / isotope.mz * 1e6;
           CIsotopeLabel& other = report.isotopes[q];
           if (other.shift != 0 && std::abs(other.errorPpm) <= std::abs(ppm)) return;
-          other = CIsotopeLabel{isotope.shift, p, m.ion, m.row, isotope.mz, ppm, isotope.relative, false};
+          other = CIsotopeLabel{isotope.shift, p, m.ion, m.row, isotope.mz, ppm, isotope.relative, false, m.side};
         });
       }
     }
@@ -147,8 +160,10 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
     }
     // Products of one formula differ in the last bits of their errors: to a
     // thousandth of a ppm the errors are equal, and equal fits share a rank.
+    // The run's own products come before side products.
     const auto fit = [&](uint32_t a) {
-      return std::make_pair(std::llround(std::abs(matches[a].errorPpm) * 1e3), -matches[a].isotopeScore);
+      return std::make_tuple(matches[a].side != 0, std::llround(std::abs(matches[a].errorPpm) * 1e3),
+                             -matches[a].isotopeScore);
     };
     std::vector<uint32_t> byFit(matches.size());
     std::iota(byFit.begin(), byFit.end(), 0u);
@@ -182,7 +197,16 @@ CMatchReport MatchPeakList(const CMassIndex& index, std::vector<CPeak> peaks, st
     report.matches.insert(report.matches.end(), byPeak[p].begin(), byPeak[p].end());
     if (byPeak[p].empty() && report.isotopes[p].shift == 0) report.unmatched.push_back(p);
   }
-  std::vector<int32_t> missing = MissingRows(index, report.matches);
+  std::vector<int32_t> missing;
+  if (side) {
+    std::vector<CMatch> own;
+    for (const CMatch& m : report.matches) {
+      if (m.side == 0) own.push_back(m);
+    }
+    missing = MissingRows(index, own);
+  } else {
+    missing = MissingRows(index, report.matches);
+  }
   report.notSeen = static_cast<int64_t>(missing.size());
   if (listMissing) {
     report.missing = std::move(missing);
@@ -216,24 +240,34 @@ CCoverage MakeCoverage(const CMassIndex& index, const CMatchReport& report, cons
   coverage.formulas = isobars.summary.distinctFormulas;
   coverage.apart = isobars.summary.apart;
 
-  // Each peak's matches: unambiguous when they all share one formula.
+  // Each peak's matches: unambiguous when they all share one formula. A side
+  // product of another formula at the peak makes it ambiguous too, but is
+  // no product seen.
   const auto formulaOf = [&](int32_t row) { return isobars.formulaOf[positionOf[static_cast<size_t>(row)]]; };
+  const auto keyOf = [&](const CMatch& m) {
+    return m.side == 0 ? library.CountsKey(m.row) : report.sides->CountsKey(m.row, m.side);
+  };
+  const auto sameFormula = [&](const CMatch& a, const CMatch& b) {
+    if (a.side == 0 && b.side == 0) return formulaOf(a.row) == formulaOf(b.row);
+    return keyOf(a) == keyOf(b);
+  };
   for (size_t i = 0; i < report.matches.size();) {
     size_t j = i;
     bool oneFormula = true;
     while (j < report.matches.size() && report.matches[j].peak == report.matches[i].peak) {
-      oneFormula = oneFormula && formulaOf(report.matches[j].row) == formulaOf(report.matches[i].row);
+      oneFormula = oneFormula && sameFormula(report.matches[j], report.matches[i]);
       ++j;
     }
     const CPeak& peak = report.peaks[report.matches[i].peak];
     for (size_t k = i; k < j; ++k) {
       const CMatch& m = report.matches[k];
+      if (m.side != 0) continue;
       CCoverageRow& c = coverage.rows[static_cast<size_t>(m.row - 1)];
       const bool first = c.ions == 0;
       // A peak adds its intensity once, whatever ions it matched the product as.
       const bool samePeak = k > i && std::any_of(report.matches.begin() + static_cast<std::ptrdiff_t>(i),
                                                  report.matches.begin() + static_cast<std::ptrdiff_t>(k),
-                                                 [&](const CMatch& x) { return x.row == m.row; });
+                                                 [&](const CMatch& x) { return x.row == m.row && x.side == 0; });
       c.ions |= 1u << std::min<uint32_t>(m.ion, 31);
       c.bestPpm = first ? std::abs(m.errorPpm) : std::min(c.bestPpm, std::abs(m.errorPpm));
       if (!samePeak && peak.hasIntensity) c.intensity += peak.intensity;

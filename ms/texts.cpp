@@ -140,6 +140,28 @@ std::string IonErrorText(std::string_view text, const CIonError& error) {
   return ion;
 }
 
+std::string ShiftErrorText(std::string_view text, const CShiftError& error) {
+  const std::string shift = "\"" + std::string(text) + "\"";
+  const std::string part = "\"" + error.part + "\"";
+  std::string common;
+  for (const CCommonShift& c : CommonShifts()) common += (common.empty() ? "" : ", ") + std::string(c.spec);
+  switch (error.problem) {
+    case ShiftProblem::None:
+      return shift + " is a shift";
+    case ShiftProblem::Empty:
+      return "no shift written (for example Boc, -H2O or Ac=C2H2O)";
+    case ShiftProblem::UnknownName:
+      return shift + " is none of " + common + "; write others as NAME=FORMULA, NAME=-FORMULA or -FORMULA";
+    case ShiftProblem::BadName:
+      return part + " in " + shift + " is no name: a letter, then letters, digits or _ (at most 32)";
+    case ShiftProblem::BadFormula:
+      return part + " in " + shift + " is not an element formula";
+    case ShiftProblem::NoFormula:
+      return part + " in " + shift + " holds no element";
+  }
+  return shift;
+}
+
 std::string MixedPolarityText(const CIon& first, const CIon& other) {
   return first.ascii + " and " + other.ascii +
          " are of opposite polarity: a spectrum has one polarity (match each polarity's peaks on their own)";

@@ -9,6 +9,7 @@
 #include "massindex.h"
 #include "matchtable.h"
 #include "peaks.h"
+#include "sideproducts.h"
 
 namespace combicalc::mstext {
 
@@ -24,6 +25,11 @@ inline constexpr std::string_view kIsotope = "isotope";
 inline constexpr std::string_view kUnmatched = "unmatched";
 inline constexpr std::string_view kMissing = "missing";
 inline constexpr std::string_view kCannotMake = "cannot-make";
+inline constexpr std::string_view kSide = "side";  // a side product of a product of the run
+
+// Columns after the parts when side products are looked for: what was
+// changed ("-Gly", "+Boc") and the parent's row.
+inline constexpr std::string_view kSideColumns[] = {"change", "parent_row"};
 
 // The sheet names of the workbooks, the titles of the pages.
 inline constexpr std::string_view kMatchSheet = "matches";
@@ -58,6 +64,9 @@ std::string MergedScansLine(std::string_view source, const CPeakSource& read);
 // Why text is not an ion, in one line: "\"Xy\" in [M+Xy]+ is neither an
 // element formula nor one of ACN, FA, ...".
 std::string IonErrorText(std::string_view text, const CIonError& error);
+
+// Why text is not a shift, in one line: "\"Xyz\" is none of Boc, Fmoc, ...".
+std::string ShiftErrorText(std::string_view text, const CShiftError& error);
 
 // Ions of both polarities chosen for one spectrum, in one line naming them.
 std::string MixedPolarityText(const CIon& first, const CIon& other);

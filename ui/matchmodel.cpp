@@ -46,13 +46,16 @@ int CMatchTableModel::rowCount(const QModelIndex& parent) const {
 
 int CMatchTableModel::columnCount(const QModelIndex& parent) const {
   if (parent.isValid() || !m_index) return parent.isValid() ? 0 : kFixedMatchColumns;
-  return kFixedMatchColumns + m_index->Masses().Result().Parts();
+  return kFixedMatchColumns + m_index->Masses().Result().Parts() +
+         (m_report.sides ? static_cast<int>(std::size(uitext::kSideColumns)) : 0);
 }
 
 QVariant CMatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
     return QAbstractTableModel::headerData(section, orientation, role);
   if (section < kFixedMatchColumns) return UiText(uitext::kMatchColumns[section]);
+  const int parts = m_index ? m_index->Masses().Result().Parts() : 0;
+  if (section >= kFixedMatchColumns + parts) return UiText(uitext::kSideColumns[section - kFixedMatchColumns - parts]);
   return UiText(uitext::kPartColumn).arg(section - kFixedMatchColumns + 1);
 }
 
@@ -78,7 +81,9 @@ QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
   if (role == kProductRowRole) return RowOf(line);
   if (role == Qt::TextAlignmentRole) {
     const int c = index.column();
-    const bool text = c == 0 || c == 3 || c == 9 || c == 13 || c == 14 || c >= kFixedMatchColumns;
+    const int parentColumn = kFixedMatchColumns + (m_index ? m_index->Masses().Result().Parts() : 0) + 1;
+    const bool text =
+        c == 0 || c == 3 || c == 9 || c == 13 || c == 14 || (c >= kFixedMatchColumns && c != parentColumn);
     return QVariant::fromValue(text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
   }
   if (role != Qt::DisplayRole && role != kSortRole) return {};
@@ -102,7 +107,7 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
     case 0:
       switch (line.kind) {
         case Kind::Match:
-          return UiText(uitext::kStatusMatch);
+          return UiText(match->side == 0 ? uitext::kStatusMatch : uitext::kStatusSide);
         case Kind::Isotope:
           return UiText(uitext::kStatusIsotope);
         case Kind::Unmatched:
@@ -154,6 +159,32 @@ QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) cons
   }
   if (row == 0) return sortKey ? QVariant(QString()) : QVariant();
   const bool made = line.kind != Kind::CannotMake;
+  // A side product is shown with its parent's row after the parts; it has no row of its own.
+  const uint32_t side = match ? match->side : label ? label->side : 0;
+  const int parts = library.Result().Parts();
+  if (column == kFixedMatchColumns + parts) {
+    if (side == 0) return sortKey ? QVariant(QString()) : QVariant();
+    return GbkToQString(m_report.sides->ChangeText(row, side));
+  }
+  if (column > kFixedMatchColumns + parts) {
+    if (side == 0) return none(0.0);
+    return sortKey ? QVariant(row) : QVariant(QString::number(row));
+  }
+  if (side != 0) {
+    const CSideProducts& sides = *m_report.sides;
+    switch (column) {
+      case 12:
+        return none(0.0);
+      case 13:
+        return GbkToQString(sides.ProductNumber(row, side));
+      case 14:
+        return GbkToQString(sides.HillFormula(row, side));
+      case 15:
+        return number(sides.Mass(row, side).value_or(0), 6);
+      default:
+        return GbkToQString(sides.PartText(row, side, column - kFixedMatchColumns));
+    }
+  }
   switch (column) {
     case 12:
       return sortKey ? QVariant(row) : QVariant(QString::number(row));

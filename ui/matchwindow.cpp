@@ -198,6 +198,7 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
   peaksLayout->addLayout(chooseRow);
 
   QWidget* ionsBox = BuildIonsBox();
+  QWidget* sideBox = BuildSideBox();
 
   m_tolerance = new QDoubleSpinBox(this);
   m_tolerance->setObjectName("tolerance");
@@ -222,6 +223,7 @@ CMatchWindow::CMatchWindow(const CCombinationResult& result, std::function<void(
 
   auto* controls = new QVBoxLayout;
   controls->addWidget(ionsBox);
+  controls->addWidget(sideBox);
   controls->addLayout(optionsRow);
   controls->addStretch(1);
   auto* top = new QHBoxLayout;
@@ -309,6 +311,34 @@ CMatchWindow::~CMatchWindow() {
 }
 
 void CMatchWindow::SetPeakText(const QString& text) { m_peakEdit->setPlainText(text); }
+
+QWidget* CMatchWindow::BuildSideBox() {
+  auto* box = new QGroupBox(UiText(uitext::kSideGroup), this);
+  auto* layout = new QHBoxLayout(box);
+  m_deletions = new QCheckBox(UiText(uitext::kSideDeletions), box);
+  m_deletions->setObjectName("sideDeletions");
+  layout->addWidget(m_deletions);
+  for (const CCommonShift& common : CommonShifts()) {
+    std::optional<CShift> shift = ReadShift(common.spec);
+    if (!shift) continue;
+    const QString label = QString::fromLatin1(shift->sign < 0 ? "-" : "+") + QString::fromStdString(shift->name);
+    auto* check = new QCheckBox(label, box);
+    check->setObjectName(QStringLiteral("shift") + QString::fromLatin1(common.spec.data(), common.spec.size()));
+    layout->addWidget(check);
+    m_shiftBoxes.emplace_back(std::move(*shift), check);
+  }
+  layout->addStretch(1);
+  return box;
+}
+
+std::shared_ptr<const CSideProducts> CMatchWindow::ChosenSides() const {
+  std::vector<CShift> shifts;
+  for (const auto& [shift, check] : m_shiftBoxes) {
+    if (check->isChecked()) shifts.push_back(shift);
+  }
+  if (!m_deletions->isChecked() && shifts.empty()) return nullptr;
+  return std::make_shared<CSideProducts>(*m_index, m_deletions->isChecked(), std::move(shifts));
+}
 
 QWidget* CMatchWindow::BuildIonsBox() {
   auto* box = new QGroupBox(UiText(uitext::kIonsGroup), this);
@@ -537,7 +567,7 @@ bool CMatchWindow::OnMatch() {
   }
   const CTolerance tolerance = ChosenTolerance();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  m_matched = MatchPeakList(*m_index, std::move(peaks), ions, tolerance, m_missing->isChecked());
+  m_matched = MatchPeakList(*m_index, std::move(peaks), ions, tolerance, m_missing->isChecked(), ChosenSides());
   UpdateIsobars(*ions[0], tolerance);
   QGuiApplication::restoreOverrideCursor();
   m_find->blockSignals(true);
@@ -581,6 +611,8 @@ void CMatchWindow::OnFind(const QString& text) {
   report.ions = ions.empty() ? DefaultIons() : ions;
   report.tolerance = ChosenTolerance();
   report.matches = FindCandidates(*m_index, mz, report.ions, report.tolerance);
+  report.sides = ChosenSides();
+  if (report.sides) report.sides->AppendCandidates(0, mz, report.ions, report.tolerance, report.matches);
   report.unmatched = UnmatchedPeaks(1, report.matches);
   m_matchSummary->setText(UiText(uitext::kFindSummary).arg(QString::fromStdString(typed)).arg(report.matches.size()));
   m_matchModel->SetReport(m_index.get(), std::move(report));

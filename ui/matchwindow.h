@@ -48,6 +48,8 @@ class CMatchWindow : public QDialog {
   bool AddTypedIon(const QString& notation);
   void SetTolerance(double value, bool ppm);
   void SetListMissing(bool on);
+  // The side products the boxes choose (null for none), made over the window's index.
+  std::shared_ptr<const CSideProducts> ChosenSides() const;
 
   // "打开峰列表...": asks for a file and loads it.
   void OnLoadPeaks();
@@ -81,6 +83,8 @@ class CMatchWindow : public QDialog {
   std::vector<const CIon*> ChosenIons() const;
   // The ion controls: the polarity, a box per ion of it, the notation field.
   QWidget* BuildIonsBox();
+  // The side-product boxes: a part missing, and the common shifts.
+  QWidget* BuildSideBox();
   void AddIonBox(const CIon* ion, bool checked);
   // Shows the boxes of the ions of one polarity, in the order they were added.
   void ShowPolarity(bool positive);
@@ -116,6 +120,8 @@ class CMatchWindow : public QDialog {
   QDoubleSpinBox* m_tolerance = nullptr;
   QComboBox* m_unit = nullptr;
   QCheckBox* m_missing = nullptr;
+  QCheckBox* m_deletions = nullptr;
+  std::vector<std::pair<CShift, QCheckBox*>> m_shiftBoxes;
   QLineEdit* m_find = nullptr;
   QLabel* m_matchSummary = nullptr;
   QLabel* m_isobarSummary = nullptr;

@@ -172,6 +172,11 @@ inline constexpr std::string_view kStatusUnmatched = "未匹配";
 inline constexpr std::string_view kStatusMissing = "未检出";
 inline constexpr std::string_view kStatusIsotope = "同位素峰";
 inline constexpr std::string_view kStatusCannotMake = "无法计算";
+// Side products: their status, the columns after the parts, the option boxes.
+inline constexpr std::string_view kStatusSide = "副产物";
+inline constexpr std::string_view kSideColumns[] = {"变化", "母体序号"};
+inline constexpr std::string_view kSideGroup = "同时查找副产物";
+inline constexpr std::string_view kSideDeletions = "缺一个组分";
 // The coverage tab: one row per product.
 inline constexpr std::string_view kCoverageTab = "产物覆盖";
 inline constexpr std::string_view kCoverageColumns[] = {"状态",         "序号",        "分子编号",       "分子式",
@@ -355,6 +360,11 @@ inline constexpr std::array kAll = {
     kStatusMissing,
     kStatusIsotope,
     kStatusCannotMake,
+    kStatusSide,
+    kSideColumns[0],
+    kSideColumns[1],
+    kSideGroup,
+    kSideDeletions,
     kCoverageTab,
     kCoverageColumns[0],
     kCoverageColumns[1],

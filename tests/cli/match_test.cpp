@@ -116,6 +116,13 @@ class MatchCommand : public ::testing::Test {
     }
     return text + "150.5\n777.777;3\n";
   }
+  // Acetamide, row 1 without its amino acid, and row 7 (benzoyl-Gly-NH2)
+  // with a Boc group left on.
+  std::string SideSpectrum() const {
+    const CIon& ion = *FindIon("[M+H]+");
+    return FormatShortest(ion.Mz(*WeighFormulaExact("C2H5NO", ResultQuantity::Mass)) * (1 + 1.5e-6)) + " 800\n" +
+           FormatShortest(ion.Mz(*WeighFormulaExact("C14H18N2O4", ResultQuantity::Mass)) * (1 - 2e-6)) + " 500\n";
+  }
 
   fs::path dir;
 };
@@ -160,6 +167,59 @@ TEST_F(MatchCommand, FindsExactlyTheProductsOfASynthesisedSpectrum) {
   EXPECT_EQ(symbols[2][14], "C12H16N2O2");
   EXPECT_EQ(table[4], (std::vector<std::string>{"unmatched", "150.5", ""}));
   EXPECT_EQ(table[5], (std::vector<std::string>{"unmatched", "777.777", "3"}));
+}
+
+// Side products: each row with what was changed and its parent's row, a
+// partial combination once per product that holds its parts.
+TEST_F(MatchCommand, SideProductsWithTheirParents) {
+  Put("peaks.txt", SideSpectrum());
+  const Result r = Invoke(
+      "match", With({"--peaks", Path("peaks.txt"), "--symbols", "--side", "deletions", "--shift", "Boc", "--missing"}));
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const Table table = SplitTable(r.out, '\t');
+  ASSERT_EQ(table.size(), 1u + 3 + 1 + 12) << r.out;
+  EXPECT_EQ(std::vector<std::string>(table[0].begin() + 16, table[0].end()),
+            (std::vector<std::string>{"part1", "part2", "part3", "change", "parent_row"}));
+  struct Want {
+    std::string parent, change, product, formula, parts;
+  } wants[] = {
+      {"1", "-Gly", "T1a", "C2H5NO", "C2H4O2||NH3"},
+      {"3", "-Ala", "T1a", "C2H5NO", "C2H4O2||NH3"},
+      {"5", "-Phe", "T1a", "C2H5NO", "C2H4O2||NH3"},
+      {"7", "+Boc", "T21a", "C14H18N2O4", "C7H6O2|Gly|NH3"},
+  };
+  for (size_t i = 0; i < std::size(wants); ++i) {
+    const Want& w = wants[i];
+    SCOPED_TRACE(w.change);
+    const std::vector<std::string>& row = table[i + 1];
+    ASSERT_EQ(row.size(), 21u);
+    EXPECT_EQ(row[0], "side");
+    EXPECT_EQ(row[7], i < 3 ? "3" : "1");  // candidates
+    EXPECT_EQ(row[8], "1");
+    EXPECT_EQ(row[12], "");  // no row of its own
+    EXPECT_EQ(row[13], w.product);
+    EXPECT_EQ(row[14], w.formula);
+    EXPECT_EQ(row[15], FormatFixed(*WeighFormulaExact(w.formula, ResultQuantity::Mass), 6));
+    EXPECT_EQ(row[16] + "|" + row[17] + "|" + row[18], w.parts);
+    EXPECT_EQ(row[19], w.change);
+    EXPECT_EQ(row[20], w.parent);
+    EXPECT_NEAR(std::stod(row[5]), i < 3 ? 1.5 : -2.0, 0.01);
+  }
+  // A side product sees no product: all twelve are missing, without side columns' values.
+  for (size_t i = 5; i < table.size(); ++i) {
+    EXPECT_EQ(table[i][0], "missing");
+    EXPECT_EQ(table[i][19] + table[i][20], "");
+  }
+  const Result coverage =
+      Invoke("match", With({"--peaks", Path("peaks.txt"), "--side", "deletions", "--shift", "Boc", "--by-product"}));
+  ASSERT_EQ(coverage.status, kExitOk) << coverage.err;
+  EXPECT_TRUE(coverage.err.starts_with("0 of 12 products seen (0 unambiguously)")) << coverage.err;
+  // Without the options the table is as it was.
+  const Table plain = SplitTable(Invoke("match", With({"--peaks", Path("peaks.txt")})).out, '\t');
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0].size(), 19u);
+  EXPECT_EQ(plain[1][0], "unmatched");
+  EXPECT_EQ(plain[2][0], "unmatched");
 }
 
 TEST_F(MatchCommand, MissingProductsAndTheCsvFile) {
@@ -366,27 +426,40 @@ std::string Unzip(const std::string& zip, const std::string& member) {
 // cells of the table on standard output; other names are refused before the run.
 TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
   Put("peaks.txt", Spectrum());
+  Put("side.txt", SideSpectrum());
   const std::vector<std::string> matchArgs = {"--peaks", Path("peaks.txt"), "--missing"};
+  // Side products add their columns after the parts.
+  const std::vector<std::string> sideArgs = {"--peaks",   Path("side.txt"), "--missing", "--side",
+                                             "deletions", "--shift",        "Boc"};
   struct Case {
     std::string command;
     std::string name;
     std::vector<size_t> numbers;  // the columns a workbook holds as numbers
+    bool side = false;
   } cases[] = {
       {"match", "m.xlsx", {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 15}},
       {"match", "m.HTML", {}},
       {"match", "m.htm", {}},
       {"match", "m.txt", {}},
       {"match", "m.tsv", {}},
+      {"match", "s.xlsx", {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 15, 20}, true},
+      {"match", "s.html", {}, true},
+      {"match", "s.csv", {}, true},
       {"isobars", "i.xlsx", {2, 3, 4, 6, 7, 8, 10}},
       {"isobars", "i.html", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> args = c.command == "match" ? matchArgs : std::vector<std::string>{};
+    const std::vector<std::string> args =
+        c.command == "match" ? (c.side ? sideArgs : matchArgs) : std::vector<std::string>{};
     const Result shown = Invoke(c.command, With(args));
     ASSERT_EQ(shown.status, kExitOk) << shown.err;
     const Table expected = SplitTable(shown.out, '\t');
     ASSERT_GT(expected.size(), 3u);
+    if (c.side) {
+      ASSERT_EQ(expected[0].back(), "parent_row");
+      ASSERT_EQ(expected[1][0], "side");
+    }
     std::vector<std::string> withOutput = args;
     withOutput.push_back("--output");
     withOutput.push_back(Path(c.name));
@@ -418,6 +491,8 @@ TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
       EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n")) << bytes.substr(0, 100);
       EXPECT_TRUE(bytes.ends_with("</table>\n</body>\n</html>\n"));
       EXPECT_EQ(ReadHtmlTable(bytes), expected);
+    } else if (c.name.ends_with(".csv")) {
+      EXPECT_EQ(SplitTable(bytes, ','), expected);
     } else {
       EXPECT_EQ(bytes, shown.out);
     }
@@ -506,6 +581,12 @@ TEST_F(MatchCommand, LibraryOfImpossibleProducts) {
 TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
   Put("peaks.txt", "195.1\n");
   const std::string peaks = Path("peaks.txt");
+  // An option without its value at the end of the line.
+  const auto last = [&](const std::string& option) {
+    std::vector<std::string> args = With({"--peaks", peaks});
+    args.push_back(option);
+    return args;
+  };
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -523,6 +604,22 @@ TEST_F(MatchCommand, UsageErrorsAndAStoppedRun) {
        "combicalc match: --ion: [M+H]+ and [M-H]- are of opposite polarity: a spectrum has one polarity"},
       {With({"--peaks"}), kExitUsage, "unexpected argument"},
       {With({"--peaks", peaks, "--table", "classic"}), kExitUsage, "--table: the products are always weighed"},
+      {With({"--peaks", peaks, "--side", "all"}), kExitUsage,
+       "combicalc match: --side: deletions is the only kind of side product, not all\n"},
+      {last("--side"), kExitUsage, "option --side needs a value"},
+      {last("--shift"), kExitUsage, "option --shift needs a value"},
+      {With({"--peaks", peaks, "--shift", "Xyz"}), kExitUsage,
+       "combicalc match: --shift: \"Xyz\" is none of Boc, Fmoc, tBu, Trt, Ox, -H2O; write others as NAME=FORMULA, "
+       "NAME=-FORMULA or -FORMULA\n"},
+      {With({"--peaks", peaks, "--shift", "1a=C2"}), kExitUsage,
+       "--shift: \"1a\" in \"1a=C2\" is no name: a letter, then letters, digits or _"},
+      {With({"--peaks", peaks, "--shift", "Ac=C2Q"}), kExitUsage,
+       "--shift: \"C2Q\" in \"Ac=C2Q\" is not an element formula\n"},
+      {With({"--peaks", peaks, "--shift", "-Q"}), kExitUsage, "--shift: \"Q\" in \"-Q\" is not an element formula"},
+      {With({"--peaks", peaks, "--shift", "Zero=C0"}), kExitUsage, "\"C0\" in \"Zero=C0\" holds no element"},
+      {With({"--peaks", peaks, "--shift", "Ac=C2H2O", "--shift", "Ac=C2H4O"}), kExitUsage,
+       "--shift: +Ac given twice with different formulas"},
+      {With({"--peaks", peaks, "--shift", "Ac=\x1b[2J"}), kExitUsage, "\"\\x1b[2J\" in \"Ac=\\x1b[2J\""},
       {{"--peaks", peaks, "--template", Path("t.txt"), "--block1", Path("bad.txt")}, kExitFailed, "“Xx”"},
   };
   Put("bad.txt", "Xx\r\n");

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -224,6 +225,40 @@ TEST_F(PeakSources, FaultyFilesAndChoicesAreRefusedBeforeTheRun) {
     EXPECT_EQ(r.err.find('\n'), r.err.find("Try") == std::string::npos ? r.err.size() - 1 : r.err.find("\nTry"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Contents("old.tsv"), "old table");
+  }
+}
+
+// The sample peak files of the README hold the peaks of today's sample lists:
+// five products (two as [M+Na]+) and two peaks of nothing, whatever the format.
+TEST(SamplePeakFiles, HoldThePeaksOfTheSampleLists) {
+  const std::string source = COMBICALC_SOURCE_DIR;
+  const std::vector<std::string> library = {"--template", source + "/examples/peptide-templates.txt",
+                                            "--block1",   source + "/examples/peptide-amino-acids.txt",
+                                            "--block2",   source + "/examples/peptide-amines.txt"};
+  const std::set<std::string> products = {"160.108", "231.145", "324.154", "330.143", "350.147"};
+  const std::set<std::string> nothing = {"455.000", "612.300"};
+  for (const std::string file :
+       {"examples/peptide-peaks.txt", "tests/data/peaks/peptide-features.csv", "tests/data/peaks/peptide-msms.mgf",
+        "tests/data/peaks/peptide-run.mzML", "tests/data/peaks/peptide-run.mzXML"}) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> args = {"match", "--peaks", source + "/" + file};
+    args.insert(args.end(), library.begin(), library.end());
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli(views, out, err), kExitOk) << err.str();
+    std::set<std::string> matched, unmatched;
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+      const std::string status = line.substr(0, line.find('\t'));
+      const size_t from = line.find('\t') + 1;
+      const std::string mz = FormatFixed(std::stod(line.substr(from, line.find('\t', from) - from)), 3);
+      (status == "match" ? matched : unmatched).insert(mz);
+      EXPECT_TRUE(status == "match" || status == "unmatched") << line;
+    }
+    EXPECT_EQ(matched, products);
+    EXPECT_EQ(unmatched, nothing);
   }
 }
 

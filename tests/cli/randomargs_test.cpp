@@ -161,7 +161,12 @@ std::vector<std::string> OptionValues(const RandomArgs& t) {
           "H2O",
           "((",
           "--",
-          "-"};
+          "-",
+          "deletions",
+          "Boc",
+          "-H2O",
+          "Ac=C2H2O",
+          "1x=Q"};
 }
 
 const std::vector<std::string> kOptions = {"--template",
@@ -185,6 +190,8 @@ const std::vector<std::string> kOptions = {"--template",
                                            "--ppm",
                                            "--da",
                                            "--missing",
+                                           "--side",
+                                           "--shift",
                                            "--decimal-comma",
                                            "--rt",
                                            "--scan",
@@ -247,6 +254,11 @@ std::vector<std::vector<std::string>> GoodOptions(const RandomArgs& t, std::stri
     options.push_back({"--rt", "1-2"});
     options.push_back({"--rt", "1-\x1b[2J"});
     options.push_back({"--scan", "\x1b[2J"});
+    options.push_back({"--side", "deletions"});
+    options.push_back({"--side", "\x1b[2J"});
+    for (const char* shift : {"Boc", "-H2O", "Ac=C2H2O", "Ox", "\x1b[2J=C", "Ac=\x1b[2J"}) {
+      options.push_back({"--shift", shift});
+    }
   }
   return options;
 }

@@ -70,6 +70,15 @@ QString Spectrum() {
   return text + QStringLiteral("150.5\n777.777\t3\n");
 }
 
+// Acetamide (product 1 without its amino acid) and product 7 with a Boc group.
+QString SideSpectrum() {
+  const CIon& ion = *FindIon("[M+H]+");
+  return QString::fromStdString(FormatShortest(ion.Mz(*WeighFormulaExact("C2H5NO", ResultQuantity::Mass)))) +
+         QStringLiteral("\t800\n") +
+         QString::fromStdString(FormatShortest(ion.Mz(*WeighFormulaExact("C14H18N2O4", ResultQuantity::Mass)))) +
+         QStringLiteral("\t500\n");
+}
+
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -100,6 +109,7 @@ class MatchWindowTest : public QObject {
   void spectrumFilesAreMergedAndReadAgainWhenTheChoiceChanges();
   void faultySpectrumFilesAndChoicesAreTold_data();
   void faultySpectrumFilesAndChoicesAreTold();
+  void sideProductBoxesAddSideRows();
 
  private:
   CMatchWindow* Open();
@@ -717,6 +727,81 @@ void MatchWindowTest::faultySpectrumFilesAndChoicesAreTold() {
   QVERIFY2(seen.text.startsWith(message.arg(QDir::toNativeSeparators(path))), qPrintable(seen.text));
   QCOMPARE(seen.title, QStringLiteral("错误"));
   QVERIFY(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText().isEmpty());
+}
+
+// The boxes of side products: ticked, their rows follow the products' with
+// what was changed and the parent's row; unticked, the table is as before.
+void MatchWindowTest::sideProductBoxesAddSideRows() {
+  QVERIFY(Open());
+  const struct {
+    const char* name;
+    const char* label;
+  } boxes[] = {{"sideDeletions", "缺一个组分"},
+               {"shiftBoc", "+Boc"},
+               {"shiftFmoc", "+Fmoc"},
+               {"shifttBu", "+tBu"},
+               {"shiftTrt", "+Trt"},
+               {"shiftOx", "+Ox"},
+               {"shift-H2O", "-H2O"}};
+  for (const auto& b : boxes) {
+    auto* box = m_window->findChild<QCheckBox*>(QLatin1String(b.name));
+    QVERIFY2(box, b.name);
+    QCOMPARE(box->text(), QString::fromUtf8(b.label));
+    QVERIFY(!box->isChecked());
+  }
+  m_window->SetPeakText(SideSpectrum());
+  QVERIFY(m_window->OnMatch());
+  QAbstractItemModel* model = m_window->MatchView()->model();
+  QCOMPARE(model->rowCount(), 2);
+  QCOMPARE(model->columnCount(), 19);
+  QCOMPARE(Cell(0, 0), QStringLiteral("未匹配"));
+
+  m_window->findChild<QCheckBox*>(QStringLiteral("sideDeletions"))->click();
+  m_window->findChild<QCheckBox*>(QStringLiteral("shiftBoc"))->click();
+  QVERIFY(m_window->OnMatch());
+  QCOMPARE(model->columnCount(), 21);
+  QCOMPARE(model->headerData(19, Qt::Horizontal).toString(), QStringLiteral("变化"));
+  QCOMPARE(model->headerData(20, Qt::Horizontal).toString(), QStringLiteral("母体序号"));
+  const struct {
+    int32_t parent;
+    const char* change;
+    const char* product;
+    const char* formula;
+    const char* parts;
+  } rows[] = {{1, "-C2H5O2N", "T1a", "C2H5NO", "C2H4O2||NH3"},
+              {3, "-C3H7O2N", "T1a", "C2H5NO", "C2H4O2||NH3"},
+              {5, "-C9H11O2N", "T1a", "C2H5NO", "C2H4O2||NH3"},
+              {7, "+Boc", "T21a", "C14H18N2O4", "C7H6O2|C2H5O2N|NH3"}};
+  QCOMPARE(model->rowCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    QCOMPARE(Cell(i, 0), QStringLiteral("副产物"));
+    QCOMPARE(Cell(i, 12), QString());
+    QCOMPARE(Cell(i, 13), QString::fromUtf8(rows[i].product));
+    QCOMPARE(Cell(i, 14), QString::fromUtf8(rows[i].formula));
+    QCOMPARE(Cell(i, 16) + "|" + Cell(i, 17) + "|" + Cell(i, 18), QString::fromUtf8(rows[i].parts));
+    QCOMPARE(Cell(i, 19), QString::fromUtf8(rows[i].change));
+    QCOMPARE(Cell(i, 20), QString::number(rows[i].parent));
+    // A double click shows the parent in the report.
+    QCOMPARE(ProductRow(i), rows[i].parent);
+  }
+  if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
+    m_window->MatchView()->resizeColumnsToContents();
+    QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-side.png"));
+  }
+  // No product is seen by its side products.
+  QVERIFY(m_window->CoverageSummary().startsWith(QStringLiteral("12 个产物中检出 0 个")));
+  // A typed m/z shows the side products too.
+  auto* find = m_window->findChild<QLineEdit*>(QStringLiteral("find"));
+  find->setText(SideSpectrum().section('\t', 0, 0));
+  QCOMPARE(model->rowCount(), 3);
+  QCOMPARE(Cell(0, 0), QStringLiteral("副产物"));
+  find->clear();
+
+  m_window->findChild<QCheckBox*>(QStringLiteral("sideDeletions"))->click();
+  m_window->findChild<QCheckBox*>(QStringLiteral("shiftBoc"))->click();
+  QVERIFY(m_window->OnMatch());
+  QCOMPARE(model->rowCount(), 2);
+  QCOMPARE(model->columnCount(), 19);
 }
 
 QTEST_MAIN(MatchWindowTest)
