@@ -227,6 +227,9 @@ void ReportViewTest::selectAndCopy_data() {
 
   const QString small = SmallReport();
   QTest::newRow("all of a report with Chinese") << small << true << ReportPos{} << ReportPos{} << small;
+  // Characters of two UTF-8 bytes beside ASCII and three-byte ones.
+  const QString twoByte = QStringLiteral("α-C2H5 × 2 · β—>Ω\r\n");
+  QTest::newRow("Greek and signs") << twoByte << true << ReportPos{} << ReportPos{} << twoByte;
   const QString noLineEnd = QStringLiteral("序号 分子量\r\n  1 186.1940");
   QTest::newRow("all, last line without line end") << noLineEnd << true << ReportPos{} << ReportPos{} << noLineEnd;
   QTest::newRow("part across a line end")
