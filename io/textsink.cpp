@@ -13,7 +13,8 @@ constexpr std::size_t kSlackBytes = std::size_t{64} << 10;
 
 CBufferedWriter::CBufferedWriter(ITextSink& sink, std::size_t pieceBytes)
     : m_sink(sink), m_pieceBytes(std::max<std::size_t>(pieceBytes, 1)) {
-  const std::size_t capacity = m_pieceBytes + kSlackBytes;
+  // A larger piece grows the buffer as it fills.
+  const std::size_t capacity = std::min(m_pieceBytes, kPieceBytes) + kSlackBytes;
   m_buffer = std::make_unique_for_overwrite<char[]>(capacity);
   m_end = m_buffer.get();
   m_limit = m_end + capacity;

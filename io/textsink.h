@@ -50,10 +50,12 @@ class CFileSink : public ITextSink {
 // piece cuts a line or a character in two. A record longer than the buffer
 // makes the buffer grow. What is appended after the last EndRecord reaches the
 // sink only with Flush; the destructor drops it (a writer left by an
-// exception leaves its sink as it was after the last piece).
+// exception leaves its sink as it was after the last piece). With
+// kOnlyOnFlush as the piece size, text reaches the sink only with Flush.
 class CBufferedWriter {
  public:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kOnlyOnFlush = static_cast<std::size_t>(-1);
 
   explicit CBufferedWriter(ITextSink& sink, std::size_t pieceBytes = kPieceBytes);
   CBufferedWriter(const CBufferedWriter&) = delete;

@@ -1,11 +1,18 @@
 #include "report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "io/gbk.h"
 #include "model/calcmodel.h"
@@ -123,13 +130,9 @@ class CReportWriter {
         m_escape(NeedsEscaping(result)),
         m_valueWidth(m_parts == 3 ? 20 : 22),
         m_numberSeparator(m_parts == 3 ? "+" : " + ") {
-    if (plain) {
-      m_plain.emplace(*plain, pieceBytes);
-      if (m_frame) m_plain->Append(m_layout.plainStart);
-    }
+    if (plain) m_plain.emplace(*plain, pieceBytes);
     if (html) {
       m_html.emplace(*html, pieceBytes);
-      if (m_frame) m_html->Append(m_layout.htmlStart);
       // Every entry's text as the HTML shows it, and its number escaped.
       const bool symbols = result.Display() == SymbolDisplay::Symbol;
       for (int p = 0; p < m_parts; ++p) {
@@ -141,6 +144,22 @@ class CReportWriter {
         }
       }
     }
+    if (m_frame) Start();
+  }
+
+  // The rules and heads before the rows, and the rule after them.
+  void Start() {
+    if (m_plain) m_plain->Append(m_layout.plainStart);
+    if (m_html) m_html->Append(m_layout.htmlStart);
+  }
+  void End() {
+    if (m_plain) m_plain->Append(m_layout.plainEnd);
+    if (m_html) m_html->Append(m_layout.htmlEnd);
+  }
+  // Hands what is buffered to the sinks.
+  void Flush() {
+    if (m_plain) m_plain->Flush();
+    if (m_html) m_html->Flush();
   }
 
   void Row(const CProductRow& row) {
@@ -164,14 +183,8 @@ class CReportWriter {
   }
 
   void Finish() {
-    if (m_plain) {
-      if (m_frame) m_plain->Append(m_layout.plainEnd);
-      m_plain->Flush();
-    }
-    if (m_html) {
-      if (m_frame) m_html->Append(m_layout.htmlEnd);
-      m_html->Flush();
-    }
+    if (m_frame) End();
+    Flush();
   }
 
   const Layout& Frame() const { return m_layout; }
@@ -383,15 +396,160 @@ void AppendReportValue(std::string& out, double value, int decimals, size_t widt
   AppendPadded(out, std::string_view(buffer, FormatReportValue(buffer, value, decimals)), width);
 }
 
-void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
+namespace {
+
+// Rows in a block: about a megabyte of the larger report.
+constexpr int32_t kPlainBlockRows = 8192;
+constexpr int32_t kHtmlBlockRows = 4096;
+
+// The rows laid out by several threads, a block of rows at a time. Each
+// thread's writer keeps its whole block and hands it to the sinks once the
+// blocks before it are there, so that the sinks receive the report in order
+// and from one thread at a time, and no text is copied on the way. The calling
+// thread gives the progress notices as the blocks are written, and rethrows
+// what a thread threw once all have stopped; but a thread short of memory
+// while laying out its block leaves the rest to the calling thread alone,
+// which needs only the memory a single writer needs.
+//
+// Writes `rows` rows from firstRow on (1 for the first), with the rules and
+// heads before and after them when `frame` is set.
+void WriteReportInBlocks(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
+                         IProgressNotices* progress, unsigned threads, int32_t blockRows, int32_t firstRow,
+                         int32_t rows, bool frame) {
+  const int32_t blocks = (rows - 1) / blockRows + 1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t turn = 0;  // the block that goes to the sinks next
+  int32_t rowsWritten = 0;
+  bool stop = false;
+  std::exception_ptr failure;
+  bool failedWriting = false;
+  std::atomic<int32_t> nextBlock = 0;
+
+  const auto work = [&] {
+    bool writing = false;
+    try {
+      CReportWriter writer(result, plain, html, false, CBufferedWriter::kOnlyOnFlush);
+      for (int32_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
+        const int32_t first = block * blockRows;
+        const int32_t count = std::min(blockRows, rows - first);
+        if (frame && block == 0) writer.Start();
+        result.ForEachRow(firstRow + first, count, [&writer](const CProductRow& row) { writer.Row(row); });
+        if (frame && block == blocks - 1) writer.End();
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return turn == block || stop; });
+          if (stop) return;
+        }
+        writing = true;
+        writer.Flush();
+        writing = false;
+        {
+          const std::lock_guard lock(mutex);
+          ++turn;
+          rowsWritten += count;
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      {
+        const std::lock_guard lock(mutex);
+        if (!failure) {
+          failure = std::current_exception();
+          failedWriting = writing;
+        }
+        stop = true;
+      }
+      changed.notify_all();
+    }
+  };
+
+  if (progress) progress->OnStart(rows);
+  std::vector<std::thread> pool;
+  const auto stopAndJoin = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      stop = stop || turn < blocks;
+    }
+    changed.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+  try {
+    // Short of memory for another thread's stack, the threads there are do
+    // the work; without any, the calling thread does.
+    for (unsigned t = 0; t < threads; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (pool.empty()) work();
+    int32_t told = 0;
+    for (bool done = false; !done;) {
+      int32_t written = 0;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return rowsWritten != told || turn == blocks || stop; });
+        written = rowsWritten;
+        done = turn == blocks || stop;
+      }
+      for (; told < written; ++told) {
+        if (progress) progress->OnStep();
+      }
+    }
+  } catch (...) {
+    stopAndJoin();
+    throw;
+  }
+  stopAndJoin();
+  if (!failure) return;
+  bool shortOfMemory = false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    shortOfMemory = true;
+  } catch (...) {
+  }
+  // The blocks before `turn` are written whole, none after it.
+  if (!shortOfMemory || failedWriting) std::rethrow_exception(failure);
+  const int32_t first = turn * blockRows;
+  CReportWriter writer(result, plain, html, false);
+  if (frame && turn == 0) writer.Start();
+  result.ForEachRow(firstRow + first, rows - first, [&writer, progress](const CProductRow& row) {
+    writer.Row(row);
+    if (progress) progress->OnStep();
+  });
+  if (frame) writer.End();
+  writer.Flush();
+}
+
+unsigned ThreadsOf(const ReportWork& work) {
+  return work.threads != 0 ? work.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+}  // namespace
+
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress,
+                 ReportWork work) {
+  const unsigned threads = ThreadsOf(work);
+  const int32_t blockRows = work.blockRows > 0 ? work.blockRows : html ? kHtmlBlockRows : kPlainBlockRows;
+  if (threads > 1 && result.RowCount() > blockRows) {
+    WriteReportInBlocks(result, plain, html, progress, threads, blockRows, 1, result.RowCount(), true);
+    return;
+  }
   CReportWriter writer(result, plain, html);
   result.ForEachRow([&writer](const CProductRow& row) { writer.Row(row); }, progress);
   writer.Finish();
 }
 
-ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress) {
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress) {
+  WriteReport(result, plain, html, progress, ReportWork{});
+}
+
+ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress, ReportWork work) {
   CStringReportSink plain, html;
-  WriteReport(result, &plain, &html, progress);
+  WriteReport(result, &plain, &html, progress, work);
   return {plain.Take(), html.Take()};
 }
 
@@ -430,6 +588,16 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+// Hands what it receives on as it is.
+class CEachSink : public IReportSink {
+ public:
+  explicit CEachSink(const std::function<void(std::string_view)>& each) : m_each(each) {}
+  void Write(std::string_view bytes) override { m_each(bytes); }
+
+ private:
+  const std::function<void(std::string_view)>& m_each;
+};
+
 // Appends what it receives to a string.
 class CAppendingSink : public IReportSink {
  public:
@@ -446,7 +614,7 @@ CReportLines::CReportLines(const CCombinationResult& result, IProgressNotices* p
   // The rows, the three lines before them and the rule after them.
   m_starts.reserve(static_cast<size_t>(result.RowCount()) + 4);
   CLineStartSink sink(m_starts);
-  WriteReport(result, &sink, nullptr, progress);
+  WriteReport(m_result, &sink, nullptr, progress);
   m_size = sink.Size();
 }
 
@@ -468,6 +636,34 @@ void CReportLines::AppendLines(size_t first, size_t count, std::string& out) con
   }
   writer.Finish();
   if (end == m_starts.size() && end > head.size() + rows) out.append(writer.Frame().plainEnd);
+}
+
+void CReportLines::ForEachLinePiece(size_t first, size_t count,
+                                    const std::function<void(std::string_view)>& each) const {
+  const size_t rows = static_cast<size_t>(m_result.RowCount());
+  const size_t end = std::min(first + count, m_starts.size());
+  // The rule and heads before the rows take three lines.
+  constexpr size_t kHeadLines = 3;
+  const size_t firstRow = std::max(first, kHeadLines) - kHeadLines;
+  const size_t lastRow = end > kHeadLines ? std::min(end - kHeadLines, rows) : 0;
+  const unsigned threads = ThreadsOf(ReportWork{});
+  if (threads < 2 || firstRow >= lastRow || lastRow - firstRow <= static_cast<size_t>(kPlainBlockRows)) {
+    IReportLines::ForEachLinePiece(first, count, each);
+    return;
+  }
+  std::string frame;
+  if (first < kHeadLines) {
+    AppendLines(first, kHeadLines - first, frame);
+    each(frame);
+  }
+  CEachSink sink(each);
+  WriteReportInBlocks(m_result, &sink, nullptr, nullptr, threads, kPlainBlockRows, static_cast<int32_t>(firstRow + 1),
+                      static_cast<int32_t>(lastRow - firstRow), false);
+  if (end > kHeadLines + rows) {
+    frame.clear();
+    AppendLines(kHeadLines + rows, end - kHeadLines - rows, frame);
+    each(frame);
+  }
 }
 
 bool IsHtmlReportName(std::string_view path) { return FileNameEndsWith(path, "html") || FileNameEndsWith(path, "htm"); }

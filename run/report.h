@@ -25,19 +25,37 @@ using CFileReportSink = CFileSink;
 void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html,
                  IProgressNotices* progress = nullptr);
 
+// How WriteReport shares its work: `threads` threads lay out blocks of
+// `blockRows` rows each, and the sinks receive the blocks in order, from one
+// thread at a time (pieces of one block each). 0 takes the machine's
+// processors and blocks of about a megabyte. A run of one block, or one
+// thread, is written by the calling thread alone. The progress notices come
+// from the calling thread.
+struct ReportWork {
+  unsigned threads = 0;
+  int32_t blockRows = 0;
+};
+void WriteReport(const CCombinationResult& result, IReportSink* plain, IReportSink* html, IProgressNotices* progress,
+                 ReportWork work);
+
 // The plain report of a run as lines made on demand, for the report view:
 // the line starts are found by laying out every row once without keeping
 // the text; a range of lines is laid out again from the run's rows. The
-// result must outlive the lines.
+// lines keep their own copy of the run (its prepared entries and options),
+// so that a copy of the text can be made after the run itself is gone.
 class CReportLines : public IReportLines {
  public:
   explicit CReportLines(const CCombinationResult& result, IProgressNotices* progress = nullptr);
   const std::vector<std::size_t>& LineStarts() const override { return m_starts; }
   std::size_t Size() const override { return m_size; }
   void AppendLines(std::size_t first, std::size_t count, std::string& out) const override;
+  // Many rows are laid out on several threads, as WriteReport does; each is
+  // then called on those threads, one call at a time.
+  void ForEachLinePiece(std::size_t first, std::size_t count,
+                        const std::function<void(std::string_view)>& each) const override;
 
  private:
-  const CCombinationResult& m_result;
+  const CCombinationResult m_result;
   std::vector<std::size_t> m_starts;
   std::size_t m_size = 0;
 };
@@ -51,7 +69,8 @@ struct ReportTexts {
   std::string plain;
   std::string html;
 };
-ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress = nullptr);
+ReportTexts WriteReport(const CCombinationResult& result, IProgressNotices* progress = nullptr,
+                        ReportWork work = ReportWork{});
 
 // A copy of text in which every run of digits that directly follows a letter or
 // the "]" of an isotope label is wrapped in <sub> and </sub>: C6H12O6 becomes

@@ -18,8 +18,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "io/gbk.h"
 #include "ui/gbkstring.h"
@@ -33,25 +41,75 @@ namespace {
 constexpr int kLeftMargin = 3;
 constexpr int kAutoScrollIntervalMs = 50;
 
-// Writes GBK text as UTF-16, as GbkToQString converts it, without going
-// through UTF-8: a report is ASCII but for a few kinds of Chinese characters
-// and signs, each converted once and then taken from the table. Writes at
-// most one code unit per byte.
+// Writes GBK text as UTF-16, as GbkToQString converts it, or as UTF-8, as
+// QString::toUtf8 writes that, without going through a QString: a report is
+// ASCII but for a few kinds of Chinese characters and signs, each converted
+// once and then taken from the table.
 class CGbkConverter {
  public:
+  // Writes at most one code unit per byte.
   char16_t* Convert(std::string_view gbk, char16_t* out) {
+    Walk(
+        gbk, [&out](std::string_view ascii) { out = Widen(ascii, out); }, [&out](char16_t unit) { *out++ = unit; });
+    return out;
+  }
+  // Writes at most three bytes per byte.
+  char* ConvertToUtf8(std::string_view gbk, char* out) {
+    Walk(
+        gbk,
+        [&out](std::string_view ascii) {
+          std::memcpy(out, ascii.data(), ascii.size());
+          out += ascii.size();
+        },
+        [&out](char16_t unit) {
+          // A GBK character is never a surrogate: one to three bytes.
+          if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+          } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+          } else {
+            *out++ = static_cast<char>(0xE0 | (unit >> 12));
+            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+          }
+        });
+    return out;
+  }
+
+ private:
+  // ASCII bytes as UTF-16, sixteen at a time.
+  static char16_t* Widen(std::string_view ascii, char16_t* out) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= ascii.size(); i += 16, out += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii.data() + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < ascii.size(); ++i) *out++ = static_cast<unsigned char>(ascii[i]);
+    return out;
+  }
+
+  // Calls ascii with each run of ASCII bytes and unit with the code unit of
+  // each other character.
+  template <class Ascii, class Unit>
+  void Walk(std::string_view gbk, Ascii&& ascii, Unit&& unit) {
     std::size_t i = 0;
     while (i < gbk.size()) {
-      // ASCII eight bytes at a time, then widened in one loop.
+      // ASCII sixteen bytes at a time.
       std::size_t run = i;
-      while (run + 8 <= gbk.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, gbk.data() + run, 8);
-        if ((word & 0x8080808080808080u) != 0) break;
-        run += 8;
+#ifdef __SSE2__
+      while (run + 16 <= gbk.size() &&
+             _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gbk.data() + run))) == 0) {
+        run += 16;
       }
+#endif
       while (run < gbk.size() && static_cast<unsigned char>(gbk[run]) < 0x80) ++run;
-      for (; i < run; ++i) *out++ = static_cast<unsigned char>(gbk[i]);
+      if (run > i) ascii(gbk.substr(i, run - i));
+      i = run;
       if (i == gbk.size()) break;
       const auto c = static_cast<unsigned char>(gbk[i]);
       if (i + 1 < gbk.size() && IsGbkLeadByte(c) && IsGbkTrailByte(static_cast<unsigned char>(gbk[i + 1]))) {
@@ -63,22 +121,104 @@ class CGbkConverter {
           known = one.size() == 1 && one[0] != QChar::ReplacementCharacter ? one[0].unicode() : kNoCharacter;
         }
         if (known != kNoCharacter) {
-          *out++ = known;
+          unit(known);
           i += 2;
           continue;
         }
       }
       // One byte alone gives one code unit (the character or U+FFFD).
       const QString one = GbkToQString(gbk.substr(i, 1));
-      *out++ = one.isEmpty() ? char16_t{0xFFFD} : one[0].unicode();
+      unit(one.isEmpty() ? char16_t{0xFFFD} : one[0].unicode());
       ++i;
     }
-    return out;
+  }
+
+  static constexpr char16_t kNoCharacter = 0xFFFF;
+  std::vector<char16_t> m_table = std::vector<char16_t>(65536, 0);
+};
+
+// Asks for large pages under a large text about to be written: the kernel
+// then maps it 2 MB at a time instead of 4 KB, which takes a fifth of the time
+// of writing a report's copy on a machine that pays much for each page fault.
+void UseLargePages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto from = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kLargePage - 1);
+  // Only a hint: where the kernel has no large pages, it maps small ones.
+  if (from < to) static_cast<void>(::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE));
+#else
+  static_cast<void>(start);
+  static_cast<void>(bytes);
+#endif
+}
+
+// The UTF-16 text of a range of GBK pieces, `bytes` long in all.
+QString Utf16Of(std::size_t bytes, const std::function<void(const std::function<void(std::string_view)>&)>& pieces) {
+  // GBK never has fewer bytes than UTF-16 code units, so this is enough room;
+  // the pages beyond the text are never touched.
+  QString text(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+  auto* const start = reinterpret_cast<char16_t*>(text.data());
+  UseLargePages(start, bytes * sizeof(char16_t));
+  char16_t* end = start;
+  CGbkConverter converter;
+  pieces([&end, &converter](std::string_view piece) { end = converter.Convert(piece, end); });
+  text.truncate(end - start);
+  return text;
+}
+
+// The text of a selection of a report made on demand, put on the clipboard
+// without being made: it is made from the run's rows whenever the clipboard is
+// asked for it (a paste here or in another program, or a clipboard manager
+// taking it over as the program ends), as UTF-16 for a QString and as UTF-8
+// for bytes, so that no copy of the report waits in memory for a paste. It
+// keeps its own share of the lines, which outlives the view and the run.
+class CSelectionMimeData : public QMimeData {
+ public:
+  CSelectionMimeData(std::shared_ptr<const IReportLines> lines, std::size_t from, std::size_t to)
+      : m_lines(std::move(lines)), m_from(from), m_to(to) {}
+
+  QStringList formats() const override { return {PlainText()}; }
+  bool hasFormat(const QString& format) const override { return format == PlainText(); }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format != PlainText()) return {};
+    // Asked from inside the window system's event handling, where no
+    // exception may pass: a text that finds no memory is not given.
+    try {
+      if (type.id() == QMetaType::QByteArray) return Utf8();
+      return Utf16Of(m_to - m_from, [this](const auto& each) { ForEachPieceOfLines(*m_lines, m_from, m_to, each); });
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
   }
 
  private:
-  static constexpr char16_t kNoCharacter = 0xFFFF;
-  std::vector<char16_t> m_table = std::vector<char16_t>(65536, 0);
+  static QString PlainText() { return QStringLiteral("text/plain"); }
+
+  QByteArray Utf8() const {
+    QByteArray text;
+    char* end = nullptr;
+    CGbkConverter converter;
+    ForEachPieceOfLines(*m_lines, m_from, m_to, [&](std::string_view piece) {
+      // A report is ASCII but for a few characters of three bytes: room for
+      // half as much again, and more when a piece needs it.
+      const qsizetype used = end == nullptr ? 0 : end - text.data();
+      const auto needed = used + static_cast<qsizetype>(3 * piece.size());
+      if (needed > text.size()) {
+        text.resize(std::max(needed, used + static_cast<qsizetype>((m_to - m_from) * 3 / 2) + 64));
+        UseLargePages(text.data() + used, static_cast<std::size_t>(text.size() - used));
+      }
+      end = converter.ConvertToUtf8(piece, text.data() + used);
+    });
+    text.truncate(end == nullptr ? 0 : end - text.data());
+    return text;
+  }
+
+  std::shared_ptr<const IReportLines> m_lines;
+  std::size_t m_from;
+  std::size_t m_to;
 };
 
 int ClampToInt(std::int64_t value) {
@@ -197,14 +337,13 @@ void CReportView::Copy() const {
   if (!HasSelection()) return;
   const std::size_t from = std::min(m_text.Anchor(), m_text.Caret());
   const std::size_t to = std::max(m_text.Anchor(), m_text.Caret());
-  // GBK never has fewer bytes than UTF-16 code units, so this is enough room.
-  QString text(static_cast<qsizetype>(to - from), Qt::Uninitialized);
-  auto* const start = reinterpret_cast<char16_t*>(text.data());
-  char16_t* end = start;
-  CGbkConverter converter;
-  m_text.ForEachPiece(from, to, [&end, &converter](std::string_view piece) { end = converter.Convert(piece, end); });
-  text.truncate(end - start);
-  QGuiApplication::clipboard()->setText(text);
+  if (const std::shared_ptr<const IReportLines>& lines = m_text.Source()) {
+    // Lines made on demand are made again when the clipboard wants them.
+    QGuiApplication::clipboard()->setMimeData(new CSelectionMimeData(lines, from, to));
+    return;
+  }
+  QGuiApplication::clipboard()->setText(
+      Utf16Of(to - from, [this, from, to](const auto& each) { m_text.ForEachPiece(from, to, each); }));
 }
 
 void CReportView::SetTableSource(TableSource source) { m_tableSource = std::move(source); }

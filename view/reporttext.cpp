@@ -166,16 +166,36 @@ void CReportText::ForEachPiece(std::size_t from, std::size_t to,
     emit(std::string_view(m_report).substr(from, to - from));
     return;
   }
+  ForEachPieceOfLines(*m_lines, from, to, emit);
+}
+
+void ForEachPieceOfLines(const IReportLines& lines, std::size_t from, std::size_t to,
+                         const std::function<void(std::string_view)>& emit) {
+  const std::vector<std::size_t>& starts = lines.LineStarts();
+  to = std::min(to, lines.Size());
+  if (from >= to || starts.empty()) return;
+  const auto line = [&starts](std::size_t offset) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+  };
+  const std::size_t first = line(from);
+  // The offset of the next piece's first byte; the pieces cut to [from, to).
+  std::size_t at = starts[first];
+  lines.ForEachLinePiece(first, line(to - 1) + 1 - first, [&](std::string_view piece) {
+    const std::size_t begin = std::max(at, from);
+    const std::size_t end = std::min(at + piece.size(), to);
+    if (begin < end) emit(piece.substr(begin - at, end - begin));
+    at += piece.size();
+  });
+}
+
+void IReportLines::ForEachLinePiece(std::size_t first, std::size_t count,
+                                    const std::function<void(std::string_view)>& each) const {
+  const std::size_t end = std::min(first + count, LineStarts().size());
   std::string piece;
-  for (std::size_t line = PosOf(from).line; from < to; line += kPieceLines) {
-    const std::size_t count = std::min(kPieceLines, LineCount() - line);
-    const std::size_t start = LineStart(line);
-    const std::size_t end = line + count < LineCount() ? LineStart(line + count) : m_size;
+  for (std::size_t line = first; line < end; line += kPieceLines) {
     piece.clear();
-    m_lines->AppendLines(line, count, piece);
-    const std::size_t until = std::min(to, end);
-    emit(std::string_view(piece).substr(from - start, until - from));
-    from = until;
+    AppendLines(line, std::min(kPieceLines, end - line), piece);
+    each(piece);
   }
 }
 

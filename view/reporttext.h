@@ -71,7 +71,18 @@ class IReportLines {
   virtual std::size_t Size() const = 0;
   // Appends lines first to first + count - 1, each with its CR LF.
   virtual void AppendLines(std::size_t first, std::size_t count, std::string& out) const = 0;
+  // Calls each with lines first to first + count - 1 (cut to the text), in
+  // order, in pieces of whole lines; each piece is valid only during its call.
+  // By default made with AppendLines a few thousand lines at a time; a source
+  // may call each on other threads, one call at a time.
+  virtual void ForEachLinePiece(std::size_t first, std::size_t count,
+                                const std::function<void(std::string_view)>& each) const;
 };
+
+// Calls emit with the bytes from offset `from` to offset `to` of the text of
+// `lines`, in order, in pieces; each piece but the last ends with a line end.
+void ForEachPieceOfLines(const IReportLines& lines, std::size_t from, std::size_t to,
+                         const std::function<void(std::string_view)>& emit);
 
 class CReportText {
  public:
@@ -84,6 +95,8 @@ class CReportText {
   void SetLines(std::shared_ptr<const IReportLines> lines);
   // The report as given to SetReport (empty for a source of lines).
   const std::string& Report() const { return m_report; }
+  // The source of lines given to SetLines (null for a report given as text).
+  const std::shared_ptr<const IReportLines>& Source() const { return m_lines; }
   // Bytes of the whole report.
   std::size_t Size() const { return m_size; }
   std::size_t LineCount() const { return Starts().size(); }

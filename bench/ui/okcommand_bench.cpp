@@ -1,7 +1,8 @@
 // Times the OK command of the main dialog with the largest library, 99 x 99 x 99
 // = 970,299 rows: from the click on "确定" to the result dialog showing its first
-// lines, then scrolling to the end, and "全选" + "复制"; then the memory the
-// process holds after "返回", and again after each of RUNS more runs.
+// lines, then scrolling to the end, and "全选" + "复制", and what a paste of
+// that copy asks of the clipboard; then the memory the process holds after
+// "返回", and again after each of RUNS more runs.
 //
 //   okcommand_bench TEMPLATE BLOCK1 BLOCK2 [RUNS]
 //
@@ -15,12 +16,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "bench/benchsupport.h"
@@ -38,6 +41,10 @@ using namespace combicalc;
 using bench::Clock;
 using bench::MillisecondsSince;
 using bench::PaintCounter;
+
+// Processor time of the whole process, all threads, in milliseconds: steadier
+// than the wall time on a loaded machine.
+double CpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace
 
@@ -71,6 +78,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 4 ? std::atoi(argv[4]) : 0;
   PaintCounter barPaints(dlg.Progress());
   Clock::time_point clicked;
+  double clickedCpu = 0;
   bool timed = false;
   QTimer poll;
   poll.setInterval(0);
@@ -91,8 +99,10 @@ int main(int argc, char** argv) {
     timed = true;
     PaintCounter paints(result->View()->viewport());
     paints.WaitForPaint(0);
-    std::printf("click on 确定 to the first lines shown: %8.1f ms  (%zu lines, %d paints of the bar)\n",
-                MillisecondsSince(clicked), result->View()->LineCount(), barPaints.count);
+    std::printf(
+        "click on 确定 to the first lines shown: %8.1f ms  (processor %.1f ms; %zu lines, %d paints of the bar)\n",
+        MillisecondsSince(clicked), CpuMilliseconds() - clickedCpu, result->View()->LineCount(), barPaints.count);
+    std::printf("peak RSS to the first lines (VmHWM):    %8.1f MB\n", bench::StatusMegabytes("VmHWM:"));
 
     auto start = Clock::now();
     int before = paints.count;
@@ -106,13 +116,26 @@ int main(int argc, char** argv) {
     start = Clock::now();
     result->findChild<QPushButton*>(ControlName(ResultControlId::SelectAll))->click();
     result->findChild<QPushButton*>(ControlName(ResultControlId::Copy))->click();
-    std::printf("全选 + 复制:                             %8.1f ms  (%lld UTF-16 units)\n", MillisecondsSince(start),
-                static_cast<long long>(QGuiApplication::clipboard()->text().size()));
+    const double copied = MillisecondsSince(start);
+    std::printf("全选 + 复制:                             %8.1f ms\n", copied);
+    // What a paste asks of the clipboard: the text as a QString here, as
+    // UTF-8 bytes for another program.
+    start = Clock::now();
+    double cpu = CpuMilliseconds();
+    const qsizetype units = QGuiApplication::clipboard()->text().size();
+    std::printf("  its text as a QString (a paste here):  %8.1f ms  (processor %.1f ms; %lld UTF-16 units)\n",
+                MillisecondsSince(start), CpuMilliseconds() - cpu, static_cast<long long>(units));
+    start = Clock::now();
+    cpu = CpuMilliseconds();
+    const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+    std::printf("  its text as UTF-8 (another program):   %8.1f ms  (processor %.1f ms; %lld bytes)\n",
+                MillisecondsSince(start), CpuMilliseconds() - cpu, static_cast<long long>(bytes));
     QGuiApplication::clipboard()->clear();
     result->reject();
   });
   poll.start();
   clicked = Clock::now();
+  clickedCpu = CpuMilliseconds();
   static_cast<QPushButton*>(dlg.Control(ControlId::Ok))->click();
   std::printf("OK command returned after:              %8.1f ms\n", MillisecondsSince(clicked));
   std::printf("peak RSS (VmHWM):                       %8.1f MB\n", bench::StatusMegabytes("VmHWM:"));

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -119,6 +120,140 @@ TEST(Golden, WholeReportsMatchTheirFiles) {
       const std::string expected = ReadAll(path);
       EXPECT_TRUE(*text == expected) << path << ": " << FirstDifference(*text, expected);
     }
+  }
+}
+
+// Keeps the pieces it receives apart.
+class CPieceSink : public IReportSink {
+ public:
+  void Write(std::string_view bytes) override { pieces.emplace_back(bytes); }
+  std::string Joined() const {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+  std::vector<std::string> pieces;
+};
+
+class CStepCounter : public IProgressNotices {
+ public:
+  void OnStart(int32_t rows) override { starts.push_back(rows); }
+  void OnStep() override { ++steps; }
+  std::vector<int32_t> starts;
+  int32_t steps = 0;
+};
+
+// Laid out by several threads in blocks, the reports are the same bytes, in
+// pieces that end at a row, with one notice per row; blocks of one row, of a
+// few rows, and one block fewer than the rows.
+TEST(Golden, ReportsLaidOutInBlocksAreTheSame) {
+  for (const GoldenRun& g : kRuns) {
+    SCOPED_TRACE(g.name);
+    const auto result = RunOf(g);
+    ASSERT_TRUE(result);
+    const ReportTexts expected = WriteReport(*result, nullptr, ReportWork{1, 0});
+    const int32_t rows = result->RowCount();
+    for (const ReportWork work : {ReportWork{2, 1}, ReportWork{3, 7}, ReportWork{2, std::max(1, rows - 1)}}) {
+      SCOPED_TRACE(testing::Message() << work.threads << " threads, blocks of " << work.blockRows);
+      CPieceSink plain, html;
+      CStepCounter progress;
+      WriteReport(*result, &plain, &html, &progress, work);
+      EXPECT_TRUE(plain.Joined() == expected.plain) << FirstDifference(plain.Joined(), expected.plain);
+      EXPECT_TRUE(html.Joined() == expected.html) << FirstDifference(html.Joined(), expected.html);
+      EXPECT_EQ(progress.starts, std::vector<int32_t>{rows});
+      EXPECT_EQ(progress.steps, rows);
+      for (const std::string& piece : plain.pieces) EXPECT_TRUE(piece.ends_with("\r\n"));
+      for (const std::string& piece : html.pieces) EXPECT_TRUE(piece.ends_with("</tr>") || piece.ends_with("</table>"));
+      if (rows > work.blockRows) {
+        EXPECT_GT(plain.pieces.size(), 1u) << "not written in blocks";
+      }
+    }
+  }
+}
+
+// A sink that fails stops the other threads; the failure reaches the caller
+// and nothing after the failed piece is written.
+TEST(Golden, AFailureInABlockReachesTheCaller) {
+  class CFailingSink : public IReportSink {
+   public:
+    void Write(std::string_view bytes) override {
+      if (++writes == 3) throw std::runtime_error("full");
+      received += bytes;
+    }
+    int writes = 0;
+    std::string received;
+  };
+  const auto result = RunOf(kRuns[0]);
+  ASSERT_TRUE(result);
+  const std::string plain = WriteReport(*result, nullptr, ReportWork{1, 0}).plain;
+  ASSERT_GT(result->RowCount(), 8);
+  CFailingSink sink;
+  EXPECT_THROW(WriteReport(*result, &sink, nullptr, nullptr, ReportWork{3, 2}), std::runtime_error);
+  EXPECT_EQ(sink.writes, 3);
+  EXPECT_TRUE(plain.starts_with(sink.received));
+}
+
+// A thread short of memory for its block leaves the rest of the report to the
+// calling thread: the report is whole, with one notice per row.
+TEST(Golden, AShortageOfMemoryInABlockLeavesTheRestToOneThread) {
+  auto result = RunOf(kRuns[0]);
+  ASSERT_TRUE(result);
+  ASSERT_GT(result->RowCount(), 20);
+  std::atomic<bool> thrown = false;
+  result->SetRowValues([&thrown](int32_t row) {
+    if (row == 12 && !thrown.exchange(true)) throw std::bad_alloc();
+    return row * 0.5;
+  });
+  CPieceSink plain, html;
+  CStepCounter progress;
+  WriteReport(*result, &plain, &html, &progress, ReportWork{3, 5});
+  EXPECT_TRUE(thrown);
+  const ReportTexts expected = WriteReport(*result, nullptr, ReportWork{1, 0});
+  EXPECT_TRUE(plain.Joined() == expected.plain) << FirstDifference(plain.Joined(), expected.plain);
+  EXPECT_TRUE(html.Joined() == expected.html) << FirstDifference(html.Joined(), expected.html);
+  EXPECT_EQ(progress.steps, result->RowCount());
+}
+
+// The lines keep their own copy of the run: they are made after the run is gone.
+TEST(Golden, LinesOutliveTheirRun) {
+  auto result = RunOf(kRuns[0]);
+  ASSERT_TRUE(result);
+  const std::string plain = WriteReport(*result).plain;
+  const CReportLines lines(*result);
+  result.reset();
+  std::string made;
+  lines.AppendLines(0, lines.LineStarts().size(), made);
+  EXPECT_TRUE(made == plain) << FirstDifference(made, plain);
+}
+
+// Lines of a run of many rows, made in pieces (on several threads where the
+// machine has them), are the plain report's lines: all of them, and ranges
+// that start and end among the heads, the rows and the last rule.
+TEST(Golden, ManyLinesInPiecesAreThePlainReport) {
+  const std::vector<std::string> entries = {
+      "H2O",     "CH4",  "C2H5OH", "NH3",   "C6H12O6", "CH3COOH", "C3H7NO2", "HCl",   "NaCl",     "C2H4O2",
+      "C5H9NO4", "CO2",  "C4H8O",  "H2SO4", "C7H8",    "C3H8O3",  "C2H6",    "C6H6",  "N2",       "O2",
+      "C10H8",   "C2H2", "CH2O",   "C3H6O", "C6H5OH",  "C5H5N",   "C4H4O",   "C2H3N", "C9H11NO2", "C11H12N2O2"};
+  const GoldenRun run{
+      "many", {ListSetup{entries, "1"}, ListSetup{entries, "A1"}, ListSetup{entries, "1"}}, modeltext::kOrderTB1B2};
+  const auto result = RunOf(run);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->RowCount(), 27000);
+  const std::string plain = WriteReport(*result).plain;
+  const CReportLines lines(*result);
+  const std::vector<size_t>& starts = lines.LineStarts();
+  ASSERT_EQ(starts.size(), 27004u);
+  for (const auto& [first, count] : {std::pair<size_t, size_t>{0, 27004}, {1, 20000}, {5, 26999}, {100, 99999}}) {
+    SCOPED_TRACE(testing::Message() << first << " +" << count);
+    std::string made;
+    size_t pieces = 0;
+    lines.ForEachLinePiece(first, count, [&](std::string_view piece) {
+      made += piece;
+      ++pieces;
+    });
+    const size_t end = first + count < starts.size() ? starts[first + count] : plain.size();
+    EXPECT_TRUE(made == plain.substr(starts[first], end - starts[first]));
+    EXPECT_GT(pieces, 1u);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,7 @@ class ReportViewTest : public QObject {
   void selectAndCopy_data();
   void selectAndCopy();
   void copyOfBytesGbkCannotRead();
+  void pasteWithoutMemoryGetsNothing();
   void mouseSelection_data();
   void mouseSelection();
   void dragBeyondEdgeScrolls();
@@ -225,6 +227,9 @@ void ReportViewTest::selectAndCopy_data() {
 
   const QString small = SmallReport();
   QTest::newRow("all of a report with Chinese") << small << true << ReportPos{} << ReportPos{} << small;
+  // Characters of two UTF-8 bytes beside ASCII and three-byte ones.
+  const QString twoByte = QStringLiteral("α-C2H5 × 2 · β—>Ω\r\n");
+  QTest::newRow("Greek and signs") << twoByte << true << ReportPos{} << ReportPos{} << twoByte;
   const QString noLineEnd = QStringLiteral("序号 分子量\r\n  1 186.1940");
   QTest::newRow("all, last line without line end") << noLineEnd << true << ReportPos{} << ReportPos{} << noLineEnd;
   QTest::newRow("part across a line end")
@@ -274,44 +279,79 @@ void ReportViewTest::selectAndCopy() {
   QFETCH(ReportPos, to);
   QFETCH(QString, expected);
 
-  // Kept as text, and (when every line ends) as lines made on demand.
+  // Kept as text, and (when every line ends) as lines made on demand. The
+  // copy is read after the view is gone (lines made on demand are made when
+  // the clipboard is asked): as a QString, and as the UTF-8 bytes another
+  // program receives.
   for (const bool made : {false, true}) {
     if (made && !report.endsWith(QStringLiteral("\r\n"))) continue;
-    CReportView view;
-    if (made) {
-      view.SetLines(std::make_shared<CStringLines>(Gbk(report)));
-    } else {
-      view.SetReport(Gbk(report));
+    {
+      CReportView view;
+      if (made) {
+        view.SetLines(std::make_shared<CStringLines>(Gbk(report)));
+      } else {
+        view.SetReport(Gbk(report));
+      }
+      if (all) {
+        view.SelectAll();
+        QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(report)));
+      } else {
+        view.Select(from, to);
+      }
+      QVERIFY(view.HasSelection());
+      view.Copy();
     }
-    if (all) {
-      view.SelectAll();
-      QCOMPARE(Bytes(view.SelectedBytes()), Bytes(Gbk(report)));
-    } else {
-      view.Select(from, to);
-    }
-    QVERIFY(view.HasSelection());
-    view.Copy();
 
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied != nullptr);
     QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QVERIFY(copied->hasText());
     QCOMPARE(copied->text(), expected);
+    QCOMPARE(copied->data(QStringLiteral("text/plain")), expected.toUtf8());
+    // Asked again, the same text.
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
   }
 }
 
 // Bytes that make no GBK character are copied as the conversion of the whole
 // text takes them: a lead byte before a byte that cannot follow it, a pair GBK
 // does not assign, a byte that leads nothing, a lead byte at a line's end.
+// A paste that finds no memory for the text of lines made on demand gets
+// nothing, and the program goes on.
+void ReportViewTest::pasteWithoutMemoryGetsNothing() {
+  class CLinesWithoutMemory : public CStringLines {
+   public:
+    using CStringLines::CStringLines;
+    void AppendLines(size_t, size_t, std::string&) const override { throw std::bad_alloc(); }
+  };
+  CReportView view;
+  view.SetLines(std::make_shared<CLinesWithoutMemory>(std::string("  1 H2O\r\n  2 CH4\r\n")));
+  view.SelectAll();
+  view.Copy();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(copied != nullptr);
+  QVERIFY(copied->text().isEmpty());
+  QVERIFY(copied->data(QStringLiteral("text/plain")).isEmpty());
+}
+
 void ReportViewTest::copyOfBytesGbkCannotRead() {
   const std::string report = Gbk("中文 ") +
                              "\x81\x7F A\xA2\xA0"
                              "B\xFF\x80" +
-                             Gbk("—>") + "\xD6\r\n" + Gbk("━") + "\x81";
-  CReportView view;
-  view.SetReport(report);
-  view.SelectAll();
-  view.Copy();
-  QCOMPARE(QGuiApplication::clipboard()->text(), combicalc::GbkToQString(report));
+                             Gbk("—>") + "\xD6\r\n" + Gbk("━") + "\x81\r\n";
+  for (const bool made : {false, true}) {
+    CReportView view;
+    if (made) {
+      view.SetLines(std::make_shared<CStringLines>(report));
+    } else {
+      view.SetReport(report);
+    }
+    view.SelectAll();
+    view.Copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), combicalc::GbkToQString(report));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+             combicalc::GbkToQString(report).toUtf8());
+  }
 }
 
 void ReportViewTest::mouseSelection_data() {
