@@ -96,14 +96,6 @@ std::string AsciiName(std::string_view name) {
   return out;
 }
 
-struct Abbreviation {
-  std::string_view name;
-  std::string_view formula;
-};
-constexpr Abbreviation kAbbreviations[] = {
-    {"ACN", "C2H3N"}, {"FA", "CH2O2"}, {"MeOH", "CH4O"}, {"TFA", "C2HF3O2"}, {"DMSO", "C2H6OS"}, {"HAc", "C2H4O2"},
-};
-
 void Add(ElementCounts& counts, uint16_t atom, int64_t n) {
   for (auto& [a, total] : counts) {
     if (a == atom) {
@@ -139,8 +131,8 @@ std::optional<CIonComposition> IonComposition(const CIon& ion) {
     const size_t end = std::min(name.find('+', i), name.find('-', i));
     std::string_view term = std::string_view(name).substr(i, end == std::string::npos ? std::string::npos : end - i);
     i = end == std::string::npos ? name.size() : end;
-    for (const Abbreviation& a : kAbbreviations) {
-      if (term == a.name) term = a.formula;
+    for (const CIonAbbreviation& a : IonAbbreviations()) {
+      if (term == a.abbreviation) term = a.formula;
     }
     ElementCounts counts;
     if (term.empty() || !ReadElementFormula(term, counts)) return std::nullopt;

@@ -194,6 +194,11 @@ TEST(IonComposition, FromTheName) {
       {"[M+HCOO]-", 1, "CHO2", true},
       {"[2M+Na]+", 2, "Na", true},
       {"[M+ACN+H]+", 1, "C2H4N", true},
+      // Every abbreviation the ion notation takes.
+      {"[M+FA-H]-", 1, "CH2O2 -H", true},
+      {"[M+TFA-H]-", 1, "C2HF3O2 -H", true},
+      {"[M+DMSO+H]+", 1, "C2H6OS H", true},
+      {"[M+MeOH+H]+", 1, "CH4O H", true},
       {"[M+2Na-H]+", 1, "Na2 -H", true},
       {"[M-H2O+H]+", 1, "-HO", true},
       {"[M+Xx]+", 1, "", false},
