@@ -80,7 +80,10 @@ std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CToler
     high = mz + tolerance.value;
   }
   const double a = ion.NeutralMass(low), b = ion.NeutralMass(high);
-  const double slack = 1e-9 * std::max(std::abs(a), std::abs(b));
+  // The slack follows the sizes the neutral mass is worked out from: a light
+  // product under a heavy adduct is a small difference of large numbers.
+  const double scale = std::max({std::abs(a), std::abs(b), std::abs(mz * ion.charge), std::abs(ion.adduct)});
+  const double slack = 1e-9 * scale;
   return {std::min(a, b) - slack, std::max(a, b) + slack};
 }
 
