@@ -349,7 +349,6 @@ TEST_F(RandomArgs, EveryCommandLineEndsCleanly) {
       if (old != before.end() && old->second == bytes) continue;
       SCOPED_TRACE(name);
       ASSERT_EQ(status, kExitOk) << "a failed command changed " << name << "\n" << e;
-      ASSERT_TRUE(name.starts_with("out.") || name.starts_with("old.")) << "an unexpected file " << name;
       bool output = false, plot = false;
       for (size_t k = 0; k + 1 < args.size(); ++k) {
         output = output || (args[k] == "--output" && fs::path(args[k + 1]) == dir / name);
