@@ -48,8 +48,9 @@ class CFileSink : public ITextSink {
 // Gathers appended text in one buffer and hands it to a sink in pieces of
 // about pieceBytes, each ending where a record ends (EndRecord), so that no
 // piece cuts a line or a character in two. A record longer than the buffer
-// makes the buffer grow. What is appended after the last EndRecord reaches the
-// sink only with Flush; the destructor drops it (a writer left by an
+// makes the buffer grow; so does a text that outgrows the buffer's small
+// first size, on its way to a full piece. What is appended after the last
+// EndRecord reaches the sink only with Flush; the destructor drops it (a writer left by an
 // exception leaves its sink as it was after the last piece). With
 // kOnlyOnFlush as the piece size, text reaches the sink only with Flush.
 class CBufferedWriter {
@@ -102,6 +103,8 @@ class CBufferedWriter {
 
  private:
   std::size_t Free() const { return static_cast<std::size_t>(m_limit - m_end); }
+  // The size a buffer grows to for a full piece and the record that ends it.
+  std::size_t Ceiling() const;
   // Makes room for `bytes` more bytes, keeping what is buffered.
   void Grow(std::size_t bytes);
 

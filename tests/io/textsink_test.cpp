@@ -22,6 +22,13 @@ TEST(BufferedWriter, PiecesEndAtRecordsAndHoldEverything) {
     std::vector<std::string> pieces;  // what reaches the sink, Flush included
   };
   const std::string big(200000, 'x');  // longer than the buffer: it grows
+  // Full pieces of the default size from a buffer that starts small: a piece
+  // is handed on by the record that takes it to a megabyte, not before.
+  const std::string line(1000, 'r');
+  const std::vector<std::string> lines(2500, line);
+  std::string megabyte;
+  for (int i = 0; i < 1049; ++i) megabyte += line;
+  const std::string rest(402 * line.size(), 'r');
   const Case cases[] = {
       {"nothing", 8, {}, {}},
       {"below a piece: only Flush hands it on", 8, {"ab\r\n", "cd\r\n"}, {"ab\r\ncd\r\n"}},
@@ -29,6 +36,7 @@ TEST(BufferedWriter, PiecesEndAtRecordsAndHoldEverything) {
       {"a record never cut", 4, {"abcdefghij", "k"}, {"abcdefghij", "k"}},
       {"a record larger than the buffer", 8, {"ab", big, "cd"}, {"ab" + big, "cd"}},
       {"empty records add nothing", 8, {"", "", "abc"}, {"abc"}},
+      {"megabyte pieces", CBufferedWriter::kPieceBytes, lines, {megabyte, megabyte, rest}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
