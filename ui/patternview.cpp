@@ -126,10 +126,14 @@ void PaintPattern(QPainter& painter, const QRectF& area, const CPatternPlot& plo
   for (const CIsotopePeak& p : plot.pattern) {
     const double at = x(p.mz);
     painter.fillRect(QRectF(at - bar / 2, y(p.relative), bar, plotArea.bottom() - y(p.relative)), theoryColor);
-    // Its share of M above it: the small peaks are too short to read.
+    // Its share of M above it (the small peaks are too short to read), kept
+    // inside the area when the bar stands near an edge.
+    const QString share = QStringLiteral("%1%").arg(p.relative * 100, 0, 'f', p.relative < 0.1 ? 2 : 1);
+    const double shareWidth = metrics.horizontalAdvance(share) + 2;
+    const double shareLeft = std::max(area.left() + 2, std::min(at - shareWidth / 2, area.right() - 2 - shareWidth));
     painter.setPen(theoryColor.darker(140));
-    painter.drawText(QRectF(at + bar / 2 + 2, y(p.relative) - line, 80, line), Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("%1%").arg(p.relative * 100, 0, 'f', p.relative < 0.1 ? 2 : 1));
+    painter.drawText(QRectF(shareLeft, y(p.relative) - line - 4, shareWidth, line), Qt::AlignHCenter | Qt::AlignBottom,
+                     share);
     painter.setPen(Qt::black);
     painter.drawText(QRectF(at - 60, plotArea.bottom() + 2, 120, line), Qt::AlignHCenter | Qt::AlignTop,
                      ShiftText(p.shift));

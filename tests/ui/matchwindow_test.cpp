@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -796,6 +798,29 @@ void MatchWindowTest::patternFollowsTheCurrentRow() {
     QVERIFY(!plot.observed[2].onPattern);
     QCOMPARE(plot.observed[2].mz, between);
     QVERIFY(std::abs(plot.observed[2].relative - 0.07) < 1e-12);
+  }
+  // Everything drawn stays inside the area: the last bar's share above it
+  // and its labels below it, half a spacing from the right edge. A margin
+  // in a brighter colour around the area shows what spills.
+  for (const QSize size : {QSize(320, 260), QSize(220, 170), QSize(900, 400)}) {
+    QImage image(size + QSize(80, 80), QImage::Format_RGB32);
+    image.fill(Qt::green);
+    {
+      QPainter painter(&image);
+      PaintPattern(painter, QRectF(QPointF(40, 40), QSizeF(size)), view->Plot());
+    }
+    for (int py = 0; py < image.height(); ++py) {
+      for (int px = 0; px < image.width(); ++px) {
+        const bool inside = px >= 40 && py >= 40 && px < 40 + size.width() && py < 40 + size.height();
+        if (!inside && image.pixel(px, py) != QColor(Qt::green).rgb()) {
+          QFAIL(qPrintable(QStringLiteral("drawn outside a %1x%2 area at %3,%4")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(px)
+                               .arg(py)));
+        }
+      }
+    }
   }
   if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
     for (int column = 0; column < 16; ++column) table->resizeColumnToContents(column);
