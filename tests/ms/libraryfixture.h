@@ -2,6 +2,7 @@
 // Small libraries run without a window, for the mass-spectrum tests.
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,24 @@ inline std::vector<std::string> ReportFormulas(const CCombinationResult& result)
   result.ForEachRow([&](const CProductRow& row) { formulas.emplace_back(row.productText); });
   return formulas;
 }
+
+// Lists drawn at random from entries of every kind a chemist's lists hold:
+// formulas, residues, hydrates, abbreviations, a product of one element, and
+// entries no bond can take water from.
+class CRandomLists {
+ public:
+  explicit CRandomLists(uint32_t seed) : m_random(seed) {}
+  std::vector<std::string_view> Pick(size_t n) {
+    static constexpr std::string_view kPool[] = {"C2H4O2", "GlyAla",  "CuSO4.5H2O", "NH3",  "CH5N",   "C",   "NaCl",
+                                                 "H2",     "Ca(OH)2", "C6H12O6",    "MeOH", "PhCOOH", "Leu", "PrCl3",
+                                                 "H2O",    "O2",      "C8H10N4O2",  "D2O",  "AcNH2"};
+    std::vector<std::string_view> list;
+    for (size_t i = 0; i < n; ++i) list.push_back(kPool[m_random() % std::size(kPool)]);
+    return list;
+  }
+
+ private:
+  std::mt19937 m_random;
+};
 
 }  // namespace combicalc::test

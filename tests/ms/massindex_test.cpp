@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <random>
 #include <set>
 
 #include "libraryfixture.h"
@@ -30,15 +29,8 @@ int64_t Count(const ElementCounts& counts, int element) {
 // value the report's formula weighed with the current table, and a product is
 // made exactly when its parts hold the water the bonds take off.
 TEST(LibraryMasses, AgreesWithTheReportsFormulas) {
-  const std::vector<std::string_view> pool = {"C2H4O2", "GlyAla", "CuSO4.5H2O", "NH3",     "CH5N",      "C",
-                                              "NaCl",   "H2",     "Ca(OH)2",    "C6H12O6", "MeOH",      "PhCOOH",
-                                              "Leu",    "PrCl3",  "H2O",        "O2",      "C8H10N4O2", "AcNH2"};
-  std::mt19937 random(7);
-  const auto pick = [&](size_t n) {
-    std::vector<std::string_view> list;
-    for (size_t i = 0; i < n; ++i) list.push_back(pool[random() % pool.size()]);
-    return list;
-  };
+  test::CRandomLists random(7);
+  const auto pick = [&](size_t n) { return random.Pick(n); };
   for (int trial = 0; trial < 12; ++trial) {
     SCOPED_TRACE(trial);
     LibraryLists lists{pick(4), pick(5), trial % 3 == 0 ? std::vector<std::string_view>{} : pick(3), trial % 2 == 0,

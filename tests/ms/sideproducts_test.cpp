@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <set>
 #include <tuple>
 
@@ -89,15 +88,8 @@ TEST(ReadShift, RefusesWhatIsNoShiftNamingThePart) {
 // entries, also for entries the run reads from their joined text (Pr is
 // propyl there) and for those it cannot weigh; one part alone is its entry.
 TEST(Deletions, AgreeWithRunsOfTheOtherLists) {
-  const std::vector<std::string_view> pool = {"C2H4O2", "GlyAla", "CuSO4.5H2O", "NH3",     "CH5N",      "C",
-                                              "NaCl",   "H2",     "Ca(OH)2",    "C6H12O6", "MeOH",      "PhCOOH",
-                                              "Leu",    "PrCl3",  "H2O",        "O2",      "C8H10N4O2", "D2O"};
-  std::mt19937 random(18);
-  const auto pick = [&](size_t n) {
-    std::vector<std::string_view> list;
-    for (size_t i = 0; i < n; ++i) list.push_back(pool[random() % pool.size()]);
-    return list;
-  };
+  test::CRandomLists random(18);
+  const auto pick = [&](size_t n) { return random.Pick(n); };
   for (int trial = 0; trial < 8; ++trial) {
     SCOPED_TRACE(trial);
     const std::vector<std::string_view> lists[3] = {pick(4), pick(3),
