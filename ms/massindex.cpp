@@ -67,26 +67,6 @@ void SortByMass(std::vector<double>& masses, std::vector<int32_t>& rows) {
   std::memcpy(masses.data(), keys.data(), masses.size() * sizeof(double));
 }
 
-// The neutral masses whose ions may lie within the tolerance of mz, widened a
-// little so that the exact test decides at the edges.
-std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CTolerance& tolerance) {
-  double low, high;
-  if (tolerance.ppm) {
-    const double f = tolerance.value * 1e-6;
-    low = mz / (1 + f);
-    high = f < 1 ? mz / (1 - f) : INFINITY;
-  } else {
-    low = mz - tolerance.value;
-    high = mz + tolerance.value;
-  }
-  const double a = ion.NeutralMass(low), b = ion.NeutralMass(high);
-  // The slack follows the sizes the neutral mass is worked out from: a light
-  // product under a heavy adduct is a small difference of large numbers.
-  const double scale = std::max({std::abs(a), std::abs(b), std::abs(mz * ion.charge), std::abs(ion.adduct)});
-  const double slack = 1e-9 * scale;
-  return {std::min(a, b) - slack, std::max(a, b) + slack};
-}
-
 void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<const CIon* const> ions,
                 const CTolerance& tolerance, std::vector<CMatch>& out) {
   for (size_t k = 0; k < ions.size(); ++k) {
@@ -117,6 +97,24 @@ void Candidates(const CMassIndex& index, uint32_t peak, double mz, std::span<con
 }
 
 }  // namespace
+
+std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CTolerance& tolerance) {
+  double low, high;
+  if (tolerance.ppm) {
+    const double f = tolerance.value * 1e-6;
+    low = mz / (1 + f);
+    high = f < 1 ? mz / (1 - f) : INFINITY;
+  } else {
+    low = mz - tolerance.value;
+    high = mz + tolerance.value;
+  }
+  const double a = ion.NeutralMass(low), b = ion.NeutralMass(high);
+  // The slack follows the sizes the neutral mass is worked out from: a light
+  // product under a heavy adduct is a small difference of large numbers.
+  const double scale = std::max({std::abs(a), std::abs(b), std::abs(mz * ion.charge), std::abs(ion.adduct)});
+  const double slack = 1e-9 * scale;
+  return {std::min(a, b) - slack, std::max(a, b) + slack};
+}
 
 bool CTolerance::Accepts(double observed, double theoretical) const {
   const double allowed = ppm ? value * 1e-6 * theoretical : value;

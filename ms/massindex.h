@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ions.h"
@@ -20,6 +21,11 @@ struct CTolerance {
   // Whether an observed m/z lies within the tolerance of a theoretical one.
   bool Accepts(double observed, double theoretical) const;
 };
+
+// The neutral masses whose ions may lie within the tolerance of mz, as low
+// and high ends widened a little, so that the exact test (Accepts) decides at
+// the edges.
+std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CTolerance& tolerance);
 
 // The products that can be made, sorted by monoisotopic mass (ties by row):
 // 12 bytes per product and at most one more for the search slices.

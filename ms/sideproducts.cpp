@@ -58,20 +58,6 @@ std::optional<CShift> MakeShift(std::string_view name, std::string_view formula,
   return shift;
 }
 
-// The neutral masses whose ions may lie within the tolerance of mz, widened a
-// little so that the exact test decides at the edges.
-std::pair<double, double> NeutralWindow(const CIon& ion, double mz, const CTolerance& tolerance) {
-  double low = mz - tolerance.value, high = mz + tolerance.value;
-  if (tolerance.ppm) {
-    const double f = tolerance.value * 1e-6;
-    low = mz / (1 + f);
-    high = f < 1 ? mz / (1 - f) : INFINITY;
-  }
-  const double a = ion.NeutralMass(low), b = ion.NeutralMass(high);
-  const double slack = 1e-9 * std::max(std::abs(a), std::abs(b));
-  return {std::min(a, b) - slack, std::max(a, b) + slack};
-}
-
 // Adds the counts of b (times sign) to a (both sorted by element); false when
 // a count falls below zero.
 bool AddCounts(ElementCounts& a, const ElementCounts& b, int sign) {

@@ -237,6 +237,45 @@ class SynthesisedSpectrum : public ::testing::Test {
   std::vector<uint32_t> unrelated;
 };
 
+// Whenever a peak is within the tolerance of a product's ion, the product's
+// neutral mass is inside the window the index is searched in, also at the
+// tolerance's very edge, where the neutral mass worked out from the peak is a
+// rounded difference: for a light product under a heavy adduct the rounding
+// comes from the adduct's size, not the product's.
+TEST(NeutralWindow, HoldsEveryProductThePeakAccepts) {
+  struct Case {
+    const char* ion;
+    double mass;
+    CTolerance tolerance;
+  };
+  const Case cases[] = {
+      {"[M+H]+", 180.0633881, {5, true}},    {"[M+H]+", 180.0633881, {0.01, false}}, {"[M+2H]2+", 1000.5, {20, true}},
+      {"[M-H]-", 46.0054793, {1e-9, false}}, {"[M+Na]+", 7e-15, {1e-12, false}},     {"[M+K]+", 3e-13, {1e-12, false}},
+      {"[M+Na]+", 7e-15, {1e-3, true}},      {"[M+3H]3+", 2500.25, {0, true}},       {"[M+Cl]-", 58.4, {2e6, true}},
+      {"[M+2Na-H]+", 1e-9, {1e-11, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.ion << " " << c.mass);
+    const CIon* ion = FindIon(c.ion);
+    ASSERT_NE(ion, nullptr);
+    const double theoretical = ion->Mz(c.mass);
+    const double allowed = c.tolerance.ppm ? c.tolerance.value * 1e-6 * theoretical : c.tolerance.value;
+    int accepted = 0;
+    // Peaks stepping in from either edge of the tolerance, and the ion's own m/z.
+    for (const int side : {-1, 1}) {
+      double mz = theoretical + side * allowed;
+      for (int step = 0; step < 64; ++step, mz = std::nextafter(mz, theoretical)) {
+        if (!c.tolerance.Accepts(mz, theoretical)) continue;
+        ++accepted;
+        const auto [low, high] = NeutralWindow(*ion, mz, c.tolerance);
+        ASSERT_LE(low, c.mass) << mz;
+        ASSERT_GE(high, c.mass) << mz;
+      }
+    }
+    EXPECT_GT(accepted, 0) << "no peak of the case was within the tolerance";
+  }
+}
+
 TEST_F(SynthesisedSpectrum, FindsExactlyTheChosenProducts) {
   const CMatchReport report = MatchPeakList(*index, peaks, DefaultIons(), CTolerance{5, true}, true);
   std::vector<std::pair<uint32_t, int32_t>> found;
