@@ -8,7 +8,9 @@
 //             (a row of kTolerances), two characters of six bits each choosing
 //             the ions of AllIons(), the peaks made at the products' ions (0-3:
 //             none, on the ion, at the tolerance's edges, both), the order
-//             (0 the default, 1-5 the five orders), the isobars' ion
+//             (0 the default, 1-5 the five orders), the isobars' ion, side
+//             products (bit 0: one part missing) and six bits choosing the
+//             common shifts
 //   the rest  the template, building block one and two lists and a peak file,
 //             separated by '#'; a peak file that does not read gives no peaks
 //
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -39,6 +42,7 @@
 #include "ms/librarymasses.h"
 #include "ms/massindex.h"
 #include "ms/peaks.h"
+#include "ms/sideproducts.h"
 
 namespace combicalc {
 namespace {
@@ -66,6 +70,8 @@ struct MsInput {
   int madePeaks = 0;
   int order = 0;
   const CIon* isobarIon = nullptr;
+  bool deletions = false;
+  std::vector<CShift> shifts;
   std::array<std::vector<std::string>, 3> lists;
   std::string peakBytes;
 };
@@ -92,6 +98,15 @@ MsInput ReadInput(std::string_view rest) {
   in.madePeaks = static_cast<int>(option(3) % 4);
   in.order = static_cast<int>(option(4) % 6);
   in.isobarIon = &all[option(5) % all.size()];
+  in.deletions = (option(6) & 1) != 0;
+  const std::span<const CCommonShift> common = CommonShifts();
+  for (size_t k = 0; k < common.size(); ++k) {
+    if (option(7) & (size_t{1} << k)) {
+      std::optional<CShift> shift = ReadShift(common[k].spec);
+      FUZZ_CHECK(shift.has_value());
+      in.shifts.push_back(std::move(*shift));
+    }
+  }
   for (std::vector<std::string>& list : in.lists) {
     const size_t hash = rest.find('#');
     for (std::string& line : SplitListLines(rest.substr(0, std::min(hash, kMaxInputBytes)))) {
@@ -125,18 +140,21 @@ std::optional<CCombinationResult> Run(const MsInput& in) {
   return RunCombination(model, services);
 }
 
-// What the brute force knows of a product: its mass when it can be made,
-// from the joined formulas of its parts read again.
-std::optional<double> LiteralMass(const CLibraryMasses& masses, int32_t row) {
+// What the brute force knows of a product (or of what is made without its
+// part `missing`): its element counts when it can be made, from the joined
+// formulas of its parts read again.
+std::optional<ElementCounts> LiteralCounts(const CLibraryMasses& masses, int32_t row, int missing = -1) {
   const int parts = masses.Result().Parts();
   const auto entries = masses.Parts(row);
   std::string text;
-  for (int p = 0; p < parts; ++p) text += entries[static_cast<size_t>(p)]->formula;
+  for (int p = 0; p < parts; ++p) {
+    if (p != missing) text += entries[static_cast<size_t>(p)]->formula;
+  }
   ElementCounts counts;
   if (NormalizeExpression(text) != kStatusAllRight || !ExpandSymbols(text) || !ReadElementFormula(text, counts)) {
     return std::nullopt;
   }
-  const int64_t waters = parts - 1;
+  const int64_t waters = parts - (missing < 0 ? 1 : 2);
   int64_t hydrogen = 0, oxygen = 0;
   for (const auto& [element, n] : counts) {
     if (element == kHydrogen) hydrogen += n;
@@ -147,7 +165,14 @@ std::optional<double> LiteralMass(const CLibraryMasses& masses, int32_t row) {
     if (element == kHydrogen) n -= 2 * waters;
     if (element == kOxygen) n -= waters;
   }
-  return WeighCountsExact(counts, ResultQuantity::Mass);
+  std::erase_if(counts, [](const auto& c) { return c.second == 0; });
+  return counts;
+}
+
+std::optional<double> LiteralMass(const CLibraryMasses& masses, int32_t row) {
+  const std::optional<ElementCounts> counts = LiteralCounts(masses, row);
+  if (!counts) return std::nullopt;
+  return WeighCountsExact(*counts, ResultQuantity::Mass);
 }
 
 bool Close(double a, double b) { return std::fabs(a - b) <= 1e-11 * std::max(std::fabs(a), std::fabs(b)) + 1e-9; }
@@ -368,6 +393,118 @@ void CheckIsobars(const CMsCase& c) {
   FUZZ_CHECK(s.apart == apart);
 }
 
+// A side product's counts by the brute force: the product's without the
+// missing part, or the product's with the shift's added or taken off (none
+// when a count would fall below zero).
+std::optional<ElementCounts> LiteralSideCounts(const CLibraryMasses& masses, const CSideProducts& sides, int32_t row,
+                                               uint32_t change) {
+  const CSideChange& c = sides.Change(change);
+  if (c.deletion) return LiteralCounts(masses, row, c.part);
+  const std::optional<ElementCounts> product = LiteralCounts(masses, row);
+  if (!product) return std::nullopt;
+  const CShift& shift = sides.Shifts()[c.shift];
+  std::map<uint16_t, int64_t> sum(product->begin(), product->end());
+  for (const auto& [element, n] : shift.counts) sum[element] += shift.sign * n;
+  ElementCounts counts;
+  for (const auto& [element, n] : sum) {
+    if (n < 0) return std::nullopt;
+    if (n > 0) counts.emplace_back(element, n);
+  }
+  return counts;
+}
+
+// Every side product of every peak and ion that a scan of every (parent,
+// change) pair finds, and nothing else: the parent made and of a mass above
+// zero, the side product made, its ion above zero and within the tolerance;
+// by ion, then by m/z to the microunit, then by parent row and change. Their
+// formulas and masses are what the brute force reads from the parts.
+void CheckSideProducts(const CMsCase& c) {
+  if (!c.in.deletions && c.in.shifts.empty()) return;
+  const CSideProducts sides(c.index, c.in.deletions, c.in.shifts);
+  const int parts = c.masses.Result().Parts();
+  FUZZ_CHECK(sides.ChangeCount() == (c.in.deletions ? static_cast<uint32_t>(parts) : 0) + c.in.shifts.size());
+  const int32_t rows = c.masses.RowCount();
+  // The side products that can be made, by the brute force.
+  struct Side {
+    int32_t row;
+    uint32_t change;
+    double mass;
+  };
+  std::vector<Side> made;
+  for (int32_t row = 1; row <= rows; ++row) {
+    const std::optional<double> parent = c.masses.Mass(row);
+    for (uint32_t change = 1; change <= sides.ChangeCount(); ++change) {
+      const std::optional<ElementCounts> literal = LiteralSideCounts(c.masses, sides, row, change);
+      const std::optional<double> mass = sides.Mass(row, change);
+      FUZZ_CHECK(literal.has_value() == mass.has_value());
+      if (!literal) continue;
+      FUZZ_CHECK(Close(WeighCountsExact(*literal, ResultQuantity::Mass), *mass));
+      FUZZ_CHECK(sides.HillFormula(row, change) == HillFormula(*literal));
+      const std::string changeText = sides.ChangeText(row, change);
+      FUZZ_CHECK(changeText.size() >= 1 && (changeText[0] == '-' || changeText[0] == '+'));
+      if (parent && *parent > 0 && *mass > 0) made.push_back(Side{row, change, *mass});
+    }
+  }
+
+  // The case's peaks, and peaks on the side products' ions and at their
+  // tolerance's edges, as MadePeaks makes them for the products.
+  std::vector<double> peaks;
+  for (const CPeak& peak : c.peaks) peaks.push_back(peak.mz);
+  if (c.in.madePeaks != 0) {
+    const size_t before = peaks.size();
+    for (size_t i = 0; i < made.size() && peaks.size() < before + kMaxMadePeaks; i += 1 + made.size() / 4) {
+      for (const CIon* ion : c.in.ions) {
+        const double mz = ion->Mz(made[i].mass);
+        if (!(mz > 0) || !std::isfinite(mz)) continue;
+        const double allowed = c.in.tolerance.ppm ? c.in.tolerance.value * 1e-6 * mz : c.in.tolerance.value;
+        if (c.in.madePeaks & 1) peaks.push_back(mz);
+        if (c.in.madePeaks & 2) {
+          for (const double edge : {mz + allowed, std::nextafter(mz + allowed, INFINITY), mz - allowed,
+                                    std::nextafter(mz - allowed, -INFINITY)}) {
+            if (edge > 0 && std::isfinite(edge)) peaks.push_back(edge);
+          }
+        }
+      }
+    }
+  }
+
+  for (size_t p = 0; p < peaks.size(); ++p) {
+    const double mz = peaks[p];
+    const CMatch sentinel{7, 7, -7, 7, 7};
+    std::vector<CMatch> found{sentinel};
+    sides.AppendCandidates(static_cast<uint32_t>(p), mz, c.in.ions, c.in.tolerance, found);
+    FUZZ_CHECK(found[0].row == sentinel.row && found[0].peak == sentinel.peak);
+    size_t at = 1;
+    for (size_t k = 0; k < c.in.ions.size(); ++k) {
+      const CIon& ion = *c.in.ions[k];
+      std::vector<CMatch> expected;
+      for (const Side& side : made) {
+        const double theoretical = ion.Mz(side.mass);
+        if (theoretical <= 0 || !c.in.tolerance.Accepts(mz, theoretical)) continue;
+        CMatch m{static_cast<uint32_t>(p), static_cast<uint32_t>(k), side.row, theoretical,
+                 (mz - theoretical) / theoretical * 1e6};
+        m.side = side.change;
+        expected.push_back(m);
+      }
+      std::stable_sort(expected.begin(), expected.end(), [](const CMatch& x, const CMatch& y) { return x.mz < y.mz; });
+      for (size_t i = 0; i < expected.size();) {
+        size_t j = i + 1;
+        while (j < expected.size() && expected[j].mz - expected[j - 1].mz < 1e-6) ++j;
+        std::sort(expected.begin() + static_cast<std::ptrdiff_t>(i), expected.begin() + static_cast<std::ptrdiff_t>(j),
+                  [](const CMatch& x, const CMatch& y) { return std::tie(x.row, x.side) < std::tie(y.row, y.side); });
+        i = j;
+      }
+      for (const CMatch& e : expected) {
+        FUZZ_CHECK(at < found.size());
+        const CMatch& f = found[at++];
+        FUZZ_CHECK(f.peak == e.peak && f.ion == e.ion && f.row == e.row && f.side == e.side);
+        FUZZ_CHECK(f.mz == e.mz && f.errorPpm == e.errorPpm);
+      }
+    }
+    FUZZ_CHECK(at == found.size());
+  }
+}
+
 }  // namespace
 }  // namespace combicalc
 
@@ -392,5 +529,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const CPeak& peak : MadePeaks(in, index)) c.peaks.push_back(peak);
   CheckMatching(c);
   CheckIsobars(c);
+  CheckSideProducts(c);
   return 0;
 }
