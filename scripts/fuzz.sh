@@ -8,16 +8,18 @@
 #   bash scripts/fuzz.sh --long    each target for FUZZ_SECONDS (default 3600), one
 #                                  after the other, on a corpus kept in
 #                                  FUZZ_CORPUS_DIR (default ~/.cache/combicalc-fuzz):
-#                                  run it again and it goes on from where it stopped
-#                                  then the random command lines of
-#                                  tests/cli/randomargs_test.cpp under the
+#                                  run it again and it goes on from where it stopped;
+#                                  then (the target randomargs) the random command
+#                                  lines of tests/cli/randomargs_test.cpp under the
 #                                  sanitizers, a new seed each round, for as long
 #   bash scripts/fuzz.sh --merge   minimises fuzz/corpus/ with what the long mode
 #                                  found (libFuzzer's -merge=1): the inputs that
 #                                  reach new coverage, the others left out
 #
 #   FUZZ_SECONDS    time per target
-#   FUZZ_TARGETS    the targets to run (default: all of them)
+#   FUZZ_TARGETS    the targets to run (default: all of them; randomargs in
+#                   the long mode only), for example "fuzz_ms fuzz_run" in one
+#                   shell and "randomargs" in another
 #   FUZZ_JOBS       build jobs (default: the number of processors)
 #   FUZZ_BUILD_DIR  the clang build tree (default: build/fuzz)
 #   FUZZ_CORPUS_DIR the long mode's corpus and findings
@@ -35,7 +37,22 @@ case "$mode" in
     ;;
 esac
 if [ "$mode" = --long ]; then seconds=${FUZZ_SECONDS:-3600}; else seconds=${FUZZ_SECONDS:-60}; fi
-targets=${FUZZ_TARGETS:-"fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode fuzz_peaks fuzz_ms"}
+all="fuzz_expression fuzz_listfile fuzz_run fuzz_stepcode fuzz_peaks fuzz_ms"
+[ "$mode" = --long ] && all="$all randomargs"
+targets=${FUZZ_TARGETS:-$all}
+# The libFuzzer targets among them; randomargs is a test of the sanitizer build.
+fuzzers=""
+randomargs=no
+for target in $targets; do
+  case "$target" in
+    randomargs) randomargs=yes ;;
+    fuzz_*) fuzzers="$fuzzers $target" ;;
+    *)
+      echo "fuzz: no target $target (there are: $all)" >&2
+      exit 1
+      ;;
+  esac
+done
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 kept=${FUZZ_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/combicalc-fuzz}
@@ -52,16 +69,18 @@ max_len() {
   esac
 }
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCOMBICALC_FUZZ=ON -DCOMBICALC_GUI=OFF -DCOMBICALC_TESTS=OFF
-# shellcheck disable=SC2086
-cmake --build "$build" -j "$jobs" --target $targets
+if [ -n "$fuzzers" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCOMBICALC_FUZZ=ON -DCOMBICALC_GUI=OFF -DCOMBICALC_TESTS=OFF
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j "$jobs" --target $fuzzers
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 if [ "$mode" = --merge ]; then
-  for target in $targets; do
+  for target in $fuzzers; do
     name=${target#fuzz_}
     merged=$(mktemp -d)
     sources=(fuzz/corpus/"$name")
@@ -79,7 +98,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for target in $targets; do
+for target in $fuzzers; do
   name=${target#fuzz_}
   if [ "$mode" = --long ]; then
     corpus="$kept/$name/corpus"
@@ -115,7 +134,7 @@ for target in $targets; do
   fi
   grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' "$log" || true
 done
-if [ "$mode" = --long ]; then
+if [ "$randomargs" = yes ]; then
   cli=${FUZZ_CLI_BUILD_DIR:-build/sanitize-cli}
   [ -f "$cli/CMakeCache.txt" ] || cmake -S . -B "$cli" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCOMBICALC_SANITIZE=ON -DCOMBICALC_GUI=OFF >/dev/null
