@@ -661,7 +661,7 @@ void MatchWindowTest::faultySpectrumFilesAndChoicesAreTold_data() {
   QTest::addColumn<QString>("file");  // written: profile.mzML, cut.mzML or list.txt
   QTest::addColumn<QString>("scan");
   QTest::addColumn<QString>("rt");
-  QTest::addColumn<QString>("message");  // %1: the file; its start
+  QTest::addColumn<QString>("message");  // its start; %1 for the file
   QTest::newRow("profile") << "profile.mzML"
                            << ""
                            << ""
@@ -731,7 +731,10 @@ void MatchWindowTest::faultySpectrumFilesAndChoicesAreTold() {
   QVERIFY(!m_window->LoadPeaks(path));
   QTRY_VERIFY(answerer.Done());
   QVERIFY2(answerer.Failures().isEmpty(), qPrintable(answerer.Failures().join('\n')));
-  QVERIFY2(seen.text.startsWith(message.arg(QDir::toNativeSeparators(path))), qPrintable(seen.text));
+  // A choice typed wrong is told without the file.
+  const QString expected =
+      message.contains(QStringLiteral("%1")) ? message.arg(QDir::toNativeSeparators(path)) : message;
+  QVERIFY2(seen.text.startsWith(expected), qPrintable(seen.text));
   QCOMPARE(seen.title, QStringLiteral("错误"));
   QVERIFY(m_window->findChild<QPlainTextEdit*>(QStringLiteral("peaks"))->toPlainText().isEmpty());
 }
