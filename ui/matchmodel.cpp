@@ -64,12 +64,18 @@ void CMatchTableModel::AddMatches(uint32_t first, uint32_t last) {
   const auto sameRun = [&](uint32_t a, uint32_t b) {
     const CMatch& x = m_report.matches[a];
     const CMatch& y = m_report.matches[b];
-    // Side products are not grouped: their formulas are their changes'.
-    return x.side == 0 && y.side == 0 && x.ion == y.ion && std::abs(y.mz - x.mz) < 1e-6;
+    return x.ion == y.ion && std::abs(y.mz - x.mz) < 1e-6;
   };
   // The products of one formula are one m/z to the microunit, listed by row
-  // among any others of that m/z: a run of one m/z is taken apart by formula.
-  std::vector<std::pair<uint64_t, uint32_t>> run;
+  // among any others of that m/z: a run of one m/z is taken apart by formula,
+  // the products apart from the side products (a partial combination is
+  // listed once for each of its parents).
+  struct Member {
+    bool side;
+    uint64_t formula;
+    uint32_t at;
+  };
+  std::vector<Member> run;
   for (uint32_t i = first; i < last;) {
     uint32_t j = i + 1;
     while (m_grouping && j < last && sameRun(j - 1, j)) ++j;
@@ -79,26 +85,31 @@ void CMatchTableModel::AddMatches(uint32_t first, uint32_t last) {
       continue;
     }
     run.clear();
-    for (uint32_t k = i; k < j; ++k) run.emplace_back(library.CountsKey(m_report.matches[k].row), k);
+    for (uint32_t k = i; k < j; ++k) {
+      const CMatch& m = m_report.matches[k];
+      run.push_back(
+          {m.side != 0, m.side == 0 ? library.CountsKey(m.row) : m_report.sides->CountsKey(m.row, m.side), k});
+    }
     // By formula, each by its position (the rows' order); the formulas in
     // the order of their first product.
-    std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto key = [](const Member& m) { return std::pair(m.side, m.formula); };
+    std::stable_sort(run.begin(), run.end(), [&](const Member& a, const Member& b) { return key(a) < key(b); });
     std::vector<std::pair<uint32_t, uint32_t>> formulas;  // [begin, end) in run
     for (uint32_t a = 0; a < run.size();) {
       uint32_t b = a + 1;
-      while (b < run.size() && run[b].first == run[a].first) ++b;
+      while (b < run.size() && key(run[b]) == key(run[a])) ++b;
       formulas.emplace_back(a, b);
       a = b;
     }
     std::sort(formulas.begin(), formulas.end(),
-              [&](const auto& x, const auto& y) { return run[x.first].second < run[y.first].second; });
+              [&](const auto& x, const auto& y) { return run[x.first].at < run[y.first].at; });
     for (const auto& [a, b] : formulas) {
       if (b - a == 1) {
-        m_lines.push_back({Kind::Match, run[a].second});
+        m_lines.push_back({Kind::Match, run[a].at});
         continue;
       }
       m_lines.push_back({Kind::Group, static_cast<uint32_t>(m_grouped.size()), b - a});
-      for (uint32_t k = a; k < b; ++k) m_grouped.push_back(run[k].second);
+      for (uint32_t k = a; k < b; ++k) m_grouped.push_back(run[k].at);
     }
     i = j;
   }
@@ -188,9 +199,13 @@ QVariant CMatchTableModel::data(const QModelIndex& index, int role) const {
 QVariant CMatchTableModel::Cell(const Line& line, int column, bool sortKey) const {
   if (line.kind == Kind::Group) {
     // Its first product's cells, but for the product's own: the number of
-    // products in place of the product's number, no row and no parts.
+    // products (or side products) in place of the product's number, no row,
+    // no parts, no change and no parent.
     const Line first{Kind::Match, m_grouped[line.at]};
-    if (column == 13 && !sortKey) return UiText(uitext::kGroupProducts).arg(line.count);
+    if (column == 13 && !sortKey) {
+      const bool side = m_report.matches[first.at].side != 0;
+      return UiText(side ? uitext::kGroupSideProducts : uitext::kGroupProducts).arg(line.count);
+    }
     if (column == 12 || column >= kFixedMatchColumns) return sortKey ? Cell(first, column, true) : QVariant();
     return Cell(first, column, sortKey);
   }

@@ -179,6 +179,9 @@ inline constexpr std::string_view kStatusMissing = "未检出";
 inline constexpr std::string_view kStatusIsotope = "同位素峰";
 // A row of the match table for the products of one formula: %1 products.
 inline constexpr std::string_view kGroupProducts = "%1 个产物";
+// The same for side products of one formula (one partial combination of
+// several parents among them).
+inline constexpr std::string_view kGroupSideProducts = "%1 个副产物";
 inline constexpr std::string_view kStatusCannotMake = "无法计算";
 // Side products: their status, the columns after the parts, the option boxes.
 inline constexpr std::string_view kStatusSide = "副产物";
@@ -373,6 +376,7 @@ inline constexpr std::array kAll = {
     kStatusMissing,
     kStatusIsotope,
     kGroupProducts,
+    kGroupSideProducts,
     kStatusCannotMake,
     kStatusSide,
     kSideColumns[0],

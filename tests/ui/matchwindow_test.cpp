@@ -965,22 +965,35 @@ void MatchWindowTest::sideProductBoxesAddSideRows() {
               {3, "-C3H7O2N", "T1a", "C2H5NO", "C2H4O2||NH3"},
               {5, "-C9H11O2N", "T1a", "C2H5NO", "C2H4O2||NH3"},
               {7, "+Boc", "T21a", "C14H18N2O4", "C7H6O2|C2H5O2N|NH3"}};
-  QCOMPARE(model->rowCount(), 4);
+  // The partial combination T1a of three parents is one row of its formula
+  // with the three under it; the Boc product a row of its own.
+  QCOMPARE(model->rowCount(), 2);
+  const QModelIndex group = model->index(0, 0);
+  QCOMPARE(model->rowCount(group), 3);
+  QCOMPARE(Cell(0, 0), QStringLiteral("副产物"));
+  QCOMPARE(Cell(0, 13), QStringLiteral("3 个副产物"));
+  QCOMPARE(Cell(0, 14), QStringLiteral("C2H5NO"));
+  for (const int column : {12, 16, 19, 20}) QCOMPARE(Cell(0, column), QString());
+  QVERIFY(m_window->MatchView()->rootIsDecorated());
+  QCOMPARE(model->rowCount(model->index(1, 0)), 0);
   for (int i = 0; i < 4; ++i) {
-    QCOMPARE(Cell(i, 0), QStringLiteral("副产物"));
-    QCOMPARE(Cell(i, 12), QString());
-    QCOMPARE(Cell(i, 13), QString::fromUtf8(rows[i].product));
-    QCOMPARE(Cell(i, 14), QString::fromUtf8(rows[i].formula));
-    QCOMPARE(Cell(i, 16) + "|" + Cell(i, 17) + "|" + Cell(i, 18), QString::fromUtf8(rows[i].parts));
-    QCOMPARE(Cell(i, 19), QString::fromUtf8(rows[i].change));
-    QCOMPARE(Cell(i, 20), QString::number(rows[i].parent));
+    const auto at = [&](int column) { return i < 3 ? model->index(i, column, group) : model->index(1, column); };
+    QCOMPARE(at(0).data().toString(), QStringLiteral("副产物"));
+    QCOMPARE(at(12).data().toString(), QString());
+    QCOMPARE(at(13).data().toString(), QString::fromUtf8(rows[i].product));
+    QCOMPARE(at(14).data().toString(), QString::fromUtf8(rows[i].formula));
+    QCOMPARE(at(16).data().toString() + "|" + at(17).data().toString() + "|" + at(18).data().toString(),
+             QString::fromUtf8(rows[i].parts));
+    QCOMPARE(at(19).data().toString(), QString::fromUtf8(rows[i].change));
+    QCOMPARE(at(20).data().toString(), QString::number(rows[i].parent));
     // A double click shows the parent in the report.
-    QCOMPARE(ProductRow(i), rows[i].parent);
+    QCOMPARE(at(0).data(kProductRowRole).toInt(), rows[i].parent);
     // The pattern view draws the side product's own formula.
-    m_window->MatchView()->setCurrentIndex(model->index(i, 0));
+    m_window->MatchView()->setCurrentIndex(at(0));
     QVERIFY2(m_window->PatternView()->Plot().title.startsWith(QString::fromUtf8(rows[i].formula) + ' '),
              qPrintable(m_window->PatternView()->Plot().title));
   }
+  m_window->MatchView()->expand(group);
   if (qEnvironmentVariableIsSet("COMBICALC_SCREENSHOTS")) {
     for (int column = 0; column < 21; ++column) m_window->MatchView()->resizeColumnToContents(column);
     QVERIFY(m_window->grab().save(qEnvironmentVariable("COMBICALC_SCREENSHOTS") + "/matchwindow-side.png"));
@@ -990,8 +1003,9 @@ void MatchWindowTest::sideProductBoxesAddSideRows() {
   // A typed m/z shows the side products too.
   auto* find = m_window->findChild<QLineEdit*>(QStringLiteral("find"));
   find->setText(SideSpectrum().section('\t', 0, 0));
-  QCOMPARE(model->rowCount(), 3);
+  QCOMPARE(model->rowCount(), 1);
   QCOMPARE(Cell(0, 0), QStringLiteral("副产物"));
+  QCOMPARE(model->rowCount(model->index(0, 0)), 3);
   find->clear();
 
   m_window->findChild<QCheckBox*>(QStringLiteral("sideDeletions"))->click();
