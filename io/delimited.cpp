@@ -56,22 +56,30 @@ void CDelimitedWriter::Field(std::string_view text) {
 }
 
 void CDelimitedWriter::TextField(std::string_view text) {
-  if (!m_format.keepTextsText || text.size() > kMaxFormulaText || !SpreadsheetMayConvert(text)) {
+  if (!m_format.keepTextsText) {
     Field(text);
+    return;
+  }
+  Separate();
+  AppendSpreadsheetText(m_out, text, m_format.separator);
+}
+
+void AppendSpreadsheetText(std::string& out, std::string_view text, char separator) {
+  if (text.size() > kMaxFormulaText || !SpreadsheetMayConvert(text)) {
+    AppendDelimitedField(out, text, separator);
     return;
   }
   // The field ="text", quoted since it holds quotes: a quote inside the text
   // is doubled in the formula, and both again by the field's quoting.
-  Separate();
-  m_out += "\"=\"\"";
+  out += "\"=\"\"";
   for (const char c : text) {
     if (c == '"') {
-      m_out += "\"\"\"\"";
+      out += "\"\"\"\"";
     } else {
-      m_out += c;
+      out += c;
     }
   }
-  m_out += "\"\"\"";
+  out += "\"\"\"";
 }
 
 void CDelimitedWriter::EndRow() {

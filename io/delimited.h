@@ -55,4 +55,9 @@ bool SpreadsheetMayConvert(std::string_view text);
 // when it holds the separator, a quote, CR or LF.
 void AppendDelimitedField(std::string& out, std::string_view field, char separator);
 
+// Appends a text as one field that a spreadsheet program shows as that text:
+// one that SpreadsheetMayConvert and of at most kMaxFormulaText bytes as
+// ="text", any other as AppendDelimitedField does.
+void AppendSpreadsheetText(std::string& out, std::string_view text, char separator);
+
 }  // namespace combicalc

@@ -88,7 +88,7 @@ class CTableWriter {
       AppendHtmlEscaped(m_buffer, text);
       m_buffer += m_header ? "</th>" : "</td>";
     } else {
-      AppendField(m_buffer, text, m_format, m_first);
+      AppendField(m_buffer, text, m_format, m_first, !number && !m_header);
     }
     m_first = false;
   }
@@ -273,13 +273,17 @@ std::string FormatShortest(double value) {
   return std::string(buffer, r.ptr);
 }
 
-void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first) {
+void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first, bool text) {
   if (!first) line += format == MatchTableFormat::Csv ? ',' : '\t';
   if (format == MatchTableFormat::Tsv) {
     for (const char c : field) line += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
     return;
   }
-  AppendDelimitedField(line, field, ',');
+  if (text) {
+    AppendSpreadsheetText(line, field, ',');
+  } else {
+    AppendDelimitedField(line, field, ',');
+  }
 }
 
 bool WriteMatchTable(const CMassIndex& index, const CMatchReport& report, MatchTableFormat format, IReportSink& sink) {
@@ -468,12 +472,13 @@ void WriteIsobarText(const CMassIndex& index, const CIsobars& isobars, const CIo
     if (!Listed(f)) continue;
     const IsobarFormulaCells cells = FormulaCells(f);
     head.clear();
-    AppendField(head, hill.Of(k), format, true);
-    AppendField(head, ion.ascii, format, false);
+    AppendField(head, hill.Of(k), format, true, true);
+    AppendField(head, ion.ascii, format, false, true);
     AppendField(head, cells.mz, format, false);
     AppendField(head, cells.products, format, false);
     AppendField(head, cells.neighbours, format, false);
-    AppendField(head, f.neighbours > 0 ? std::string_view(hill.Of(f.nearest)) : std::string_view(), format, false);
+    AppendField(head, f.neighbours > 0 ? std::string_view(hill.Of(f.nearest)) : std::string_view(), format, false,
+                true);
     AppendField(head, cells.nearestPpm, format, false);
     AppendField(head, cells.span, format, false);
     head += separator;
@@ -482,7 +487,7 @@ void WriteIsobarText(const CMassIndex& index, const CIsobars& isobars, const CIo
       const int32_t row = index.RowAt(position);
       buffer += head;
       buffer.append(digits, std::to_chars(digits, digits + sizeof digits, row).ptr);
-      AppendField(buffer, Utf8Of(library.ProductNumber(row)), format, false);
+      AppendField(buffer, Utf8Of(library.ProductNumber(row)), format, false, true);
       buffer += separator;
       AppendFixed(buffer, index.MassAt(position), 6);
       buffer += '\n';

@@ -164,7 +164,9 @@ void AppendFixed(std::string& out, double value, int decimals);
 
 // One field of a row of delimited text: in a TSV a tab or line end becomes a
 // blank; in a CSV (and any other format) a field with a comma, quote or line
-// end is quoted (RFC 4180).
-void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first);
+// end is quoted (RFC 4180), and a text (a product number, a change such as
+// -Gly, an ion) that a spreadsheet would take for a number, a date or a
+// formula is written as a formula that gives the text back (="-Gly").
+void AppendField(std::string& line, std::string_view field, MatchTableFormat format, bool first, bool text = false);
 
 }  // namespace combicalc

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "io/delimited.h"
 #include "ms/exactmass.h"
 #include "ms/ions.h"
 #include "ms/matchtable.h"
@@ -444,10 +445,10 @@ TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
       {"match", "m.tsv", {}},
       {"match", "s.xlsx", {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 15, 20}, true},
       {"match", "s.html", {}, true},
-      {"match", "s.csv", {}, true},
+      {"match", "s.csv", {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 15, 20}, true},
       {"isobars", "i.xlsx", {2, 3, 4, 6, 7, 8, 10}},
       {"isobars", "i.html", {}},
-      {"isobars", "i.csv", {}},
+      {"isobars", "i.csv", {2, 3, 4, 6, 7, 8, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -493,7 +494,18 @@ TEST_F(MatchCommand, TablesInTheFormatTheirNameAsks) {
       EXPECT_TRUE(bytes.ends_with("</table>\n</body>\n</html>\n"));
       EXPECT_EQ(ReadHtmlTable(bytes), expected);
     } else if (c.name.ends_with(".csv")) {
-      EXPECT_EQ(SplitTable(bytes, ','), expected);
+      // For a spreadsheet: a text it would take for something else (the
+      // change -C2H5O2N or +Boc a formula, the ion too) as ="text".
+      Table kept = expected;
+      for (size_t r = 1; r < kept.size(); ++r) {
+        for (size_t col = 0; col < kept[r].size(); ++col) {
+          std::string& v = kept[r][col];
+          const bool number = std::find(c.numbers.begin(), c.numbers.end(), col) != c.numbers.end();
+          if (!number && SpreadsheetMayConvert(v)) v = "\"=\"\"" + v + "\"\"\"";
+        }
+      }
+      EXPECT_NE(bytes.find("\"=\"\"" + std::string(c.side ? "+Boc" : "[M+H]+") + "\"\"\""), std::string::npos);
+      EXPECT_EQ(SplitTable(bytes, ','), kept);
     } else {
       EXPECT_EQ(bytes, shown.out);
     }

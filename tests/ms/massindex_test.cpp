@@ -491,6 +491,7 @@ TEST(MatchTable, FieldsStayFieldsInBothFormats) {
     std::string_view field;
     std::string_view tsv;
     std::string_view csv;
+    bool text = false;  // a text: in a CSV as a spreadsheet shows it, in a TSV as it is
   } cases[] = {
       {"C2H4O2", "C2H4O2", "C2H4O2"},
       {"a,b", "a,b", "\"a,b\""},
@@ -498,12 +499,17 @@ TEST(MatchTable, FieldsStayFieldsInBothFormats) {
       {"tab\there", "tab here", "tab\there"},
       {"two\r\nlines", "two  lines", "\"two\r\nlines\""},
       {"", "", ""},
+      {"C2H4O2", "C2H4O2", "C2H4O2", true},
+      {"-Gly", "-Gly", "\"=\"\"-Gly\"\"\"", true},
+      {"007", "007", "\"=\"\"007\"\"\"", true},
+      {"+Boc", "+Boc", "\"=\"\"+Boc\"\"\"", true},
+      {"", "", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     std::string tsv = "x", csv = "x";
-    AppendField(tsv, c.field, MatchTableFormat::Tsv, false);
-    AppendField(csv, c.field, MatchTableFormat::Csv, false);
+    AppendField(tsv, c.field, MatchTableFormat::Tsv, false, c.text);
+    AppendField(csv, c.field, MatchTableFormat::Csv, false, c.text);
     EXPECT_EQ(tsv, "x\t" + std::string(c.tsv));
     EXPECT_EQ(csv, "x," + std::string(c.csv));
   }

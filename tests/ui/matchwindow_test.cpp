@@ -349,9 +349,13 @@ void MatchWindowTest::savesTheMatches() {
     header += (c ? QByteArray(1, separator) : QByteArray()) + model->headerData(c, Qt::Horizontal).toString().toUtf8();
   QCOMPARE(lines[0], header);
   QVERIFY(lines[0].startsWith(bom + "状态" + separator + "峰 m/z"));
-  QVERIFY(lines[1].startsWith(QByteArray("匹配") + separator));
+  // A CSV is for a spreadsheet: texts that do not start with a letter (the
+  // words, the ions) are written as ="text", so that it shows them as they are.
+  const auto text = [separator](const QByteArray& t) { return separator == ',' ? "\"=\"\"" + t + "\"\"\"" : t; };
+  QVERIFY(lines[1].startsWith(text("匹配") + separator));
+  QVERIFY(lines[1].contains(separator + text("[M+H]+") + separator));
   QVERIFY(lines[1].contains(QByteArray(1, separator) + "T11a" + separator));
-  QVERIFY(lines[4].startsWith(QByteArray("未匹配") + separator + "150.5"));
+  QVERIFY(lines[4].startsWith(text("未匹配") + separator + "150.5"));
 }
 
 // A workbook or a page is written as its name asks, with the window's
